@@ -458,13 +458,17 @@ struct GrowFrom {
     double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
 };
 
-// The matte grown by a few pixels, measured out from its edge: the
-// nearest covered pixel to one that is not always has a neighbour that is
-// not (a step towards the other is nearer), so that only the pixels on
-// that edge need looking at, each over the disc `reach` spans around it.
-// Of equal distances the topmost pixel, then the leftmost, is the
-// nearest, as the distance transform takes it. False when the edge is so
-// long that the transform costs less.
+// The matte grown by a few pixels, measured out from its edge. Grown from
+// any coverage, each pixel takes the most any covered pixel's disc gives
+// it (how far into that pixel the edge lies, less the distance), so that
+// where edges lie on both sides (a thin ring, a hole) the one covered more
+// decides, and a pixel covered well behind a faint one still reaches past
+// it; grown from half coverage, the nearest covered pixel decides. A
+// covered pixel whose neighbours are all covered about as much reaches no
+// further than they do (a step towards any pixel beyond is nearer), so
+// that only the pixels on the edge need looking at, each over the disc
+// `reach` spans around it. False when the edge is so long that the
+// transform costs less.
 bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, GrowFrom from) {
     const float least = from.least();
     // Pixel indices are kept in 32 bits.
@@ -518,7 +522,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         // (The count is kept here: a byte written may be any value.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
         std::uint8_t* __restrict to = f + 1;
-        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? 1 : 0;
+        // Bit 0: covered; bit 1 (growing from any coverage): covered only
+        // partly.
+        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? (from.any && from.into(row[x]) < 1 ? 3 : 1) : 0;
     };
     flag_row(by0 - 1);
     flag_row(by0);
@@ -528,7 +534,21 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
         const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
         first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-        // Eight flags at a time: covered, with a neighbour that is not.
+        // A partly covered pixel whose neighbours are all covered is edge
+        // too where one of them is covered less by more than sqrt 2 - 1:
+        // every pixel beyond lies at least that much nearer one of its
+        // four neighbours than it, so that below that step a neighbour's
+        // disc reaches as far.
+        const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
+        auto less_beside = [&](int x) {
+            // (Growing from any coverage, values above 1 count as 1.)
+            constexpr float step = 0.41421356f;
+            const float own = std::min(row[x], 1.0f) - step;
+            return (x > 0 && row[x - 1] < own) || (x + 1 < w && row[x + 1] < own) || (y > 0 && row[x - w] < own) ||
+                   (y + 1 < h && row[x + w] < own);
+        };
+        // Eight flags at a time: covered, with a neighbour that is not, or
+        // covered partly.
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
@@ -537,10 +557,11 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int x = 0; x < bw; x += 8) {
             const std::uint64_t c = word(at + x);
             const std::uint64_t e =
-                c & ~(word(at + x - 1) & word(at + x + 1) & word(up + x) & word(down + x)) & 0x0101010101010101ull;
+                (c & ~(word(at + x - 1) & word(at + x + 1) & word(up + x) & word(down + x)) & 0x0101010101010101ull) |
+                (c & 0x0202020202020202ull);
             if (!e) continue;
             for (int k = x; k < std::min(bw, x + 8); ++k)
-                if (at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) {
+                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) || ((at[k] & 2) && less_beside(bx0 + k))) {
                     if (edges.size() == budget) return false;
                     edges.push_back(y * w + bx0 + k);
                     edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);
@@ -561,25 +582,33 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
             }
         }
     }
-    // Row by row: the nearest edge pixel of each pixel around the edge, as
-    // its squared distance, then its place in the list (in reading order),
-    // in one number; only over the runs of pixels some edge pixel's disc
-    // reaches (`best` is left unset again after each row).
-    constexpr std::uint64_t none = ~std::uint64_t(0);
-    thread_local std::vector<std::uint64_t> best;
+    // Row by row: for each pixel around the edge, growing from any
+    // coverage, the most any edge pixel's disc gives it (how far into that
+    // pixel the edge lies, less the distance to it): the grown matte is
+    // the union of the discs, so that of two edge pixels at one distance,
+    // the one covered more decides. Growing from half coverage, the
+    // nearest edge pixel decides (of equal distances the topmost, then the
+    // leftmost, as the distance transform takes it): its squared distance,
+    // then its place in the list, in one number. Only over the runs of
+    // pixels some edge pixel's disc reaches (`best` and `nearest` are left
+    // unset again after each row).
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    constexpr std::uint64_t no_one = ~std::uint64_t(0);
+    thread_local std::vector<float> best, into, length;
+    thread_local std::vector<std::uint64_t> nearest;
     thread_local std::vector<std::pair<int, int>> runs;
     best.assign(static_cast<std::size_t>(w), none);
-    // Outer strokes measure chamfer lengths (in 16-bit fixed point), the
-    // others squared distances.
-    thread_local std::vector<std::uint32_t> length;
+    if (!from.any) nearest.assign(static_cast<std::size_t>(w), no_one);
+    into.resize(edge_value.size());
+    for (std::size_t i = 0; i < edge_value.size(); ++i) into[i] = static_cast<float>(by + from.into(edge_value[i]));
+    // Outer strokes measure chamfer lengths, the others straight distances.
     const std::size_t side = static_cast<std::size_t>(reach) + 1;
-    if (from.chamfer) {
-        length.resize(side * side);
-        for (std::size_t dy = 0; dy < side; ++dy)
-            for (std::size_t dx = 0; dx < side; ++dx)
-                length[dy * side + dx] = static_cast<std::uint32_t>(
-                    std::lround(chamfer_length(static_cast<int>(dx), static_cast<int>(dy)) * 65536));
-    }
+    length.resize(side * side);
+    for (std::size_t dy = 0; dy < side; ++dy)
+        for (std::size_t dx = 0; dx < side; ++dx)
+            length[dy * side + dx] =
+                static_cast<float>(from.chamfer ? chamfer_length(static_cast<int>(dx), static_cast<int>(dy))
+                                                : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
         if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
@@ -587,7 +616,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int yy = lo; yy <= hi; ++yy) {
             const int dy = yy - y, span = across[static_cast<std::size_t>(dy + reach)];
             const int e0 = first[static_cast<std::size_t>(yy)], e1 = first[static_cast<std::size_t>(yy) + 1];
-            const std::uint64_t d2y = static_cast<std::uint64_t>(dy * dy);
+            const float* from_row = length.data() + static_cast<std::size_t>(std::abs(dy)) * side;
             for (int i = e0; i < e1; ++i) {
                 const int e = edges[static_cast<std::size_t>(i)];
                 const int ex = e - yy * w;
@@ -598,12 +627,19 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                     runs.back().second = std::max(runs.back().second, x1);
                 else
                     runs.emplace_back(x0, x1);
-                const std::uint64_t tag = static_cast<std::uint32_t>(i);
-                for (int x = x0; x <= x1; ++x) {
-                    const std::uint64_t d2 = from.chamfer ? length[static_cast<std::size_t>(std::abs(dy)) * side +
-                                                                   static_cast<std::size_t>(std::abs(x - ex))]
-                                                          : static_cast<std::uint64_t>((x - ex) * (x - ex)) + d2y;
-                    best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
+                if (from.any) {
+                    const float reached = into[static_cast<std::size_t>(i)];
+                    for (int x = x0; x <= x1; ++x) {
+                        float& b = best[static_cast<std::size_t>(x)];
+                        b = std::max(b, reached - from_row[static_cast<std::size_t>(std::abs(x - ex))]);
+                    }
+                } else {
+                    const std::uint64_t tag = static_cast<std::uint32_t>(i), d2y = static_cast<std::uint64_t>(dy * dy);
+                    for (int x = x0; x <= x1; ++x) {
+                        const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex)) + d2y;
+                        nearest[static_cast<std::size_t>(x)] =
+                            std::min(nearest[static_cast<std::size_t>(x)], d2 << 32 | tag);
+                    }
                 }
             }
         }
@@ -612,15 +648,17 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         int done = -1;  // the pixels up to here are taken
         for (const auto& [r0, r1] : runs) {
             for (int x = std::max(r0, done + 1); x <= r1; ++x) {
-                const std::uint64_t b = best[static_cast<std::size_t>(x)];
+                float b = best[static_cast<std::size_t>(x)];
+                if (const std::uint64_t k = from.any ? no_one : nearest[static_cast<std::size_t>(x)]; k != no_one) {
+                    const std::size_t at = static_cast<std::size_t>(k & 0xFFFFFFFFu);
+                    b = static_cast<float>(by + from.into(edge_value[at]) - std::sqrt(static_cast<float>(k >> 32)));
+                    nearest[static_cast<std::size_t>(x)] = no_one;
+                }
                 if (b == none) continue;
                 best[static_cast<std::size_t>(x)] = none;
                 // Covered before, as it still is.
                 if (out[x] >= least) continue;
-                const float d =
-                    from.chamfer ? static_cast<float>(b >> 32) / 65536.0f : std::sqrt(static_cast<float>(b >> 32));
-                const double into = from.into(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)]);
-                out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
+                out[x] = std::max(out[x], std::clamp(b, 0.0f, 1.0f));
             }
             done = std::max(done, r1);
         }
@@ -653,13 +691,55 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = g.at(x + x0, y + y0);
+    // Growing from any coverage, the most any covered pixel's disc gives:
+    // by chamfer lengths, which are shortest paths of steps, it follows in
+    // two passes, as the distances themselves do (each pixel starts from
+    // how far into it its edge lies, and takes a step's length less from a
+    // neighbour). Straight distances are no longer than chamfer lengths,
+    // and the nearest covered pixel's disc gives at least as much again:
+    // the larger of the two. (Growing from half coverage, the nearest
+    // decides.)
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    Plane most(from.any ? box.w : 0, from.any ? box.h : 0);
+    for (std::size_t i = 0; i < most.v.size(); ++i)
+        most.v[i] = box.v[i] >= from.least() ? static_cast<float>(from.into(box.v[i])) : none;
+    struct Step {
+        int dx, dy;
+        float length;
+    };
+    const float d1 = 1, d2 = static_cast<float>(std::sqrt(2.0)), d5 = static_cast<float>(std::sqrt(5.0));
+    // The steps from pixels met before in reading order.
+    const Step steps[] = {{-1, 0, d1},  {-1, -1, d2}, {0, -1, d1}, {1, -1, d2},
+                          {-2, -1, d5}, {-1, -2, d5}, {1, -2, d5}, {2, -1, d5}};
+    for (const int sign : {1, -1})
+        for (int i = 0; i < most.h; ++i) {
+            const int y = sign > 0 ? i : most.h - 1 - i;
+            for (int j = 0; j < most.w; ++j) {
+                const int x = sign > 0 ? j : most.w - 1 - j;
+                float& v = most.at(x, y);
+                if (v >= 1) continue;  // as far as a disc reaches
+                for (const Step& st : steps) {
+                    const int sx = x + sign * st.dx, sy = y + sign * st.dy;
+                    if (sx >= 0 && sx < most.w && sy >= 0 && sy < most.h) v = std::max(v, most.at(sx, sy) - st.length);
+                }
+            }
+        }
+    if (from.chamfer) {
+        for (int y = 0; y < box.h; ++y)
+            for (int x = 0; x < box.w; ++x) {
+                float& v = g.at(x + x0, y + y0);
+                v = std::max(v, static_cast<float>(std::clamp(by + most.at(x, y), 0.0, 1.0)));
+            }
+        return grown_to;
+    }
     Plane edge;
     const Plane d = distance_to(box, true, &edge, reach, from.least(), from.chamfer);
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
-            const double into = from.into(edge.at(x, y));
+            double reached = from.into(edge.at(x, y)) - d.at(x, y);
+            if (from.any) reached = std::max(reached, double(most.at(x, y)));
             float& v = g.at(x + x0, y + y0);
-            v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
+            v = std::max(v, static_cast<float>(std::clamp(by + reached, 0.0, 1.0)));
         }
     return grown_to;
 }

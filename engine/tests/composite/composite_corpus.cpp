@@ -38,8 +38,10 @@ namespace {
 
 // Largest error allowed per sample, in levels of 255: each layer may round
 // one level apart from Photoshop, and a few blend modes reach two. 32-bit
-// documents compare linear values (times 255): Photoshop antialiases their
-// vector edges in another space, up to 10 levels apart at edge pixels.
+// documents compare linear values (times 255), blended linearly as the
+// engine blends them; some Photoshop versions store their vector edges'
+// coverage in 8-bit steps from a rasteriser of their own, up to 10 levels
+// from the exact area at edge pixels (others store the exact area).
 constexpr double max_error_levels = 3.0;
 constexpr double max_error_levels_float = 12.0;
 constexpr double max_mean_levels = 1.0;
@@ -96,7 +98,10 @@ const std::map<std::string, std::string> drawn_pending = {
 const std::map<std::string, double> vector_shape_files = {
     // A pass-through group holding an exclusion shape, and a shape clipped to the group.
     {"psdtools/clipping-mask4.psd", max_error_levels},
-    {"psdtools/blend-modes/exclusion.psd", 4.0},  // Photoshop's 8-bit edge coverage is one more rounding
+    // Photoshop's coverage of the half-opaque ellipses' edges lies up to
+    // 0.02 of a pixel from the exact area: 3 levels, no rounding order
+    // explains it.
+    {"psdtools/blend-modes/exclusion.psd", 4.0},
     {"psdtools/300dpi.psd", max_error_levels_float},
     {"agpsd/vector-layer/src.psd", max_error_levels},
     // Shapes with vector strokes: judged as drawn content.

@@ -957,6 +957,65 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
     }
 }
 
+TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
+    // 1 px black strokes about a red layer of a few partly covered pixels,
+    // as in the hole of a thin antialiased frame, over white; the same
+    // whether or not a checkered patch far to the right gives the layer an
+    // edge too long to measure from pixel by pixel.
+    // - Outside: a clear pixel with a pixel covered 90% on its left and one
+    //   covered 10% above takes 90% from the left, whichever comes first;
+    //   one with only faint pixels beside it and a pixel covered 71% a
+    //   diagonal step away, which faint pixels surround, takes
+    //   1 + 0.71 - sqrt 2 of it.
+    // - Inside: a wholly covered pixel with a pixel covered 10% on its left
+    //   and one covered 90% above takes the stroke 90% from the left.
+    struct Spot {
+        int x, y, v;
+    };
+    struct Case {
+        const char* style;
+        bool block;  // the spots lie within a wholly covered block
+        std::vector<Spot> spots;
+        std::vector<Spot> red;  // pixels and the red they keep
+    };
+    const Case cases[] = {
+        {"OutF",
+         false,
+         {{4, 5, 230}, {5, 4, 26}, {11, 6, 182}, {11, 5, 6}, {10, 6, 6}, {12, 6, 6}, {11, 7, 6}},
+         {{5, 5, 255 - 230},
+          {6, 4, 255 - 26},
+          {10, 5, static_cast<int>(std::lround(255 * (std::sqrt(2.0) - 182 / 255.0)))}}},
+        {"InsF", true, {{4, 5, 26}, {5, 4, 230}}, {{5, 5, 255 - 230}, {7, 7, 255}}},
+    };
+    for (const Case& c : cases)
+        for (const bool checkered : {false, true}) {
+            SCOPED_TRACE(std::string(c.style) + (checkered ? ", checkered" : ", plain"));
+            Document d = Document::create(40, 12, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, 12, 40}, {255, 255, 255, 255});
+            Layer& red = solid(d, "red", {0, 0, 12, 40}, {255, 0, 0, 255});
+            const PlaneFormat f{40, 12, 8};
+            std::vector<std::uint8_t> alpha(f.plane_bytes(), 0);
+            auto set = [&](int x, int y, int v) {
+                alpha[static_cast<std::size_t>(y) * 40 + x] = static_cast<std::uint8_t>(v);
+            };
+            if (c.block)
+                for (int y = 2; y < 10; ++y)
+                    for (int x = 1; x < 10; ++x) set(x, y, 255);
+            for (const Spot& s : c.spots) set(s.x, s.y, s.v);
+            if (checkered)
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 18; x < 40; ++x) set(x, y, (x + y) % 2 ? 255 : 0);
+            red.set_channel(channel_id::transparency, f, std::move(alpha));
+            dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+            s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+            s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+            s.set("Sz  ", pixels(1));
+            set_effects(red, {{"FrFX", std::move(s)}});
+            const Raster r = Compositor(d).render();
+            for (const Spot& p : c.red) EXPECT_NEAR(at(r, p.x, p.y)[0], p.v, 2) << p.x << "," << p.y;
+        }
+}
+
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
