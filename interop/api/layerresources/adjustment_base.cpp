@@ -6,16 +6,8 @@ namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
 namespace epsd = engine::psd;
 
-void store_record(epsd::TaggedBlock& b, std::vector<std::uint8_t> data) {
-    if (data.size() != b.data.size()) {
-        b.keep_layout = false;
-        b.padding = 0;
-    }
-    b.data = std::move(data);
-}
-
 void AdjustmentLayerResourceModel::store(std::vector<std::uint8_t> data) {
-    store_record(edit_block(), std::move(data));
+    edit_block().replace_payload(std::move(data));
     changed();
 }
 

@@ -40,10 +40,6 @@ inline constexpr auto parser_of<epsd::PhotoFilterBlock> = &epsd::parse_photo_fil
 template <>
 inline constexpr auto parser_of<epsd::GradientMapBlock> = &epsd::parse_gradient_map;
 
-// A settings block's payload becomes `data`; its framing follows the
-// writer's rules when the length changes.
-void store_record(engine::psd::TaggedBlock& block, std::vector<std::uint8_t> data);
-
 class AdjustmentLayerResourceModel : public gen::AdjustmentLayerResourceBase {
 public:
     // The record, read from the block by `parse`.
@@ -68,8 +64,8 @@ public:
     void set_field(T Record::*member, V v) {
         edit(parser_of<Record>, [&](Record& r) { r.*member = static_cast<T>(v); });
     }
-    // The block's payload becomes `data` (store_record); what shows it
-    // is drawn anew.
+    // The block's payload becomes `data` (TaggedBlock::replace_payload);
+    // what shows it is drawn anew.
     void store(std::vector<std::uint8_t> data);
     // Makes the resource a detached one over a new block of `key`.
     void make(engine::psd::FourCC key, std::vector<std::uint8_t> data);

@@ -83,14 +83,11 @@ std::int32_t key_value(epsd::FourCC key) {
     return static_cast<std::int32_t>(key);
 }
 
-// Writes edited bytes into the resource's block, framed by the writer's
-// rules from now on. Every one of these blocks shows (the blending flags,
+// Writes edited bytes into the resource's block (its framing as read
+// holds while the length does). Every one of these blocks shows (the blending flags,
 // the fill opacity, the effects, the fills), so the layer is drawn anew.
 void store(LayerResourceModel& r, std::vector<std::uint8_t> bytes) {
-    epsd::TaggedBlock& b = r.edit_block();
-    b.data = std::move(bytes);
-    b.keep_layout = false;
-    b.padding = 0;
+    r.edit_block().replace_payload(std::move(bytes));
     r.changed();
 }
 

@@ -87,9 +87,7 @@ epsd::BlockValue decoded(const LayerResourceModel& resource) {
 }
 
 void store(LayerResourceModel& resource, std::vector<std::uint8_t> data) {
-    epsd::TaggedBlock& b = resource.edit_block();
-    b.data = std::move(data);
-    b.keep_layout = false;
+    resource.edit_block().replace_payload(std::move(data));
 }
 
 DateTimeValue time_value(std::optional<double> seconds) {

@@ -131,7 +131,7 @@ std::shared_ptr<LayerResource> AdjustmentLayerModel::settings_resource(epsd::Fou
 void AdjustmentLayerModel::store(epsd::FourCC key, std::vector<std::uint8_t> data) {
     epsd::TaggedBlock* b = record().blocks().find(key);
     if (!b) (void)settings_block(key);
-    lr::store_record(*b, std::move(data));
+    b->replace_payload(std::move(data));
     appearance_changed();
 }
 

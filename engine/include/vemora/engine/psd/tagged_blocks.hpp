@@ -75,6 +75,13 @@ struct TaggedBlock {
     // TaggedBlocks reads it back on first access.
     std::shared_ptr<const SpilledPayload> spilled;
     std::size_t payload_size() const { return spilled ? spilled->size() : data.size(); }
+    // An edit's new payload: the framing as read holds while the length
+    // does, else the writer's rules frame the block.
+    void replace_payload(std::vector<std::uint8_t> payload) {
+        if (payload.size() != payload_size()) keep_layout = false;
+        data = std::move(payload);
+        spilled.reset();
+    }
 };
 
 // Typed blocks. Each carries its key, so that one type can serve the
