@@ -88,8 +88,10 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas; brightness/contrast, colour balance and photo "
-     "filter are still a few levels from Photoshop's (white comes out 225, 207, 194 for 230, 207, 200)"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 6.46, 22% of samples more than 8 levels off): "
+     "colour balance and photo filter take the white background to 225, 207, 194 for 230, 207, 200 and black to 50, 45, "
+     "35 for 45, 42, 30; over the shapes (mean 7.4) most of the error lies before colour balance and follows "
+     "brightness/contrast's contrast"},
 };
 
 // Files checked a second time with their shape layers drawn from their
