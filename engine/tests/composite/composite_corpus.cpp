@@ -89,9 +89,10 @@ const std::map<std::string, std::string> drawn_known = {
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
      "sixteen adjustments over shapes, all over the whole canvas (mean 6.46, 22% of samples more than 8 levels off): "
-     "colour balance and photo filter take the white background to 225, 207, 194 for 230, 207, 200 and black to 50, 45, "
-     "35 for 45, 42, 30; over the shapes (mean 7.4) most of the error lies before colour balance and follows "
-     "brightness/contrast's contrast"},
+     "colour balance and photo filter take the white background (gray 209 after the tonal layers) to 225, 207, 194 "
+     "for 230, 207, 200 and black (gray 42) to 50, 45, 35 for 45, 42, 30; with the tonal layers' shared curve fitted "
+     "freely the colour layers still leave a mean of 3.9 (blue 9 to 13 levels high in oranges and yellows, 4 to 6 "
+     "low in reds and magentas)"},
 };
 
 // Files checked a second time with their shape layers drawn from their
