@@ -88,11 +88,10 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas (mean 6.46, 22% of samples more than 8 levels off): "
-     "colour balance and photo filter take the white background (gray 209 after the tonal layers) to 225, 207, 194 "
-     "for 230, 207, 200 and black (gray 42) to 50, 45, 35 for 45, 42, 30; with the tonal layers' shared curve fitted "
-     "freely the colour layers still leave a mean of 3.9 (blue 9 to 13 levels high in oranges and yellows, 4 to 6 "
-     "low in reds and magentas)"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 5.07, 12.7% of samples more than 8 levels "
+     "off): colour balance takes black (gray 42 after the tonal layers) to 47, 46, 37 and Photoshop's result is 45, "
+     "42, 30; white (gray 209) comes out 227, 208, 194 for 230, 207, 200; with the tonal layers' shared curve fitted "
+     "freely the colour layers still leave a mean of 3.4; reds and magentas come out with blue up to 25 levels low"},
 };
 
 // Files checked a second time with their shape layers drawn from their
