@@ -450,7 +450,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
-    auto apply = [&](int reach, double sigma, float density, bool invert, auto&& fill) {
+    auto apply = [&](int reach, double radius, float density, bool invert, auto&& fill) {
         const psd::Rect big = inflate(area, reach);
         const int pw = static_cast<int>(big.width()), ph = static_cast<int>(big.height());
         padded.resize(static_cast<std::size_t>(pw) * ph);
@@ -459,7 +459,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
             for (float& v : padded) v = 1 - v;
         const std::vector<float>* m = &padded;
         if (reach > 0) {
-            imaging::feather_blur(padded, w, h, reach, sigma, plane);
+            imaging::feather_blur(padded, w, h, reach, radius, plane);
             m = &plane;
         }
         for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)

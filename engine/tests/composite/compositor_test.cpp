@@ -344,7 +344,7 @@ TEST(Compositor, LayerMasks) {
     f.layers()[0].mask()->user_feather = 1;
     r = Compositor(f).render();
     EXPECT_EQ(at(r, 0, 0)[3], at(r, 2, 0)[3]);
-    EXPECT_EQ(at(r, 1, 0)[3], 41);  // 0.399 of a Gaussian of 1 pixel, twice (rows and columns)
+    EXPECT_EQ(at(r, 1, 0)[3], 62);  // 252/512 of three boxes of 1/8, 3/4, 1/8, twice (rows and columns)
     EXPECT_GT(at(r, 0, 0)[3], 20);
     EXPECT_LT(at(r, 1, 0)[3], 255);
     EXPECT_GT(at(r, 1, 0)[3], at(r, 0, 0)[3]);
@@ -472,11 +472,11 @@ TEST(Compositor, ShapeLayersShowTheirVectorMasksDensityBeyondTheirPixels) {
             expect_near(at(r, 2, 4), {255, 102, 102, 255}, 1, "its stored edge, at 0.8 of half plus 0.2");
             expect_near(at(r, 5, 4), {255, 204, 204, 255}, 1, "beyond the pixels: 20% of the fill");
         } else {
-            // 0.8 of the stored edge blurred by a Gaussian of one pixel
-            // (0.76 at x 1, 0.50 at x 2, 0.19 at x 3), plus 0.2.
-            EXPECT_NEAR(at(r, 1, 4)[1], 48, 1);
+            // 0.8 of the stored edge blurred by the feather of one pixel
+            // (three boxes of weights 1/8, 3/4, 1/8), plus 0.2.
+            EXPECT_NEAR(at(r, 1, 4)[1], 37, 1);
             EXPECT_NEAR(at(r, 2, 4)[1], 102, 2);
-            EXPECT_NEAR(at(r, 3, 4)[1], 165, 2);
+            EXPECT_NEAR(at(r, 3, 4)[1], 174, 2);
             EXPECT_NEAR(at(r, 5, 4)[1], 204, 1);
             const std::vector<std::string> report = c.report();
             EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
