@@ -486,9 +486,9 @@ struct Builder {
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
             n.children = siblings(t.children);
-            // A pass-through group with reduced fill (or with effects, drawn
-            // around its result) composites on its own.
-            if (!n.isolated && (n.fill < 1 || n.effects)) n.isolated = true;
+            // A pass-through group with effects, drawn around its result,
+            // composites on its own.
+            if (!n.isolated && n.effects) n.isolated = true;
             masks(n, l, false);
             artboard(n, l);
             return n;
