@@ -31,21 +31,48 @@ Box feather_box(double radius) {
     return b;
 }
 
-// One box pass along rows (step 1) or columns (step pitch) of a plane,
-// edges held.
-void box_pass(const float* in, float* out, int length, int lines, std::size_t step, std::size_t line_step,
-              const Box& b) {
-    const int r = b.full;
+// One box pass along each row of a plane (rows `pitch` apart), the ends
+// of a row held beyond it.
+void box_rows(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
+              std::vector<float>& line) {
+    const int r = b.full, e = r + 1;
     const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
-    for (int l = 0; l < lines; ++l) {
-        const float* src = in + static_cast<std::size_t>(l) * line_step;
-        float* dst = out + static_cast<std::size_t>(l) * line_step;
-        auto at = [&](int i) { return src[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * step]; };
+    line.resize(static_cast<std::size_t>(width + 2 * e));
+    for (int y = 0; y < height; ++y) {
+        const float* src = in + static_cast<std::size_t>(y) * pitch;
+        float* dst = out + static_cast<std::size_t>(y) * pitch;
+        std::fill_n(line.begin(), e, src[0]);
+        std::copy_n(src, width, line.begin() + e);
+        std::fill_n(line.begin() + e + width, e, src[width - 1]);
+        const float* p = line.data() + e;
         float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += at(i);
-        for (int i = 0; i < length; ++i) {
-            dst[static_cast<std::size_t>(i) * step] = (sum + edge * (at(i - r - 1) + at(i + r + 1))) * scale;
-            sum += at(i + r + 1) - at(i - r);
+        for (int i = -r; i <= r; ++i) sum += p[i];
+        for (int x = 0; x < width; ++x) {
+            dst[x] = (sum + edge * (p[x - e] + p[x + e])) * scale;
+            sum += p[x + e] - p[x - r];
+        }
+    }
+}
+
+// The same down each column, a row at a time, the top and bottom rows
+// held beyond the plane.
+void box_columns(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
+                 std::vector<float>& sum) {
+    const int r = b.full, e = r + 1;
+    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
+    auto row = [&](int y) { return in + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * pitch; };
+    sum.assign(static_cast<std::size_t>(width), 0.0f);
+    for (int i = -r; i <= r; ++i) {
+        const float* s = row(i);
+        for (int x = 0; x < width; ++x) sum[static_cast<std::size_t>(x)] += s[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        const float *before = row(y - e), *after = row(y + e), *leaving = row(y - r);
+        float* dst = out + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            float& t = sum[static_cast<std::size_t>(x)];
+            dst[x] = (t + edge * (before[x] + after[x])) * scale;
+            t += after[x] - leaving[x];
         }
     }
 }
@@ -63,10 +90,11 @@ int feather_reach(double radius) {
 void feather_blur(std::vector<float>& plane, int w, int h, int reach, double radius, std::vector<float>& out) {
     const int pw = w + 2 * reach, ph = h + 2 * reach;
     const Box b = feather_box(radius);
-    std::vector<float> tmp(plane.size());
+    std::vector<float> tmp(plane.size()), scratch;
+    const std::size_t pitch = static_cast<std::size_t>(pw);
     for (int pass = 0; pass < 3; ++pass) {
-        box_pass(plane.data(), tmp.data(), pw, ph, 1, static_cast<std::size_t>(pw), b);
-        box_pass(tmp.data(), plane.data(), ph, pw, static_cast<std::size_t>(pw), 1, b);
+        box_rows(plane.data(), tmp.data(), pw, ph, pitch, b, scratch);
+        box_columns(tmp.data(), plane.data(), pw, ph, pitch, b, scratch);
     }
     out.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
