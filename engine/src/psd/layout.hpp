@@ -55,6 +55,10 @@ public:
     void f64(double& v) { v = r_.f64(); }
     void flag(bool& v) { v = r_.u8() != 0; }
     template <class E>
+    void u16_as(E& v) {
+        v = static_cast<E>(r_.u16());
+    }
+    template <class E>
     void u32_as(E& v) {
         v = static_cast<E>(r_.u32());
     }
@@ -123,8 +127,13 @@ public:
         for (T& v : values) (*this)(v);
     }
 
-    // A constant the writer puts in (a signature); the reader passes over it.
+    // A constant the writer puts in (a signature); the reader passes over
+    // it, or, given `refuse`, calls it for another word.
     void constant(std::uint32_t) { r_.skip(4); }
+    template <class F>
+    void constant(std::uint32_t v, F&& refuse) {
+        if (r_.u32() != v) refuse();
+    }
     // Zero bytes after a field; a reader takes what there is of them.
     void zeros(std::size_t n) { r_.skip(std::min(n, r_.remaining())); }
 
@@ -156,14 +165,9 @@ public:
     template <class N, class F>
     void sized_keeping_padding(std::size_t pad, const char* what, std::size_t& padding, bool& kept, F&& body) {
         const std::uint64_t n = nested<N>(what, body);
-        const std::span<const std::uint8_t> after = r_.ahead();
-        const std::size_t most = std::min<std::size_t>((pad - n % pad) % pad, after.size());
-        padding =
-            static_cast<std::size_t>(std::find_if(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(most),
-                                                  [](std::uint8_t b) { return b != 0; }) -
-                                     after.begin());
+        const std::uint64_t due = (pad - n % pad) % pad;
+        for (padding = 0; padding < due && !r_.done() && r_.ahead()[0] == 0; ++padding) r_.skip(1);
         kept = true;
-        r_.skip(padding);
     }
 
     // A count of type N, then that many items of at least min_size bytes
@@ -272,6 +276,10 @@ public:
     void f64(double v) { w_.f64(v); }
     void flag(bool v) { w_.u8(v ? 1 : 0); }
     template <class E>
+    void u16_as(E v) {
+        w_.u16(static_cast<std::uint16_t>(v));
+    }
+    template <class E>
     void u32_as(E v) {
         w_.u32(static_cast<std::uint32_t>(v));
     }
@@ -328,6 +336,10 @@ public:
     }
 
     void constant(std::uint32_t v) { w_.u32(v); }
+    template <class F>
+    void constant(std::uint32_t v, F&&) {
+        w_.u32(v);
+    }
     void zeros(std::size_t n) { w_.zeros(n); }
 
     bool present(bool has, std::size_t) const { return has; }
