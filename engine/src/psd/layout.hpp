@@ -422,12 +422,9 @@ private:
 // Reading and writing a record by its layout.
 namespace vemora::engine::psd::layout {
 
-using detail::ByteReader;
-using detail::ByteWriter;
-
 // Fills `record` from the reader's next bytes.
 template <class T, class... A>
-void read_into(ByteReader& r, T& record, const A&... a) {
+void read_into(detail::ByteReader& r, T& record, const A&... a) {
     detail::LayoutReader io(r);
     io.record(record, a...);
 }
@@ -436,7 +433,7 @@ void read_into(ByteReader& r, T& record, const A&... a) {
 // layer resource").
 template <class T, class... A>
 T read(std::span<const std::uint8_t> bytes, std::string what, const A&... a) {
-    ByteReader r(bytes, std::move(what));
+    detail::ByteReader r(bytes, std::move(what));
     T record{};
     read_into(r, record, a...);
     return record;
@@ -444,7 +441,7 @@ T read(std::span<const std::uint8_t> bytes, std::string what, const A&... a) {
 
 // Writes `record` after what the writer holds.
 template <class T, class... A>
-void write_to(ByteWriter& w, const T& record, const A&... a) {
+void write_to(detail::ByteWriter& w, const T& record, const A&... a) {
     detail::LayoutWriter io(w);
     io.record(record, a...);
 }
@@ -452,7 +449,7 @@ void write_to(ByteWriter& w, const T& record, const A&... a) {
 // The bytes of `record`.
 template <class T, class... A>
 std::vector<std::uint8_t> write(const T& record, const A&... a) {
-    ByteWriter w;
+    detail::ByteWriter w;
     write_to(w, record, a...);
     return std::move(w.bytes());
 }
