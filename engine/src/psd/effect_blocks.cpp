@@ -262,8 +262,9 @@ struct detail::Layout<LegacyEffectsBlock> {
 std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes) {
     std::vector<LegacyEffectRecord> out;
     if (bytes.size() < 4) return out;
+    LegacyEffectsBlock block = layout::read<LegacyEffectsBlock>(bytes, block_name("lrFX"));
     std::size_t at = 4;
-    for (LegacyEffectsBlock::Record& r : layout::read<LegacyEffectsBlock>(bytes, block_name("lrFX")).records) {
+    for (LegacyEffectsBlock::Record& r : block.records) {
         out.push_back({std::move(r.key), at + kLegacyRecordHead, r.body.size()});
         at += kLegacyRecordHead + r.body.size();
     }
