@@ -406,9 +406,6 @@ void LinkResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 bool LinkResource::get_IsEmpty() {
     return files().files.empty();
 }
-int32_t LinkResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t LinkResource::get_DataSourceCount() {
     return static_cast<int32_t>(files().files.size());
 }
