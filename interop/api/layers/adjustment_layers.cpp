@@ -265,23 +265,6 @@ ByteArray MixerChannel::call_000_GetRawData() {
     return std::vector<std::uint8_t>(d.begin(), d.end());
 }
 
-#define VEMORA_MIXER_VALUE(Class, Name, slot) \
-    int16_t Class::get_##Name() {             \
-        return value(slot);                   \
-    }                                         \
-    void Class::set_##Name(int16_t v) {       \
-        set_value(slot, v);                   \
-    }
-VEMORA_MIXER_VALUE(MixerChannel, Constant, 4)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Red, 0)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Green, 1)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Blue, 2)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Cyan, 0)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Magenta, 1)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Yellow, 2)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Black, 3)
-#undef VEMORA_MIXER_VALUE
-
 // A channel of its own from the ten bytes a mixer record holds per channel.
 std::shared_ptr<CmykMixerChannel> CmykMixerChannel::ctor_000_CmykMixerChannel(const Bytes& data) {
     if (data.is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'data')");
@@ -388,18 +371,6 @@ void SelectiveColorLayer::call_000_SetCmykCorrection(SelectiveColorsTypes select
 std::shared_ptr<CmykCorrection> CmykCorrection::ctor_000_CmykCorrection() {
     return std::make_shared<CmykCorrection>();
 }
-#define VEMORA_CORRECTION(Name, i)               \
-    int16_t CmykCorrection::get_##Name() {       \
-        return plate[i];                         \
-    }                                            \
-    void CmykCorrection::set_##Name(int16_t v) { \
-        plate[i] = v;                            \
-    }
-VEMORA_CORRECTION(Cyan, 0)
-VEMORA_CORRECTION(Magenta, 1)
-VEMORA_CORRECTION(Yellow, 2)
-VEMORA_CORRECTION(Black, 3)
-#undef VEMORA_CORRECTION
 
 // ------------------------------------------------------------ gradient map
 
