@@ -224,28 +224,24 @@ void store_pattern(engine::psd::Document& doc, const st::Site& site, const Pixel
     site->document_changed();
 }
 
+}  // namespace
+
+Pixels PatternFillSettingsModel::pixels() const {
+    return pixels_of(*this);
+}
 // Changes the pixels or the size; the document takes them once the pixels
 // fill the size (so data and size may be given in either order).
-void change_pixels(PatternFillSettingsModel& f, const std::function<void(Pixels&)>& change) {
-    Pixels px = pixels_of(f);
+void PatternFillSettingsModel::change_pixels(const std::function<void(Pixels&)>& change) {
+    Pixels px = pixels_of(*this);
     change(px);
-    const std::shared_ptr<engine::psd::Document> doc = f.site->document();
+    const std::shared_ptr<engine::psd::Document> doc = site->document();
     if (doc && px.complete()) {
-        store_pattern(*doc, f.site, px);
-        f.pending.reset();
+        store_pattern(*doc, site, px);
+        pending.reset();
     } else {
-        f.pending = std::move(px);
+        pending = std::move(px);
     }
 }
-
-std::int32_t pattern_side(std::int32_t v) {
-    if (v <= 0 || v > 30000)
-        throw engine::ArgumentOutOfRangeException("A pattern side is from 1 to 30000 pixels, not " + std::to_string(v) +
-                                                  ". (Parameter 'value')");
-    return v;
-}
-
-}  // namespace
 
 // A fill copied into a descriptor of another document takes its pattern
 // along (the pixels it was given, or its document's pattern).
@@ -261,21 +257,7 @@ std::shared_ptr<Array<int32_t>> PatternFillSettings::get_PatternData() {
 }
 void PatternFillSettings::set_PatternData(const std::shared_ptr<Array<int32_t>>& v) {
     refuse_null(v.get(), "value");
-    change_pixels(*this, [&](Pixels& px) { px.argb.assign(v->items.begin(), v->items.end()); });
-}
-int32_t PatternFillSettings::get_PatternWidth() {
-    return pixels_of(*this).width;
-}
-void PatternFillSettings::set_PatternWidth(int32_t v) {
-    pattern_side(v);
-    change_pixels(*this, [&](Pixels& px) { px.width = v; });
-}
-int32_t PatternFillSettings::get_PatternHeight() {
-    return pixels_of(*this).height;
-}
-void PatternFillSettings::set_PatternHeight(int32_t v) {
-    pattern_side(v);
-    change_pixels(*this, [&](Pixels& px) { px.height = v; });
+    change_pixels([&](Pixels& px) { px.argb.assign(v->items.begin(), v->items.end()); });
 }
 // ------------------------------------------------------------ stops
 
