@@ -87,10 +87,6 @@ std::shared_ptr<BaseFillSettings> BaseFillSettingsModel::over(FillType kind, st:
     invalid_enum_argument("fillType", static_cast<int>(kind), "FillType");
 }
 
-FillType BaseFillSettings::get_FillType() {
-    return kind();
-}
-
 void ColorFillSettingsModel::copy_into(const Descriptor& from, Descriptor& to) const {
     copy_items(FillKind::ColorFill, from, to);
 }
@@ -127,9 +123,6 @@ std::shared_ptr<ColorFillSettings> ColorFillSettings::ctor_000_ColorFillSettings
     f->set_color(Color(engine::drawing::Color::from_argb(255, 0, 0, 0)));
     return f;
 }
-FillType ColorFillSettings::get_FillType() {
-    return FillType::COLOR;
-}
 
 // ------------------------------------------------------------ gradient
 
@@ -137,9 +130,6 @@ std::shared_ptr<GradientFillSettings> GradientFillSettings::ctor_000_GradientFil
     Descriptor d;
     st::add_gradient_fill(d);
     return fill_over<GradientFillSettings>(st::own_site(std::move(d)));
-}
-FillType GradientFillSettings::get_FillType() {
-    return FillType::GRADIENT;
 }
 std::shared_ptr<gr::BaseGradient> GradientFillSettings::get_Gradient() {
     return gradient_of(site);
@@ -173,9 +163,6 @@ std::shared_ptr<PatternFillSettings> PatternFillSettings::ctor_000_PatternFillSe
     Descriptor d;
     st::add_pattern_fill(d);
     return fill_over<PatternFillSettings>(st::own_site(std::move(d)));
-}
-FillType PatternFillSettings::get_FillType() {
-    return FillType::PATTERN;
 }
 // The class of the phase point (a plain point's when the fill has no phase
 // yet).

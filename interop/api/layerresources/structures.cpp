@@ -389,7 +389,6 @@ void OSTypeStructure::set_KeyName(const std::shared_ptr<ClassID>& v) {
             "An element of a list or an entry of a reference is stored without a key name.");
 }
 
-
 // ------------------------------------------------------------ loaders
 
 namespace {
