@@ -146,6 +146,8 @@ class Type:
     # generator).
     record_read: str = ""
     record_edit: str = ""
+    # While the file is read: the property a "check" line may follow.
+    open_property: Optional[Property] = field(default=None, repr=False, compare=False)
     within_name: Optional[str] = None  # an enumeration kept in a class's dictionary, not in the module
     # A class that is a read-only indexable sequence: the item class, and
     # the class whose item member it uses (None: its own btp_SqGetItem).

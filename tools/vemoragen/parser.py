@@ -17,9 +17,10 @@ A member may end in its behaviour: "=> <engine expression>" (a generated
 forward), or "model" (a hand-written model member); without either it
 raises. A property may forward to a place of the type's record
 ("=> .ranges[0][2]", read and written through the type's "record" line)
-or to the same property of another model object ("=> via <object>"), and "check" lines right below a settable property check the value its
-generated setter takes. "using <namespace>" lines make another namespace's types nameable
-by simple name in the whole file.
+or to the same property of another model object ("=> via <object>");
+"check" lines right below a settable property check the value its
+generated setter takes. "using <namespace>" lines make another
+namespace's types nameable by simple name in the whole file.
 
 Blank lines and text after "#" are ignored, but for the comment lines at
 the first column right above a type's header: they describe the type (the
@@ -140,7 +141,7 @@ def _body_line(t, line, where):
     head, _, rest = line.partition(" ")
     rest = rest.strip()
     # The property a "check" line below it belongs to.
-    above, t.open_property = getattr(t, "open_property", None), None
+    above, t.open_property = t.open_property, None
     if head == "check":
         _check_line(above, rest, where)
         t.open_property = above
@@ -248,10 +249,10 @@ def _body_line(t, line, where):
         elif not two_parts and get_body.startswith("via "):
             if static:
                 raise DescriptionError(where, "a static %s forwards to no other object" % kind)
-            p.via, p.get_body = get_body[4:].strip(), RAISES
+            p.via = get_body[4:].strip()
+            p.get_body = "%s->get_%s()" % (p.via, name)
             if writable:
                 p.set_body = "%s->set_%s(v)" % (p.via, name)
-            p.get_body = "%s->get_%s()" % (p.via, name)
         t.properties.append(p)
         t.open_property = p
     elif t.is_enum and _ENUM_MEMBER.match(line):
