@@ -298,9 +298,6 @@ void CurvResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 std::shared_ptr<CurvesManager> CurvResource::call_000_GetCurveManager() {
     return manager();
 }
-bool CurvResource::get_IsDataStoredDiscretely() {
-    return record(epsd::parse_curves).discrete != 0;
-}
 // Points become the tables they give; tables hold no points to go back to.
 void CurvResource::set_IsDataStoredDiscretely(bool v) {
     epsd::CurvesBlock c = record(epsd::parse_curves);
