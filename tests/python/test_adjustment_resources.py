@@ -445,6 +445,8 @@ class TestChecks(unittest.TestCase):
             (lambda: image.add_invert_adjustment_layer().blending_options.add_stroke(layers.fillsettings.FillType.COLOR),
              "position", (layers.layereffects.StrokePosition.OUTSIDE, layers.layereffects.StrokePosition.INSIDE),
              None, None, None),
+            (lr.LiFeDataSource, "file_size", (0, 2 ** 40), -1, range_error,
+             "A file size is not negative. (Parameter 'value')"),
             (lr.strokeresources.VstkResource, "stroke_style_opacity", (0, 100), 101, range_error,
              "The opacity is a percentage from 0 to 100, not 101. (Parameter 'value')"),
             (layers.fillsettings.PatternFillSettings, "pattern_width", (1, 30000), 0, range_error,

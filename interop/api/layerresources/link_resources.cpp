@@ -194,9 +194,6 @@ LinkDataSourceType LinkDataSource::get_Type() {
 GuidValue LinkDataSource::get_UniqueId() {
     return guid_of_text(record().unique_id);
 }
-int32_t LinkDataSource::get_Version() {
-    return static_cast<int32_t>(record().version);
-}
 String LinkDataSource::get_OriginalFileName() {
     return plain(record().original_file_name);
 }
@@ -334,14 +331,6 @@ void LiFeDataSource::set_Date(const DateTimeValue& v) {
     out.seconds = static_cast<double>(rest % (60 * kTicksPerSecond)) / kTicksPerSecond;
     need_version(4);
     record().date = out;
-    changed();
-}
-int64_t LiFeDataSource::get_FileSize() {
-    return static_cast<int64_t>(record().file_size);
-}
-void LiFeDataSource::set_FileSize(int64_t v) {
-    if (v < 0) throw engine::ArgumentOutOfRangeException("A file size is not negative. (Parameter 'value')");
-    record().file_size = static_cast<std::uint64_t>(v);
     changed();
 }
 String LiFeDataSource::get_FileName() {
