@@ -447,6 +447,8 @@ class TestChecks(unittest.TestCase):
              None, None, None),
             (lr.LiFeDataSource, "file_size", (0, 2 ** 40), -1, range_error,
              "A file size is not negative. (Parameter 'value')"),
+            (lr.TypeToolFontInfo, "design_axes", (0, 65535), 65536, range_error,
+             "A font has from 0 to 65535 design axes. (Parameter 'value')"),
             (lr.strokeresources.VstkResource, "stroke_style_opacity", (0, 100), 101, range_error,
              "The opacity is a percentage from 0 to 100, not 101. (Parameter 'value')"),
             (layers.fillsettings.PatternFillSettings, "pattern_width", (1, 30000), 0, range_error,

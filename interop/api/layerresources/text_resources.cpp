@@ -504,14 +504,6 @@ void TypeToolFontInfo::set_FontStyle(const String& v) {
 }
 // The number of design axes; a new count keeps the values it still holds
 // and adds zeros.
-int32_t TypeToolFontInfo::get_DesignAxes() {
-    return static_cast<int32_t>(object->design_vector.size());
-}
-void TypeToolFontInfo::set_DesignAxes(int32_t v) {
-    if (v < 0 || v > 0xFFFF)
-        throw engine::ArgumentOutOfRangeException("A font has from 0 to 65535 design axes. (Parameter 'value')");
-    object->design_vector.resize(static_cast<std::size_t>(v));
-}
 // The design vector's first value (0 without axes); setting it gives a font
 // without axes one.
 int32_t TypeToolFontInfo::get_DesignVectorValue() {
