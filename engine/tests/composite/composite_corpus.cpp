@@ -61,9 +61,7 @@ constexpr double drawn_min_passing = 0.9;
 
 // Files that do not match yet, with what is not settled. Keep this honest
 // and short; they print as KNOWN and do not fail the run.
-const std::map<std::string, std::string> known_limitations = {
-    {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
-};
+const std::map<std::string, std::string> known_limitations = {};
 
 // Drawn content that does not come near Photoshop's yet, with what is not
 // settled; it prints as KNOWN and counts against the shares below.
