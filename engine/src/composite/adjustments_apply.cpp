@@ -531,8 +531,11 @@ Pixel through_lab(Pixel inner, double scale) {
 }
 
 // Photo filter: the colour seen through a filter of the given colour and
-// density, in light; with luminosity kept the pixel's luminosity is
-// restored.
+// density, in light: each primary's light times what the filter passes of
+// it. With luminosity kept the filter is one that passes white light at
+// its full luminance (what it passes of each primary divided by what it
+// passes of white), so that every colour keeps its hue as the filter turns
+// it, and grays keep their luminance.
 Pixel photo_filter(const psd::PhotoFilterBlock& b) {
     double f[3] = {1, 1, 1};
     if (b.version >= 3) {
@@ -548,33 +551,34 @@ Pixel photo_filter(const psd::PhotoFilterBlock& b) {
         f[0] = f[1] = f[2] = b.components[0] / 10000.0;
     }
     const double d = std::clamp(b.density, 0, 100) / 100.0;
-    const bool keep = b.preserve_luminosity != 0;
     // The filter passes its share of each primary's light: the light of
     // the pixel (not its encoded value) is what the density mixes.
+    double pass[3];
+    for (int i = 0; i < 3; ++i) pass[i] = 1 - d + d * color::srgb_to_linear_extended(f[i]);
+    if (b.preserve_luminosity != 0) {
+        // The luminance of white through the filter (sRGB's primaries).
+        const double white = 0.2126 * pass[0] + 0.7152 * pass[1] + 0.0722 * pass[2];
+        if (white > 0)
+            for (double& p : pass) p /= white;
+    }
     // Each channel's change is a curve of its own value, sampled once and
     // read back in straight lines between the samples.
     constexpr int samples = 4096;
     auto curves = std::make_shared<std::array<std::vector<double>, 3>>();
     for (int i = 0; i < 3; ++i) {
-        const double pass = 1 - d + d * color::srgb_to_linear_extended(f[i]);
         std::vector<double>& curve = (*curves)[static_cast<std::size_t>(i)];
         curve.resize(samples + 1);
         for (int k = 0; k <= samples; ++k)
             curve[static_cast<std::size_t>(k)] =
-                color::linear_to_srgb_extended(color::srgb_to_linear_extended(double(k) / samples) * pass);
+                color::linear_to_srgb_extended(color::srgb_to_linear_extended(double(k) / samples) * pass[i]);
     }
     return [=](double* c) {
-        const double l = luma(c);
         for (std::size_t i = 0; i < 3; ++i) {
             const double x = clamp01(c[i]) * samples;
             const int k = std::min(static_cast<int>(x), samples - 1);
             const double t = x - k;
             const std::vector<double>& curve = (*curves)[i];
-            c[i] = curve[static_cast<std::size_t>(k)] * (1 - t) + curve[static_cast<std::size_t>(k) + 1] * t;
-        }
-        if (keep) {
-            set_luma(c, l);
-            for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);
+            c[i] = clamp01(curve[static_cast<std::size_t>(k)] * (1 - t) + curve[static_cast<std::size_t>(k) + 1] * t);
         }
     };
 }

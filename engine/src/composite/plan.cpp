@@ -375,7 +375,7 @@ struct Builder {
                 u.rect = rendered ? m->real_bounds : m->bounds;
                 u.default_value = (rendered ? m->real_default_color : m->default_color) >= 128 ? 1.0f : 0.0f;
                 u.density = m->user_density / 255.0f;
-                u.feather = imaging::feather_sigma(m->user_feather);
+                u.feather = imaging::feather_radius(m->user_feather);
                 n.user_mask = u;
             }
         }
@@ -385,7 +385,7 @@ struct Builder {
             v.invert = vm->flags & 1;
             if (const auto& m = l.mask()) {
                 v.density = m->vector_density / 255.0f;
-                v.feather = imaging::feather_sigma(m->vector_feather);
+                v.feather = imaging::feather_radius(m->vector_feather);
             }
             (shape_in_pixels ? n.outline : n.vector_mask) = v;
         }
@@ -486,9 +486,9 @@ struct Builder {
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
             n.children = siblings(t.children);
-            // A pass-through group with reduced fill (or with effects, drawn
-            // around its result) composites on its own.
-            if (!n.isolated && (n.fill < 1 || n.effects)) n.isolated = true;
+            // A pass-through group with effects, drawn around its result,
+            // composites on its own.
+            if (!n.isolated && n.effects) n.isolated = true;
             masks(n, l, false);
             artboard(n, l);
             return n;

@@ -450,7 +450,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
-    auto apply = [&](int reach, double sigma, float density, bool invert, auto&& fill) {
+    auto apply = [&](int reach, double radius, float density, bool invert, auto&& fill) {
         const psd::Rect big = inflate(area, reach);
         const int pw = static_cast<int>(big.width()), ph = static_cast<int>(big.height());
         padded.resize(static_cast<std::size_t>(pw) * ph);
@@ -459,7 +459,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
             for (float& v : padded) v = 1 - v;
         const std::vector<float>* m = &padded;
         if (reach > 0) {
-            imaging::feather_blur(padded, w, h, reach, sigma, plane);
+            imaging::feather_blur(padded, w, h, reach, radius, plane);
             m = &plane;
         }
         for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)
@@ -567,7 +567,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // and opacity and mask fade their whole effect.
         bool knocks = false;
         for (const Node& c : n.children) knocks = knocks || c.knockout != Knockout::None;
-        if (!masked && n.opacity >= 1 && !n.blend_if && n.excluded_channels.empty()) {
+        if (!masked && n.opacity >= 1 && n.fill >= 1 && !n.blend_if && n.excluded_channels.empty()) {
             Tile* start = nullptr;
             if (knocks) {
                 start = &lease.take(a, channels);
@@ -582,6 +582,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = lease.take(a, channels);
         copy_area(acc, work, a);
         composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
+        if (n.fill < 1) reduce_fill(n, a, acc, work);
         fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr, &n);
         clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
@@ -711,6 +712,37 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     quantize(acc, a, plan_.precision);
 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+}
+
+// A pass-through group's fill, over what its children made of the
+// backdrop (`work`, of `acc`). Photoshop's result lies between the whole
+// effect faded by the fill and the group composited on its own at that
+// fill, nearer the first where the group covers more:
+//   result = lerp(lerp(B, P, f), B + f (I - B), (1 - f) / (1 + αI))
+// with B the backdrop, P the children over it, I the children alone
+// (of coverage αI), all premultiplied. Both ends agree for normal
+// layers; they differ for the modes that compare with the backdrop.
+void Worker::reduce_fill(const Node& n, const psd::Rect& a, const Tile& acc, Tile& work) {
+    const int channels = acc.color_channels();
+    Lease lease(*this);
+    Tile& alone = lease.take(a, channels);
+    alone.clear();
+    composite_list(n.children, alone, {});
+    Tile& faded = lease.take(a, channels);
+    copy_area(acc, faded, a);
+    fade_in(faded, work, a, n.fill, nullptr);
+    Tile& own = lease.take(a, channels);
+    copy_area(acc, own, a);
+    BlendSpec spec;
+    spec.fill = n.fill;
+    spec.precision = plan_.precision;
+    spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    blend(alone, own, spec);
+    std::vector<float> weight(alone.plane_size());
+    const float* aa = alone.alpha();
+    for (std::size_t i = 0; i < weight.size(); ++i) weight[i] = (1 - n.fill) / (1 + aa[i]);
+    fade_in(faded, own, a, 1, weight.data());
+    copy_area(faded, work, a);
 }
 
 void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc) {

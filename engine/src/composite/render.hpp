@@ -115,6 +115,9 @@ private:
     // `weight` (masks, a clipping base's shape; null: fully).
     void adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
+    // A pass-through group's reduced fill, over `work`: its children
+    // composited onto `acc` over `a`.
+    void reduce_fill(const Node& group, const psd::Rect& a, const Tile& acc, Tile& work);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     // The node's masks over `area` (with a fill layer's outline when
     // `with_outline`); false when it has none.

@@ -1,7 +1,5 @@
 #include "vemora/engine/imaging/feather.hpp"
 
-#include "vemora/engine/imaging/filters.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,65 +8,93 @@ namespace vemora::engine::imaging {
 
 namespace {
 
-// One box pass along rows (step 1) or columns (step pitch) of a plane,
-// radius r, edges held.
-void box_pass(const float* in, float* out, int length, int lines, std::size_t step, std::size_t line_step, int r) {
-    const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    for (int l = 0; l < lines; ++l) {
-        const float* src = in + static_cast<std::size_t>(l) * line_step;
-        float* dst = out + static_cast<std::size_t>(l) * line_step;
-        auto at = [&](int i) { return src[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * step]; };
+// A feather of radius r blurs as three passes of a box 2r pixels wide,
+// each of variance ((2r)^2 - 1) / 12 as a box of whole pixels has: in all,
+// r^2 - 1/4. A width that is not a whole odd number of pixels stays
+// centred: full weight out to `full` pixels each side and `edge` at the
+// next, with that variance. Below half a pixel the box is one pixel wide:
+// no blur.
+struct Box {
+    int full = 0;
+    double edge = 0;
+    int half() const { return edge > 0 ? full + 1 : full; }
+};
+
+Box feather_box(double radius) {
+    const double v = std::max(0.0, (4 * radius * radius - 1) / 12);
+    Box b;
+    // The widest whole box within the variance: n (n + 1) / 3 <= v.
+    b.full = static_cast<int>(std::floor((std::sqrt(1 + 12 * v) - 1) / 2));
+    const double n = b.full, whole = n * (n + 1) * (2 * n + 1) / 3;
+    b.edge = std::clamp((v * (2 * n + 1) - whole) / (2 * (n + 1) * (n + 1) - 2 * v), 0.0, 1.0);
+    if (b.edge < 1e-9) b.edge = 0;
+    return b;
+}
+
+// One box pass along each row of a plane (rows `pitch` apart), the ends
+// of a row held beyond it.
+void box_rows(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
+              std::vector<float>& line) {
+    const int r = b.full, e = r + 1;
+    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
+    line.resize(static_cast<std::size_t>(width + 2 * e));
+    for (int y = 0; y < height; ++y) {
+        const float* src = in + static_cast<std::size_t>(y) * pitch;
+        float* dst = out + static_cast<std::size_t>(y) * pitch;
+        std::fill_n(line.begin(), e, src[0]);
+        std::copy_n(src, width, line.begin() + e);
+        std::fill_n(line.begin() + e + width, e, src[width - 1]);
+        const float* p = line.data() + e;
         float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += at(i);
-        for (int i = 0; i < length; ++i) {
-            dst[static_cast<std::size_t>(i) * step] = sum * scale;
-            sum += at(i + r + 1) - at(i - r);
+        for (int i = -r; i <= r; ++i) sum += p[i];
+        for (int x = 0; x < width; ++x) {
+            dst[x] = (sum + edge * (p[x - e] + p[x + e])) * scale;
+            sum += p[x + e] - p[x - r];
+        }
+    }
+}
+
+// The same down each column, a row at a time, the top and bottom rows
+// held beyond the plane.
+void box_columns(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
+                 std::vector<float>& sum) {
+    const int r = b.full, e = r + 1;
+    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
+    auto row = [&](int y) { return in + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * pitch; };
+    sum.assign(static_cast<std::size_t>(width), 0.0f);
+    for (int i = -r; i <= r; ++i) {
+        const float* s = row(i);
+        for (int x = 0; x < width; ++x) sum[static_cast<std::size_t>(x)] += s[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        const float *before = row(y - e), *after = row(y + e), *leaving = row(y - r);
+        float* dst = out + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            float& t = sum[static_cast<std::size_t>(x)];
+            dst[x] = (t + edge * (before[x] + after[x])) * scale;
+            t += after[x] - leaving[x];
         }
     }
 }
 
 }  // namespace
 
-double feather_sigma(double feather) {
+double feather_radius(double feather) {
     return std::isfinite(feather) ? std::clamp(feather, 0.0, max_feather) : 0.0;
 }
 
-int feather_reach(double sigma) {
-    return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0;
+int feather_reach(double radius) {
+    return radius > 0 ? 3 * feather_box(radius).half() : 0;
 }
 
-void feather_blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std::vector<float>& out) {
+void feather_blur(std::vector<float>& plane, int w, int h, int reach, double radius, std::vector<float>& out) {
     const int pw = w + 2 * reach, ph = h + 2 * reach;
-    if (reach <= 8) {
-        const std::vector<float> k = gaussian_kernel(reach, sigma);
-        std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < pw; ++x) {
-                float a = 0;
-                for (int i = 0; i <= 2 * reach; ++i)
-                    a += k[static_cast<std::size_t>(i)] * plane[static_cast<std::size_t>(y + i) * pw + x];
-                tmp[static_cast<std::size_t>(y) * pw + x] = a;
-            }
-        out.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float a = 0;
-                for (int i = 0; i <= 2 * reach; ++i)
-                    a += k[static_cast<std::size_t>(i)] * tmp[static_cast<std::size_t>(y) * pw + x + i];
-                out[static_cast<std::size_t>(y) * w + x] = a;
-            }
-        return;
-    }
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) --lower;
-    const int m = static_cast<int>(
-        std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
-    std::vector<float> tmp(plane.size());
+    const Box b = feather_box(radius);
+    std::vector<float> tmp(plane.size()), scratch;
+    const std::size_t pitch = static_cast<std::size_t>(pw);
     for (int pass = 0; pass < 3; ++pass) {
-        const int r = ((pass < m ? lower : lower + 2) - 1) / 2;
-        box_pass(plane.data(), tmp.data(), pw, ph, 1, static_cast<std::size_t>(pw), r);
-        box_pass(tmp.data(), plane.data(), ph, pw, static_cast<std::size_t>(pw), 1, r);
+        box_rows(plane.data(), tmp.data(), pw, ph, pitch, b, scratch);
+        box_columns(tmp.data(), plane.data(), pw, ph, pitch, b, scratch);
     }
     out.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)

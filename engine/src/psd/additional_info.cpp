@@ -23,115 +23,154 @@ namespace {
 constexpr FourCC sig_8bim = fourcc("8BIM");
 constexpr FourCC sig_8b64 = fourcc("8B64");
 
-using detail::LayoutReader;
-using detail::LayoutWriter;
+}  // namespace
+
 using detail::Ref;
 
 // ---- layouts: each block's fields once, for reading and writing ----------
 
-template <class IO>
-void fields(IO& io, Ref<IO, UnicodeNameBlock> v) {
-    io.unicode(v.name);
-}
+template <>
+struct detail::Layout<UnicodeNameBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, UnicodeNameBlock> v) {
+        io.unicode(v.name);
+    }
+};
 
 // The blend mode comes from 12 bytes on, the sub-type from 16.
-template <class IO>
-void fields(IO& io, Ref<IO, SectionDividerBlock> v) {
-    io.u32_as(v.type);
-    if (io.present(v.blend_mode || v.subtype, 8)) {
-        io.constant(sig_8bim);
-        io.optional(v.blend_mode, BlendMode::Normal, [](auto& f, auto& mode) { f.u32_as(mode); });
+template <>
+struct detail::Layout<SectionDividerBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, SectionDividerBlock> v) {
+        io.u32_as(v.type);
+        if (io.present(v.blend_mode || v.subtype, 8)) {
+            io.constant(sig_8bim);
+            io.optional(v.blend_mode, BlendMode::Normal, [](auto& f, auto& mode) { f.u32_as(mode); });
+        }
+        if (io.present(v.subtype.has_value(), 4)) io.optional(v.subtype, 0, [](auto& f, auto& x) { f.i32(x); });
     }
-    if (io.present(v.subtype.has_value(), 4)) io.optional(v.subtype, 0, [](auto& f, auto& x) { f.i32(x); });
-}
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, LayerIdBlock> v) {
-    io.u32(v.id);
-}
+template <>
+struct detail::Layout<LayerIdBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LayerIdBlock> v) {
+        io.u32(v.id);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, ByteValueBlock> v) {
-    io.u8(v.value);
-    io.zeros(3);
-}
+template <>
+struct detail::Layout<ByteValueBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ByteValueBlock> v) {
+        io.u8(v.value);
+        io.zeros(3);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, SheetColorBlock> v) {
-    io.u16(v.color);
-    io.zeros(6);
-}
+template <>
+struct detail::Layout<SheetColorBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, SheetColorBlock> v) {
+        io.u16(v.color);
+        io.zeros(6);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, UInt32Block> v) {
-    io.u32(v.value);
-}
+template <>
+struct detail::Layout<UInt32Block> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, UInt32Block> v) {
+        io.u32(v.value);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, NameSourceBlock> v) {
-    io.u32(v.source);
-}
+template <>
+struct detail::Layout<NameSourceBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, NameSourceBlock> v) {
+        io.u32(v.source);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, ReferencePointBlock> v) {
-    io.f64(v.x);
-    io.f64(v.y);
-}
+template <>
+struct detail::Layout<ReferencePointBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ReferencePointBlock> v) {
+        io.f64(v.x);
+        io.f64(v.y);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, MetadataBlock> v) {
-    io.template counted<std::uint32_t>(v.items, 16, "metadata items", [](auto& f, auto& item) {
-        f.u32(item.signature);
-        f.u32(item.key);
-        f.u8(item.copy_on_duplicate);
-        for (auto& c : item.reserved) f.u8(c);
-        f.sized_bytes(item.data);
-    });
-}
+template <>
+struct detail::Layout<MetadataBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, MetadataBlock> v) {
+        io.template counted<std::uint32_t>(v.items, 16, "metadata items", [](auto& f, auto& item) {
+            f.u32(item.signature);
+            f.u32(item.key);
+            f.u8(item.copy_on_duplicate);
+            for (auto& c : item.reserved) f.u8(c);
+            f.sized_bytes(item.data);
+        });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, VectorMaskBlock> v) {
-    io.u32(v.version);
-    io.u32(v.flags);
-    io.path_records(v.records, v.tail);
-}
+template <>
+struct detail::Layout<VectorMaskBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, VectorMaskBlock> v) {
+        io.u32(v.version);
+        io.u32(v.flags);
+        io.path_records(v.records, v.tail);
+    }
+};
 
 // The flag (and a zero byte after it) belongs to LMsk only.
-template <class IO>
-void fields(IO& io, Ref<IO, MaskDisplayBlock> v) {
-    io.u16(v.color_space);
-    for (auto& c : v.color) io.u16(c);
-    io.u16(v.opacity);
-    if (io.present(v.flag.has_value(), 1)) {
-        io.optional(v.flag, std::uint8_t{0}, [](auto& f, auto& x) { f.u8(x); });
-        io.zeros(1);
+template <>
+struct detail::Layout<MaskDisplayBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, MaskDisplayBlock> v) {
+        io.u16(v.color_space);
+        for (auto& c : v.color) io.u16(c);
+        io.u16(v.opacity);
+        if (io.present(v.flag.has_value(), 1)) {
+            io.optional(v.flag, std::uint8_t{0}, [](auto& f, auto& x) { f.u8(x); });
+            io.zeros(1);
+        }
     }
-}
+};
 
-template <class IO>
-void fields(IO&, Ref<IO, MarkerBlock>) {}
+template <>
+struct detail::Layout<MarkerBlock> {
+    template <class IO>
+    static void fields(IO&, Ref<IO, MarkerBlock>) {}
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, ChannelListBlock> v) {
-    io.repeated(v.channels, 4, [](auto& f, auto& c) { f.i32(c); });
-}
+template <>
+struct detail::Layout<ChannelListBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ChannelListBlock> v) {
+        io.repeated(v.channels, 4, [](auto& f, auto& c) { f.i32(c); });
+    }
+};
 
 // ---- handlers -------------------------------------------------------------
+
+namespace {
 
 template <class T>
 BlockValue read_as(const TaggedBlock& b) {
     ByteReader r(b.data, "the '" + fourcc_string(b.key) + "' block");
     T v;
     v.key = b.key;
-    LayoutReader io(r);
-    fields<LayoutReader>(io, v);
+    layout::read_into(r, v);
     return v;
 }
 
 template <class T>
 void write_value(const T& v, ByteWriter& w) {
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, v);
+    layout::write_to(w, v);
 }
 
 void write_value(const std::monostate&, ByteWriter&) {

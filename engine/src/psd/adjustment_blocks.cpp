@@ -10,92 +10,83 @@
 
 namespace vemora::engine::psd {
 
-using detail::ByteReader;
-using detail::ByteWriter;
 using detail::Ref;
 
 namespace {
 
-ByteReader reader(std::span<const std::uint8_t> data, const char* key) {
-    return ByteReader(data, std::string("the '") + key + "' adjustment record");
-}
-
-// A record's fixed fields are listed once, in file order, by a function
-// of a direction and the record (layout.hpp): the reader fills them, the
-// writer writes them, so parse and encode cannot disagree on the layout.
-using Reading = detail::LayoutReader;
-using Writing = detail::LayoutWriter;
-
-// A record of fixed fields followed by padding or bytes of a later
-// version, kept as they came.
-template <class Block, class Fields>
-Block parse_fixed(std::span<const std::uint8_t> data, const char* key, Fields fields) {
-    ByteReader r = reader(data, key);
-    Block b;
-    Reading in(r);
-    fields(in, b);
-    b.tail = r.rest();
-    return b;
-}
-
-template <class Block, class Fields>
-Bytes encode_fixed(const Block& b, Fields fields) {
-    ByteWriter w;
-    Writing out(w);
-    fields(out, b);
-    w.bytes(b.tail);
-    return std::move(w.bytes());
+// A record's name in errors.
+std::string record_name(const char* key) {
+    return std::string("the '") + key + "' adjustment record";
 }
 
 }  // namespace
 
+// A record's fixed fields are listed once, in file order, by its layout
+// (layout.hpp); what follows them, padding or the bytes of a later
+// version, is kept as it came.
+
 // ------------------------------------------------------------ blnc
 
-constexpr auto color_balance_fields = [](auto& io, auto& b) {
-    io(b.ranges);
-    io(b.preserve_luminosity);
+template <>
+struct detail::Layout<ColorBalanceBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ColorBalanceBlock> b) {
+        io(b.ranges);
+        io(b.preserve_luminosity);
+        io.rest(b.tail);
+    }
 };
 
 ColorBalanceBlock parse_color_balance(std::span<const std::uint8_t> data) {
-    return parse_fixed<ColorBalanceBlock>(data, "blnc", color_balance_fields);
+    return layout::read<ColorBalanceBlock>(data, record_name("blnc"));
 }
 
 Bytes encode(const ColorBalanceBlock& b) {
-    return encode_fixed(b, color_balance_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ brit
 
-constexpr auto brightness_contrast_fields = [](auto& io, auto& b) {
-    io(b.brightness);
-    io(b.contrast);
-    io(b.mean);
-    io(b.lab);
+template <>
+struct detail::Layout<BrightnessContrastBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, BrightnessContrastBlock> b) {
+        io(b.brightness);
+        io(b.contrast);
+        io(b.mean);
+        io(b.lab);
+        io.rest(b.tail);
+    }
 };
 
 BrightnessContrastBlock parse_brightness_contrast(std::span<const std::uint8_t> data) {
-    return parse_fixed<BrightnessContrastBlock>(data, "brit", brightness_contrast_fields);
+    return layout::read<BrightnessContrastBlock>(data, record_name("brit"));
 }
 
 Bytes encode(const BrightnessContrastBlock& b) {
-    return encode_fixed(b, brightness_contrast_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ expA
 
-constexpr auto exposure_fields = [](auto& io, auto& b) {
-    io(b.version);
-    io(b.exposure);
-    io(b.offset);
-    io(b.gamma);
+template <>
+struct detail::Layout<ExposureBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ExposureBlock> b) {
+        io(b.version);
+        io(b.exposure);
+        io(b.offset);
+        io(b.gamma);
+        io.rest(b.tail);
+    }
 };
 
 ExposureBlock parse_exposure(std::span<const std::uint8_t> data) {
-    return parse_fixed<ExposureBlock>(data, "expA", exposure_fields);
+    return layout::read<ExposureBlock>(data, record_name("expA"));
 }
 
 Bytes encode(const ExposureBlock& b) {
-    return encode_fixed(b, exposure_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ hue2
@@ -113,47 +104,47 @@ std::vector<HueRange> default_hue_ranges() {
     return out;
 }
 
-namespace {
-constexpr auto hue_range_fields = [](auto& io, auto& h) {
-    io(h.borders);
-    io(h.hue);
-    io(h.saturation);
-    io(h.lightness);
+template <>
+struct detail::Layout<HueRange> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, HueRange> h) {
+        io(h.borders);
+        io(h.hue);
+        io(h.saturation);
+        io(h.lightness);
+    }
 };
 
 // The master settings, then the six ranges (reds, yellows, ...).
-constexpr auto hue_saturation_fields = [](auto& io, auto& b) {
-    io(b.version);
-    io(b.colorize);
-    io(b.reserved);
-    io(b.colorization);
-    io(b.master);
-    io.listed(b.ranges, 6, 14, "hue ranges", hue_range_fields);
+template <>
+struct detail::Layout<HueSaturationBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, HueSaturationBlock> b) {
+        io(b.version);
+        io(b.colorize);
+        io(b.reserved);
+        io(b.colorization);
+        io(b.master);
+        io.listed(b.ranges, 6, 14, "hue ranges", [](IO& o, auto& h) { o.record(h); });
+        io.rest(b.tail);
+    }
 };
-}  // namespace
 
 HueSaturationBlock parse_hue_saturation(std::span<const std::uint8_t> data) {
-    return parse_fixed<HueSaturationBlock>(data, "hue2", hue_saturation_fields);
+    return layout::read<HueSaturationBlock>(data, record_name("hue2"));
 }
 
 Bytes encode(const HueSaturationBlock& b) {
-    return encode_fixed(b, hue_saturation_fields);
+    return layout::write(b);
 }
 
 HueRange parse_hue_range(std::span<const std::uint8_t> data) {
-    ByteReader r(data, "a hue range");
     if (data.size() != 14) throw ArgumentException("A hue range is 14 bytes, not " + std::to_string(data.size()) + ".");
-    Reading in(r);
-    HueRange h;
-    hue_range_fields(in, h);
-    return h;
+    return layout::read<HueRange>(data, "a hue range");
 }
 
 Bytes encode(const HueRange& h) {
-    ByteWriter w;
-    Writing out(w);
-    hue_range_fields(out, h);
-    return std::move(w.bytes());
+    return layout::write(h);
 }
 
 // ------------------------------------------------------------ curv
@@ -200,75 +191,70 @@ CurvesBlock new_curves(std::size_t count, bool discrete) {
     return b;
 }
 
-namespace {
-
 // One channel's curve: 256 output levels in the discrete form, else a
 // count and that many points (output first).
-template <class IO>
-void curve_fields(IO& io, Ref<IO, CurveChannel> c, bool discrete) {
-    if (discrete) {
-        io(c.table);
-        return;
+template <>
+struct detail::Layout<CurveChannel> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, CurveChannel> c, bool discrete) {
+        if (discrete) {
+            io(c.table);
+            return;
+        }
+        std::uint16_t n = static_cast<std::uint16_t>(c.points.size());
+        io.u16(n);
+        io.require(n <= 64, [&] { return "holds " + std::to_string(n) + " curve points"; });
+        io.listed(c.points, n, 4, "curve points", [](IO& o, auto& p) {
+            o.u16(p.y);
+            o.u16(p.x);
+        });
     }
-    std::uint16_t n = static_cast<std::uint16_t>(c.points.size());
-    io.u16(n);
-    io.require(n <= 64, [&] { return "holds " + std::to_string(n) + " curve points"; });
-    io.listed(c.points, n, 4, "curve points", [](IO& o, auto& p) {
-        o.u16(p.y);
-        o.u16(p.x);
-    });
-}
+};
 
 // The channels of the first list: version 1 names them by the bits of
 // channel_bits, version 4 counts them there.
-template <class IO>
-void curves_fields(IO& io, Ref<IO, CurvesBlock> b) {
-    io.u8(b.discrete);
-    io.u16(b.version);
-    io.u32(b.channel_bits);
-    io.require(b.version == 1 || b.version == 4, [&] { return "has version " + std::to_string(b.version); });
-    const bool discrete = b.discrete != 0;
-    io.require(b.version == 1 || b.channel_bits <= 64,
-               [&] { return "holds " + std::to_string(b.channel_bits) + " channels"; });
-    const std::size_t listed = b.version == 1 ? std::popcount(b.channel_bits) : b.channel_bits;
-    io.listed(b.first, IO::reading ? listed : b.first.size(), discrete ? 256 : 2, "curve channels",
-              [&](IO& o, auto& c) { curve_fields<IO>(o, c, discrete); });
-    if constexpr (IO::reading) {
-        std::uint16_t id = 0;
-        for (CurveChannel& c : b.first) {
-            while (b.version == 1 && !(b.channel_bits & (1u << id))) ++id;
-            c.id = id++;
+template <>
+struct detail::Layout<CurvesBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, CurvesBlock> b) {
+        io.u8(b.discrete);
+        io.u16(b.version);
+        io.u32(b.channel_bits);
+        io.require(b.version == 1 || b.version == 4, [&] { return "has version " + std::to_string(b.version); });
+        const bool discrete = b.discrete != 0;
+        io.require(b.version == 1 || b.channel_bits <= 64,
+                   [&] { return "holds " + std::to_string(b.channel_bits) + " channels"; });
+        const std::size_t listed = b.version == 1 ? std::popcount(b.channel_bits) : b.channel_bits;
+        io.listed(b.first, IO::reading ? listed : b.first.size(), discrete ? 256 : 2, "curve channels",
+                  [&](IO& o, auto& c) { o.record(c, discrete); });
+        if constexpr (IO::reading) {
+            std::uint16_t id = 0;
+            for (CurveChannel& c : b.first) {
+                while (b.version == 1 && !(b.channel_bits & (1u << id))) ++id;
+                c.id = id++;
+            }
         }
-    }
-    // The 'Crv ' section, when its marker follows.
-    io.marked(fourcc("Crv "), b.extra_version.has_value(), 10, [&](IO& o) {
-        o.optional(b.extra_version, 4, [](IO& v, auto& version) { v.u16(version); });
-        std::uint32_t count = static_cast<std::uint32_t>(b.extra.size());
-        o.u32(count);
-        o.require(count <= 64, [&] { return "holds " + std::to_string(count) + " channels"; });
-        o.listed(b.extra, count, discrete ? 258 : 4, "curve channels", [&](IO& e, auto& c) {
-            e.u16(c.id);
-            curve_fields<IO>(e, c, discrete);
+        // The 'Crv ' section, when its marker follows.
+        io.marked(fourcc("Crv "), b.extra_version.has_value(), 10, [&](IO& o) {
+            o.optional(b.extra_version, 4, [](IO& v, auto& version) { v.u16(version); });
+            std::uint32_t count = static_cast<std::uint32_t>(b.extra.size());
+            o.u32(count);
+            o.require(count <= 64, [&] { return "holds " + std::to_string(count) + " channels"; });
+            o.listed(b.extra, count, discrete ? 258 : 4, "curve channels", [&](IO& e, auto& c) {
+                e.u16(c.id);
+                e.record(c, discrete);
+            });
         });
-    });
-    io.rest(b.tail);
-}
-
-}  // namespace
+        io.rest(b.tail);
+    }
+};
 
 CurvesBlock parse_curves(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "curv");
-    Reading in(r);
-    CurvesBlock b;
-    curves_fields<Reading>(in, b);
-    return b;
+    return layout::read<CurvesBlock>(data, record_name("curv"));
 }
 
 Bytes encode(const CurvesBlock& b) {
-    ByteWriter w;
-    Writing out(w);
-    curves_fields<Writing>(out, b);
-    return std::move(w.bytes());
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ levl
@@ -277,140 +263,166 @@ namespace {
 
 constexpr std::size_t kLevelRecords = 29;
 
+}  // namespace
+
 // The 29 records of the first list, then the 'Lvls' section with its count
 // of all records and those past the 29 (a count below 29 is kept as
 // stored).
-template <class IO>
-void levels_fields(IO& io, Ref<IO, LevelsBlock> b) {
-    auto level = [](IO& o, auto& l) {
-        o.i16(l.input_floor);
-        o.i16(l.input_ceiling);
-        o.i16(l.output_floor);
-        o.i16(l.output_ceiling);
-        o.i16(l.gamma);
-    };
-    io.u16(b.version);
-    if constexpr (IO::reading) b.records.resize(kLevelRecords);
-    for (std::size_t i = 0; i < kLevelRecords; ++i) level(io, b.records[i]);
-    io.marked(fourcc("Lvls"), b.extra_version.has_value(), 8, [&](IO& o) {
-        o.optional(b.extra_version, 0, [](IO& v, auto& version) { v.u16(version); });
-        std::uint16_t count = b.short_count && b.records.size() == kLevelRecords
-                                  ? *b.short_count
-                                  : static_cast<std::uint16_t>(b.records.size());
-        o.u16(count);
-        if constexpr (IO::reading) {
-            if (count < kLevelRecords) b.short_count = count;
-            std::vector<LevelRecord> more;
-            o.listed(more, count > kLevelRecords ? count - kLevelRecords : 0, 10, "level records", level);
-            b.records.insert(b.records.end(), more.begin(), more.end());
-        } else {
-            for (std::size_t i = kLevelRecords; i < b.records.size(); ++i) level(o, b.records[i]);
-        }
-    });
-    io.rest(b.tail);
-}
-
-}  // namespace
+template <>
+struct detail::Layout<LevelsBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LevelsBlock> b) {
+        auto level = [](IO& o, auto& l) {
+            o.i16(l.input_floor);
+            o.i16(l.input_ceiling);
+            o.i16(l.output_floor);
+            o.i16(l.output_ceiling);
+            o.i16(l.gamma);
+        };
+        io.u16(b.version);
+        if constexpr (IO::reading) b.records.resize(kLevelRecords);
+        for (std::size_t i = 0; i < kLevelRecords; ++i) level(io, b.records[i]);
+        io.marked(fourcc("Lvls"), b.extra_version.has_value(), 8, [&](IO& o) {
+            o.optional(b.extra_version, 0, [](IO& v, auto& version) { v.u16(version); });
+            std::uint16_t count = b.short_count && b.records.size() == kLevelRecords
+                                      ? *b.short_count
+                                      : static_cast<std::uint16_t>(b.records.size());
+            o.u16(count);
+            if constexpr (IO::reading) {
+                if (count < kLevelRecords) b.short_count = count;
+                std::vector<LevelRecord> more;
+                o.listed(more, count > kLevelRecords ? count - kLevelRecords : 0, 10, "level records", level);
+                b.records.insert(b.records.end(), more.begin(), more.end());
+            } else {
+                for (std::size_t i = kLevelRecords; i < b.records.size(); ++i) level(o, b.records[i]);
+            }
+        });
+        io.rest(b.tail);
+    }
+};
 
 LevelsBlock parse_levels(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "levl");
-    Reading in(r);
-    LevelsBlock b;
-    levels_fields<Reading>(in, b);
-    return b;
+    return layout::read<LevelsBlock>(data, record_name("levl"));
 }
 
 Bytes encode(const LevelsBlock& b) {
     if (b.records.size() < kLevelRecords || (!b.extra_version && b.records.size() != kLevelRecords) ||
         b.records.size() > 0xFFFF)
         throw ArgumentException("A levels record holds 29 channel records, more only with its extra section.");
-    ByteWriter w;
-    Writing out(w);
-    levels_fields<Writing>(out, b);
-    return std::move(w.bytes());
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ mixr
 
 // Photoshop writes four channel records (red, green, blue, and a fourth
 // for CMYK), then padding.
-constexpr auto channel_mixer_fields = [](auto& io, auto& b) {
-    io(b.version);
-    io(b.monochrome);
-    io.repeated(b.channels, kMixerChannelSize, [](auto& o, auto& c) { o(c); }, 4);
+template <>
+struct detail::Layout<ChannelMixerBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ChannelMixerBlock> b) {
+        io(b.version);
+        io(b.monochrome);
+        io.repeated(
+            b.channels, kMixerChannelSize, [](auto& o, auto& c) { o(c); }, 4);
+        io.rest(b.tail);
+    }
 };
 
 ChannelMixerBlock parse_channel_mixer(std::span<const std::uint8_t> data) {
-    return parse_fixed<ChannelMixerBlock>(data, "mixr", channel_mixer_fields);
+    return layout::read<ChannelMixerBlock>(data, record_name("mixr"));
 }
 
 Bytes encode(const ChannelMixerBlock& b) {
-    return encode_fixed(b, channel_mixer_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ post
 
-constexpr auto posterize_fields = [](auto& io, auto& b) { io(b.levels); };
+template <>
+struct detail::Layout<PosterizeBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PosterizeBlock> b) {
+        io(b.levels);
+        io.rest(b.tail);
+    }
+};
 
 PosterizeBlock parse_posterize(std::span<const std::uint8_t> data) {
-    return parse_fixed<PosterizeBlock>(data, "post", posterize_fields);
+    return layout::read<PosterizeBlock>(data, record_name("post"));
 }
 
 Bytes encode(const PosterizeBlock& b) {
-    return encode_fixed(b, posterize_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ thrs
 
-constexpr auto threshold_fields = [](auto& io, auto& b) { io(b.level); };
+template <>
+struct detail::Layout<ThresholdBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ThresholdBlock> b) {
+        io(b.level);
+        io.rest(b.tail);
+    }
+};
 
 ThresholdBlock parse_threshold(std::span<const std::uint8_t> data) {
-    return parse_fixed<ThresholdBlock>(data, "thrs", threshold_fields);
+    return layout::read<ThresholdBlock>(data, record_name("thrs"));
 }
 
 Bytes encode(const ThresholdBlock& b) {
-    return encode_fixed(b, threshold_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ selc
 
-constexpr auto selective_color_fields = [](auto& io, auto& b) {
-    io(b.version);
-    io(b.method);
-    io(b.corrections);
+template <>
+struct detail::Layout<SelectiveColorBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, SelectiveColorBlock> b) {
+        io(b.version);
+        io(b.method);
+        io(b.corrections);
+        io.rest(b.tail);
+    }
 };
 
 SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data) {
-    return parse_fixed<SelectiveColorBlock>(data, "selc", selective_color_fields);
+    return layout::read<SelectiveColorBlock>(data, record_name("selc"));
 }
 
 Bytes encode(const SelectiveColorBlock& b) {
-    return encode_fixed(b, selective_color_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ phfl
 
 // Version 3 holds the colour as XYZ, version 2 as a colour space and
 // its components.
-constexpr auto photo_filter_fields = [](auto& io, auto& b) {
-    io(b.version);
-    io.require(b.version == 2 || b.version == 3, [&] { return "has version " + std::to_string(b.version); });
-    if (b.version == 3) {
-        io(b.xyz);
-    } else {
-        io(b.color_space);
-        io(b.components);
+template <>
+struct detail::Layout<PhotoFilterBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PhotoFilterBlock> b) {
+        io(b.version);
+        io.require(b.version == 2 || b.version == 3, [&] { return "has version " + std::to_string(b.version); });
+        if (b.version == 3) {
+            io(b.xyz);
+        } else {
+            io(b.color_space);
+            io(b.components);
+        }
+        io(b.density);
+        io(b.preserve_luminosity);
+        io.rest(b.tail);
     }
-    io(b.density);
-    io(b.preserve_luminosity);
 };
 
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data) {
-    return parse_fixed<PhotoFilterBlock>(data, "phfl", photo_filter_fields);
+    return layout::read<PhotoFilterBlock>(data, record_name("phfl"));
 }
 
 Bytes encode(const PhotoFilterBlock& b) {
-    return encode_fixed(b, photo_filter_fields);
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ descriptor records

@@ -2,13 +2,90 @@
 
 #include "psd/transform_vectors.hpp"
 
+#include "psd/layout.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-namespace vemora::engine::psd::animation {
+namespace vemora::engine::psd {
+
+namespace {
+
+// The plug-in resource: 'mani', 'IRFR', u32 length, then blocks of
+// '8BIM', key, u32 length and data; bytes after the blocks, in the list
+// and after it, are kept.
+struct AnimationResource {
+    struct Block {
+        FourCC signature, key;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Block> blocks;
+    std::vector<std::uint8_t> list_tail, tail;
+
+    // None for bytes that do not start as the resource; throws
+    // FormatException for one that does not read.
+    static std::optional<AnimationResource> parse(const std::vector<std::uint8_t>& d);
+    std::vector<std::uint8_t> encode() const;
+
+    Block* find(FourCC key) {
+        for (Block& b : blocks)
+            if (b.key == key) return &b;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+template <>
+struct detail::Layout<AnimationResource::Block> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, AnimationResource::Block> b) {
+        io.u32(b.signature);
+        io.u32(b.key);
+        io.sized_bytes(b.data);
+    }
+};
+
+template <>
+struct detail::Layout<AnimationResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, AnimationResource> r) {
+        io.constant(fourcc("mani"));
+        std::uint32_t list = fourcc("IRFR");
+        io.u32(list);
+        io.require(list == fourcc("IRFR"), [] { return std::string("it has no frame list"); });
+        io.template sized<std::uint32_t>(1, "the frame list", [&](IO& o) {
+            o.repeated(r.blocks, 12, [](IO& e, auto& b) { e.record(b); });
+            o.rest(r.list_tail);
+        });
+        io.rest(r.tail);
+    }
+};
+
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+std::optional<AnimationResource> AnimationResource::parse(const std::vector<std::uint8_t>& d) {
+    if (d.size() < 12 || be32(d.data()) != fourcc("mani")) return std::nullopt;
+    try {
+        return layout::read<AnimationResource>(d, "the animation resource");
+    } catch (const ImageLoadException& e) {
+        throw FormatException(e.what());
+    }
+}
+
+std::vector<std::uint8_t> AnimationResource::encode() const {
+    return layout::write(*this);
+}
+
+}  // namespace
+
+namespace animation {
 
 namespace {
 
@@ -44,70 +121,6 @@ Value integer_list(const std::vector<std::int32_t>& ids) {
     for (std::int32_t id : ids) items.push_back(Value::of_integer(id));
     return Value::of_list(std::move(items));
 }
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-// The plug-in resource: 'mani', 'IRFR', u32 length, then blocks of
-// '8BIM', key, u32 length and data; bytes after the list are kept.
-struct AnimationResource {
-    struct Block {
-        FourCC signature, key;
-        std::vector<std::uint8_t> data;
-    };
-    std::vector<Block> blocks;
-    std::vector<std::uint8_t> tail;
-
-    static std::optional<AnimationResource> parse(const std::vector<std::uint8_t>& d) {
-        if (d.size() < 12 || be32(d.data()) != fourcc("mani")) return std::nullopt;
-        if (be32(d.data() + 4) != fourcc("IRFR")) throw FormatException("The animation resource has no frame list.");
-        const std::size_t length = be32(d.data() + 8);
-        if (length > d.size() - 12) throw FormatException("The animation resource's frame list runs past its end.");
-        AnimationResource r;
-        std::size_t at = 12;
-        const std::size_t end = 12 + length;
-        while (at + 12 <= end) {
-            Block b{be32(&d[at]), be32(&d[at + 4]), {}};
-            const std::size_t n = be32(&d[at + 8]);
-            if (n > end - at - 12) throw FormatException("An animation block runs past the frame list.");
-            b.data.assign(d.begin() + static_cast<std::ptrdiff_t>(at + 12),
-                          d.begin() + static_cast<std::ptrdiff_t>(at + 12 + n));
-            r.blocks.push_back(std::move(b));
-            at += 12 + n;
-        }
-        r.tail.assign(d.begin() + static_cast<std::ptrdiff_t>(at), d.end());
-        return r;
-    }
-
-    std::vector<std::uint8_t> encode() const {
-        std::vector<std::uint8_t> list;
-        for (const Block& b : blocks) {
-            put32(list, b.signature);
-            put32(list, b.key);
-            put32(list, static_cast<std::uint32_t>(b.data.size()));
-            list.insert(list.end(), b.data.begin(), b.data.end());
-        }
-        // The tail holds what followed the list inside the resource.
-        std::vector<std::uint8_t> out;
-        put32(out, fourcc("mani"));
-        put32(out, fourcc("IRFR"));
-        put32(out, static_cast<std::uint32_t>(list.size()));
-        out.insert(out.end(), list.begin(), list.end());
-        out.insert(out.end(), tail.begin(), tail.end());
-        return out;
-    }
-
-    Block* find(FourCC key) {
-        for (Block& b : blocks)
-            if (b.key == key) return &b;
-        return nullptr;
-    }
-};
 
 const ImageResource* animation_resource(const Document& doc) {
     for (const ImageResource& r : doc.resources().items())
@@ -602,4 +615,6 @@ std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8
     return parsed->encode();
 }
 
-}  // namespace vemora::engine::psd::animation
+}  // namespace animation
+
+}  // namespace vemora::engine::psd

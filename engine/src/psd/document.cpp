@@ -1,5 +1,6 @@
 // Opening and saving whole documents; the layer and mask section frame;
 // colour conversion of layers and the merged image.
+#include "layout.hpp"
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -102,6 +103,24 @@ void Output::write_to(StreamWriter& w) {
 
 // ---- reading ----------------------------------------------------------------
 
+// The global layer mask's fields, when its length holds them, and the
+// filler after them as it came.
+template <>
+struct detail::Layout<GlobalLayerMaskInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, GlobalLayerMaskInfo> g) {
+        const bool has_fields = io.present(g.has_fields, 13);
+        if constexpr (IO::reading) g.has_fields = has_fields;
+        if (has_fields) {
+            io.u16(g.overlay_color_space);
+            io(g.color);
+            io.u16(g.opacity);
+            io.u8(g.kind);
+        }
+        io.rest(g.filler);
+    }
+};
+
 struct DocumentReader {
     static void read(Document& d, std::shared_ptr<Stream> stream) {
         if (!stream || !stream->can_read()) throw ArgumentException("The stream cannot be read.");
@@ -194,15 +213,9 @@ struct DocumentReader {
         }
         r.skip(4, "global layer mask length");
         g.present = true;
-        const std::int64_t end = r.pos() + length;
-        if (length >= 13) {
-            g.has_fields = true;
-            g.overlay_color_space = r.u16("global mask colour space");
-            for (auto& c : g.color) c = r.u16("global mask colour");
-            g.opacity = r.u16("global mask opacity");
-            g.kind = r.u8("global mask kind");
-        }
-        g.filler = r.bytes(static_cast<std::uint64_t>(end - r.pos()), "global mask filler");
+        const std::vector<std::uint8_t> body = r.bytes(length, "global layer mask");
+        detail::ByteReader in(body, "the global layer mask");
+        layout::read_into(in, g);
     }
 };
 
@@ -300,13 +313,7 @@ struct DocumentWriter {
         if (g.present || (!g.omitted && (!d.global_blocks_.empty() || add_marker))) {
             ByteWriter& w = s.bytes();
             const std::size_t at = w.placeholder(false);
-            if (g.has_fields) {
-                w.u16(g.overlay_color_space);
-                for (auto c : g.color) w.u16(c);
-                w.u16(g.opacity);
-                w.u8(g.kind);
-            }
-            w.bytes(g.filler);
+            layout::write_to(w, g);
             w.patch(at, w.size() - at - 4, false);
         }
         // Section-level blocks; the layer block gets its records rebuilt.

@@ -1,21 +1,44 @@
 // File header: 26 bytes.
+#include "layout.hpp"
 #include "sections.hpp"
+
+namespace vemora::engine::psd {
+
+template <>
+struct detail::Layout<Header> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, Header> h) {
+        io.constant(fourcc("8BPS"), [] { fail_at(0, "the signature is not '8BPS'"); });
+        io.u16_as(h.version);
+        io(h.reserved);
+        io.u16(h.channels);
+        io.u32(h.height);
+        io.u32(h.width);
+        io.u16(h.depth);
+        io.u16_as(h.color_mode);
+    }
+};
+
+}  // namespace vemora::engine::psd
 
 namespace vemora::engine::psd::detail {
 
+namespace {
+
+constexpr std::size_t kHeaderSize = 26;
+
+}  // namespace
+
 void read_header(Reader& r, Header& h) {
-    if (r.size() < 26) r.fail("the file is " + std::to_string(r.size()) + " bytes, too short for a PSD header");
-    if (r.u32("signature") != fourcc("8BPS")) fail_at(0, "the signature is not '8BPS'");
-    const std::uint16_t version = r.u16("version");
+    if (r.size() < static_cast<std::int64_t>(kHeaderSize))
+        r.fail("the file is " + std::to_string(r.size()) + " bytes, too short for a PSD header");
+    const std::vector<std::uint8_t> bytes = r.bytes(kHeaderSize, "the header");
+    ByteReader in(bytes, "the header");
+    layout::read_into(in, h);
+    const auto version = static_cast<unsigned>(h.version);
     if (version != 1 && version != 2)
         fail_at(4, "version " + std::to_string(version) + " is neither 1 (PSD) nor 2 (PSB)");
-    h.version = static_cast<PsdVersion>(version);
-    for (auto& b : h.reserved) b = r.u8("reserved bytes");
-    h.channels = r.u16("channel count");
-    h.height = r.u32("height");
-    h.width = r.u32("width");
-    h.depth = r.u16("depth");
-    const std::uint16_t mode = r.u16("colour mode");
+    const auto mode = static_cast<std::uint16_t>(h.color_mode);
     const std::uint32_t max_size = version == 1 ? 30000 : 300000;
     if (h.channels < 1 || h.channels > 56)
         fail_at(12, "channel count " + std::to_string(h.channels) + " is not 1 to 56");
@@ -26,7 +49,6 @@ void read_header(Reader& r, Header& h) {
     if (h.depth != 1 && h.depth != 8 && h.depth != 16 && h.depth != 32)
         fail_at(22, "depth " + std::to_string(h.depth) + " is not 1, 8, 16 or 32");
     if (!is_known_color_mode(mode)) fail_at(24, "colour mode " + std::to_string(mode) + " is unknown");
-    h.color_mode = static_cast<ColorMode>(mode);
     if ((h.color_mode == ColorMode::Bitmap) != (h.depth == 1))
         fail_at(22, "depth " + std::to_string(h.depth) + " does not suit colour mode " + std::to_string(mode));
 }
@@ -56,14 +78,7 @@ void check_header(const Header& h) {
 
 void write_header(ByteWriter& w, const Header& h) {
     check_header(h);
-    w.u32(fourcc("8BPS"));
-    w.u16(static_cast<std::uint16_t>(h.version));
-    for (auto b : h.reserved) w.u8(b);
-    w.u16(h.channels);
-    w.u32(h.height);
-    w.u32(h.width);
-    w.u16(h.depth);
-    w.u16(static_cast<std::uint16_t>(h.color_mode));
+    layout::write_to(w, h);
 }
 
 }  // namespace vemora::engine::psd::detail

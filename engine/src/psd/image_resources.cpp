@@ -17,175 +17,234 @@ FixedPoint FixedPoint::from_double(double v) {
     return {static_cast<std::int32_t>(raw >> 16), static_cast<std::int32_t>(raw & 0xFFFF)};
 }
 
-namespace {
-
-using detail::LayoutReader;
-using detail::LayoutWriter;
 using detail::Ref;
 
 // ---- layouts: each resource's fields once, for reading and writing -------
 
-template <class IO>
-void fields(IO& io, Ref<IO, ColorStructure> c) {
-    io.u16(c.space);
-    for (auto& v : c.components) io.u16(v);
-}
+template <>
+struct detail::Layout<ColorStructure> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ColorStructure> c) {
+        io.u16(c.space);
+        for (auto& v : c.components) io.u16(v);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, ResolutionInfo> v) {
-    io.fixed(v.h_dpi);
-    io.u16(v.h_res_unit);
-    io.u16(v.width_unit);
-    io.fixed(v.v_dpi);
-    io.u16(v.v_res_unit);
-    io.u16(v.height_unit);
-}
+template <>
+struct detail::Layout<ResolutionInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ResolutionInfo> v) {
+        io.fixed(v.h_dpi);
+        io.u16(v.h_res_unit);
+        io.u16(v.width_unit);
+        io.fixed(v.v_dpi);
+        io.u16(v.v_res_unit);
+        io.u16(v.height_unit);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PixelAspectRatio> v) {
-    io.u32(v.version);
-    io.f64(v.aspect_ratio);
-}
+template <>
+struct detail::Layout<PixelAspectRatio> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PixelAspectRatio> v) {
+        io.u32(v.version);
+        io.f64(v.aspect_ratio);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, Thumbnail> v) {
-    io.u32(v.format);
-    io.u32(v.width);
-    io.u32(v.height);
-    io.u32(v.width_bytes);
-    io.u32(v.total_size);
-    io.u32(v.compressed_size);
-    io.u16(v.bits_per_pixel);
-    io.u16(v.planes);
-    io.rest(v.image);
-}
+template <>
+struct detail::Layout<Thumbnail> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, Thumbnail> v) {
+        io.u32(v.format);
+        io.u32(v.width);
+        io.u32(v.height);
+        io.u32(v.width_bytes);
+        io.u32(v.total_size);
+        io.u32(v.compressed_size);
+        io.u16(v.bits_per_pixel);
+        io.u16(v.planes);
+        io.rest(v.image);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, GridAndGuides> v) {
-    io.u32(v.version);
-    io.u32(v.grid_cycle_x);
-    io.u32(v.grid_cycle_y);
-    io.template counted<std::uint32_t>(v.guides, 5, "guides", [](auto& f, auto& g) {
-        f.i32(g.location);
-        f.u8(g.direction);
-    });
-}
+template <>
+struct detail::Layout<GridAndGuides> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, GridAndGuides> v) {
+        io.u32(v.version);
+        io.u32(v.grid_cycle_x);
+        io.u32(v.grid_cycle_y);
+        io.template counted<std::uint32_t>(v.guides, 5, "guides", [](auto& f, auto& g) {
+            f.i32(g.location);
+            f.u8(g.direction);
+        });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PrintFlagsInfo> v) {
-    io.u16(v.version);
-    io.u8(v.center_crop_marks);
-    io.u8(v.reserved);
-    io.u32(v.bleed_width);
-    io.u16(v.bleed_scale);
-}
+template <>
+struct detail::Layout<PrintFlagsInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PrintFlagsInfo> v) {
+        io.u16(v.version);
+        io.u8(v.center_crop_marks);
+        io.u8(v.reserved);
+        io.u32(v.bleed_width);
+        io.u16(v.bleed_scale);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PrintFlags> v) {
-    io.rest(v.flags);
-}
+template <>
+struct detail::Layout<PrintFlags> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PrintFlags> v) {
+        io.rest(v.flags);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PrintScale> v) {
-    io.u16(v.style);
-    io.f32(v.x);
-    io.f32(v.y);
-    io.f32(v.scale);
-}
+template <>
+struct detail::Layout<PrintScale> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PrintScale> v) {
+        io.u16(v.style);
+        io.f32(v.x);
+        io.f32(v.y);
+        io.f32(v.scale);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, BorderInfo> v) {
-    io.fixed(v.width);
-    io.u16(v.unit);
-}
+template <>
+struct detail::Layout<BorderInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, BorderInfo> v) {
+        io.fixed(v.width);
+        io.u16(v.unit);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, BackgroundColor> v) {
-    fields<IO>(io, v.color);
-}
+template <>
+struct detail::Layout<BackgroundColor> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, BackgroundColor> v) {
+        io.record(v.color);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, Int32Resource> v) {
-    io.i32(v.value);
-}
+template <>
+struct detail::Layout<Int32Resource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, Int32Resource> v) {
+        io.i32(v.value);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, Int16ListResource> v) {
-    io.repeated(v.values, 2, [](auto& f, auto& x) { f.u16(x); });
-}
+template <>
+struct detail::Layout<Int16ListResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, Int16ListResource> v) {
+        io.repeated(v.values, 2, [](auto& f, auto& x) { f.u16(x); });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, ByteListResource> v) {
-    io.rest(v.values);
-}
+template <>
+struct detail::Layout<ByteListResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ByteListResource> v) {
+        io.rest(v.values);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, LayerSelectionIds> v) {
-    io.template counted<std::uint16_t>(v.ids, 4, "layer ids", [](auto& f, auto& id) { f.u32(id); });
-}
+template <>
+struct detail::Layout<LayerSelectionIds> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LayerSelectionIds> v) {
+        io.template counted<std::uint16_t>(v.ids, 4, "layer ids", [](auto& f, auto& id) { f.u32(id); });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, UnicodeAlphaNames> v) {
-    io.repeated(v.names, 4, [](auto& f, auto& name) { f.unicode(name); });
-}
+template <>
+struct detail::Layout<UnicodeAlphaNames> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, UnicodeAlphaNames> v) {
+        io.repeated(v.names, 4, [](auto& f, auto& name) { f.unicode(name); });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, QuickMaskInfo> v) {
-    io.u16(v.channel_id);
-    io.u8(v.mask_empty);
-}
+template <>
+struct detail::Layout<QuickMaskInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, QuickMaskInfo> v) {
+        io.u16(v.channel_id);
+        io.u8(v.mask_empty);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PathResource> v) {
-    io.path_records(v.records, v.tail);
-}
+template <>
+struct detail::Layout<PathResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PathResource> v) {
+        io.path_records(v.records, v.tail);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, UrlList> v) {
-    io.template counted<std::uint32_t>(v.entries, 12, "URLs", [](auto& f, auto& e) {
-        f.u32(e.kind);
-        f.u32(e.id);
-        f.unicode(e.url);
-    });
-}
+template <>
+struct detail::Layout<UrlList> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, UrlList> v) {
+        io.template counted<std::uint32_t>(v.entries, 12, "URLs", [](auto& f, auto& e) {
+            f.u32(e.kind);
+            f.u32(e.id);
+            f.unicode(e.url);
+        });
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, VersionInfo> v) {
-    io.u32(v.version);
-    io.flag(v.has_real_merged_data);
-    io.unicode(v.writer_name);
-    io.unicode(v.reader_name);
-    io.u32(v.file_version);
-}
+template <>
+struct detail::Layout<VersionInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, VersionInfo> v) {
+        io.u32(v.version);
+        io.flag(v.has_real_merged_data);
+        io.unicode(v.writer_name);
+        io.unicode(v.reader_name);
+        io.u32(v.file_version);
+    }
+};
 
 // The key is absent from payloads too short to hold one; a zero key is
 // not written.
-template <class IO>
-void fields(IO& io, Ref<IO, PluginResource> v) {
-    if (io.present(v.key != 0, 4)) io.u32(v.key);
-    io.rest(v.payload);
-}
+template <>
+struct detail::Layout<PluginResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PluginResource> v) {
+        if (io.present(v.key != 0, 4)) io.u32(v.key);
+        io.rest(v.payload);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, OpaqueResource> v) {
-    io.rest(v.data);
-}
+template <>
+struct detail::Layout<OpaqueResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, OpaqueResource> v) {
+        io.rest(v.data);
+    }
+};
 
 // ---- handlers -------------------------------------------------------------
+
+namespace {
 
 template <class T>
 ResourceValue read_as(ByteReader& r, std::uint16_t id) {
     T v;
     if constexpr (requires { v.id; }) v.id = id;
-    LayoutReader io(r);
-    fields<LayoutReader>(io, v);
+    layout::read_into(r, v);
     return v;
 }
 
 template <class T>
 void write_value(ByteWriter& w, const T& v) {
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, v);
+    layout::write_to(w, v);
 }
 
 void write_value(ByteWriter&, const std::monostate&) {

@@ -99,9 +99,21 @@ bool Reader::peek(void* dst, std::size_t n) {
     return true;
 }
 
+namespace {
+
+std::string byte_error(const std::string& what, const std::string& why, std::size_t pos, std::size_t size) {
+    return "Cannot read " + what + ": " + why + " (at byte " + std::to_string(pos) + " of " + std::to_string(size) +
+           ").";
+}
+
+}  // namespace
+
 void ByteReader::fail(const std::string& why) const {
-    throw ImageLoadException("Cannot read " + what_ + ": " + why + " (at byte " + std::to_string(pos_) + " of " +
-                             std::to_string(data_.size()) + ").");
+    throw ImageLoadException(byte_error(what_, why, pos_, data_.size()));
+}
+
+void ByteReader::overrun(const std::string& why) const {
+    throw ByteOverrun(byte_error(what_, why, pos_, data_.size()));
 }
 
 std::u16string ByteReader::unicode() {

@@ -5,6 +5,7 @@
 #include "vemora/engine/psd/types.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -60,6 +61,13 @@ private:
     std::size_t buf_len_ = 0;
 };
 
+// A read that ran past the end of its bytes: an ImageLoadException to its
+// callers, and to a layout the sign that an item was cut short.
+class ByteOverrun : public ImageLoadException {
+public:
+    using ImageLoadException::ImageLoadException;
+};
+
 // Reads an in-memory block; errors name the block and the offset inside it.
 class ByteReader {
 public:
@@ -111,13 +119,17 @@ public:
     std::vector<std::uint8_t> pascal(
         std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
     void skip(std::size_t n) { take(n); }
+    // Back to a position read before.
+    void rewind(std::size_t pos) { pos_ = std::min(pos, data_.size()); }
     // The bytes from here to the end, without moving.
     std::span<const std::uint8_t> ahead() const { return data_.subspan(pos_); }
     [[noreturn]] void fail(const std::string& why) const;
+    // As fail(), for bytes that run past the end (a ByteOverrun).
+    [[noreturn]] void overrun(const std::string& why) const;
 
 private:
     const std::uint8_t* take(std::size_t n) {
-        if (n > remaining()) fail("needs " + std::to_string(n) + " bytes, " + std::to_string(remaining()) + " left");
+        if (n > remaining()) overrun("needs " + std::to_string(n) + " bytes, " + std::to_string(remaining()) + " left");
         const std::uint8_t* p = data_.data() + pos_;
         pos_ += n;
         return p;

@@ -107,11 +107,11 @@ void apply_user_mask(Layer& layer) {
         }
         const bool parameters = m.flags & mask_flags::has_parameters;
         const float density = parameters && (m.parameters & 1) ? m.user_density / 255.0f : 1.0f;
-        const double sigma = parameters && (m.parameters & 2) ? imaging::feather_sigma(m.user_feather) : 0.0;
+        const double radius = parameters && (m.parameters & 2) ? imaging::feather_radius(m.user_feather) : 0.0;
         // The mask over the layer, widened by the blur's reach on every
         // side so that the feather sees the mask's edge as the compositor
         // does.
-        const int reach = imaging::feather_reach(sigma);
+        const int reach = imaging::feather_reach(radius);
         const Rect big{b.top - reach, b.left - reach, b.bottom + reach, b.right + reach};
         const int pw = static_cast<int>(big.width()), ph = static_cast<int>(big.height());
         const Channel* mc = layer.channel(channel_id::user_mask);
@@ -131,7 +131,7 @@ void apply_user_mask(Layer& layer) {
                             type);
         std::vector<float> blurred;
         if (reach > 0)
-            imaging::feather_blur(values, static_cast<int>(f.width), static_cast<int>(f.height), reach, sigma, blurred);
+            imaging::feather_blur(values, static_cast<int>(f.width), static_cast<int>(f.height), reach, radius, blurred);
         const std::vector<float>& v = reach > 0 ? blurred : values;
         for (std::int64_t y = 0; y < f.height; ++y)
             for (std::int64_t x = 0; x < f.width; ++x) {

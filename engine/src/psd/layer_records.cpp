@@ -1,10 +1,67 @@
 // Layer info: layer records (bounds, channel list, blend fields, mask,
 // blending ranges, name, tagged blocks) followed by their channel data.
+#include "layout.hpp"
 #include "sections.hpp"
 
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+
+namespace vemora::engine::psd {
+
+// The layer mask's fields after its length: the user mask when the length
+// holds it; the real mask when the record names one (`real_named`: a
+// real-mask channel or a length that holds both) and the bytes do; the
+// parameters its flags announce; then the rest as it came.
+template <>
+struct detail::Layout<LayerMask> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LayerMask> m, bool real_named = true) {
+        if (io.present(true, 18)) {
+            io.rect(m.bounds);
+            io.u8(m.default_color);
+            io.u8(m.flags);
+            const bool real = io.present(m.has_real, 18) && real_named;
+            if constexpr (IO::reading) m.has_real = real;
+            if (real) {
+                io.u8(m.real_flags);
+                io.u8(m.real_default_color);
+                io.rect(m.real_bounds);
+            }
+            if (m.flags & mask_flags::has_parameters && io.present(true, 1)) {
+                io.u8(m.parameters);
+                if (m.parameters & 1) io.u8(m.user_density);
+                if (m.parameters & 2) io.f64(m.user_feather);
+                if (m.parameters & 4) io.u8(m.vector_density);
+                if (m.parameters & 8) io.f64(m.vector_feather);
+            }
+        }
+        io.rest(m.padding);
+    }
+};
+
+template <>
+struct detail::Layout<BlendRangePair> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, BlendRangePair> p) {
+        io(p.source);
+        io(p.destination);
+    }
+};
+
+// The blending ranges after their length: the composite pair, one pair
+// per channel, and bytes too few for another pair.
+template <>
+struct detail::Layout<BlendingRanges> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, BlendingRanges> br) {
+        if (io.present(true, 8)) io.record(br.composite);
+        io.repeated(br.channels, 8, [](IO& o, auto& p) { o.record(p); });
+        io.rest(br.tail);
+    }
+};
+
+}  // namespace vemora::engine::psd
 
 namespace vemora::engine::psd::detail {
 
@@ -31,32 +88,14 @@ void read_mask(Reader& r, Layer& layer, const std::vector<ChannelEntry>& entries
     const std::uint32_t size = r.u32("layer mask size");
     if (size == 0) return;
     r.require(size, "the layer mask");
-    const std::int64_t outer = r.push_limit(r.pos() + size, "the layer mask");
+    const std::vector<std::uint8_t> bytes = r.bytes(size, "the layer mask");
+    // The real mask is there when the record has a real-mask channel
+    // (sizes alone mislead once parameters are present).
+    const bool real_channel = std::any_of(entries.begin(), entries.end(),
+                                          [](const ChannelEntry& e) { return e.id == channel_id::real_mask; });
+    ByteReader in(bytes, "the layer mask");
     LayerMask m;
-    if (r.remaining() >= 18) {
-        m.bounds = read_rect(r, "mask bounds");
-        m.default_color = r.u8("mask default colour");
-        m.flags = r.u8("mask flags");
-        // The real mask is there when the record has a real-mask channel
-        // (sizes alone mislead once parameters are present).
-        const bool real_channel = std::any_of(entries.begin(), entries.end(),
-                                              [](const ChannelEntry& e) { return e.id == channel_id::real_mask; });
-        if ((real_channel || size >= 36) && r.remaining() >= 18) {
-            m.has_real = true;
-            m.real_flags = r.u8("real mask flags");
-            m.real_default_color = r.u8("real mask default colour");
-            m.real_bounds = read_rect(r, "real mask bounds");
-        }
-        if (m.flags & mask_flags::has_parameters && r.remaining() >= 1) {
-            m.parameters = r.u8("mask parameters");
-            if (m.parameters & 1) m.user_density = r.u8("user mask density");
-            if (m.parameters & 2) m.user_feather = r.f64("user mask feather");
-            if (m.parameters & 4) m.vector_density = r.u8("vector mask density");
-            if (m.parameters & 8) m.vector_feather = r.f64("vector mask feather");
-        }
-    }
-    m.padding = r.bytes(static_cast<std::uint64_t>(r.remaining()), "mask padding");
-    r.pop_limit(outer);
+    layout::read_into(in, m, real_channel || size >= 36);
     layer.mask() = std::move(m);
 }
 
@@ -65,41 +104,19 @@ void write_mask(ByteWriter& w, const std::optional<LayerMask>& mask) {
         w.u32(0);
         return;
     }
-    const LayerMask& m = *mask;
     const std::size_t at = w.placeholder(false);
-    w.rect(m.bounds);
-    w.u8(m.default_color);
-    w.u8(m.flags);
-    if (m.has_real) {
-        w.u8(m.real_flags);
-        w.u8(m.real_default_color);
-        w.rect(m.real_bounds);
-    }
-    if (m.flags & mask_flags::has_parameters) {
-        w.u8(m.parameters);
-        if (m.parameters & 1) w.u8(m.user_density);
-        if (m.parameters & 2) w.f64(m.user_feather);
-        if (m.parameters & 4) w.u8(m.vector_density);
-        if (m.parameters & 8) w.f64(m.vector_feather);
-    }
-    w.bytes(m.padding);
-    if (m.padding.empty()) w.pad_to(4, at + 4);
+    layout::write_to(w, *mask);
+    if (mask->padding.empty()) w.pad_to(4, at + 4);
     w.patch(at, w.size() - at - 4, false);
 }
 
 void read_blending_ranges(Reader& r, BlendingRanges& br) {
     const std::uint32_t length = r.u32("blending ranges length");
     r.require(length, "the blending ranges");
-    const std::int64_t outer = r.push_limit(r.pos() + length, "the blending ranges");
+    const std::vector<std::uint8_t> bytes = r.bytes(length, "the blending ranges");
+    ByteReader in(bytes, "the blending ranges");
+    layout::read_into(in, br);
     br.present = length > 0;
-    auto pair = [&](BlendRangePair& p) {
-        r.read(p.source.data(), 4, "blending range");
-        r.read(p.destination.data(), 4, "blending range");
-    };
-    if (r.remaining() >= 8) pair(br.composite);
-    while (r.remaining() >= 8) pair(br.channels.emplace_back());
-    br.tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "blending ranges");
-    r.pop_limit(outer);
 }
 
 void write_blending_ranges(ByteWriter& w, const BlendingRanges& br) {
@@ -107,14 +124,9 @@ void write_blending_ranges(ByteWriter& w, const BlendingRanges& br) {
         w.u32(0);
         return;
     }
-    w.u32(static_cast<std::uint32_t>(8 + 8 * br.channels.size() + br.tail.size()));
-    auto pair = [&](const BlendRangePair& p) {
-        w.bytes(p.source);
-        w.bytes(p.destination);
-    };
-    pair(br.composite);
-    for (const auto& p : br.channels) pair(p);
-    w.bytes(br.tail);
+    const std::size_t at = w.placeholder(false);
+    layout::write_to(w, br);
+    w.patch(at, w.size() - at - 4, false);
 }
 
 }  // namespace

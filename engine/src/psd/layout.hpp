@@ -1,11 +1,16 @@
-// One description of a record's fields, run both ways. A layout is a
-// function template over the direction,
+// One description of a record's fields, run both ways. A record's layout
+// is a specialisation of Layout whose `fields` names each field in the
+// order the bytes hold them, over a direction IO:
 //
-//     template <class IO> void fields(IO& io, Ref<IO, Guide> g) { io.i32(g.location); io.u8(g.direction); }
+//     template <>
+//     struct detail::Layout<Guide> {
+//         template <class IO>
+//         static void fields(IO& io, Ref<IO, Guide> g) { io.i32(g.location); io.u8(g.direction); }
+//     };
 //
-// that names each field in the order the bytes hold them: LayoutReader fills
-// the record from bytes, LayoutWriter writes it back, so that reading and
-// writing cannot drift apart.
+// layout::read fills the record from bytes through a LayoutReader,
+// layout::write writes it back through a LayoutWriter, so that reading and
+// writing cannot drift apart; a record nested in another is io.record(x).
 #pragma once
 
 #include "descriptor_reader.hpp"
@@ -19,14 +24,21 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vemora::engine::psd::detail {
 
 // The record as a layout of direction IO takes it: to fill or to read from.
 template <class IO, class T>
 using Ref = std::conditional_t<IO::reading, T&, const T&>;
+
+// The layout of a record T, given by a specialisation beside the record's
+// reader (see above); `fields` may take arguments after the record.
+template <class T>
+struct Layout;
 
 class LayoutReader {
 public:
@@ -43,6 +55,10 @@ public:
     void f64(double& v) { v = r_.f64(); }
     void flag(bool& v) { v = r_.u8() != 0; }
     template <class E>
+    void u16_as(E& v) {
+        v = static_cast<E>(r_.u16());
+    }
+    template <class E>
     void u32_as(E& v) {
         v = static_cast<E>(r_.u32());
     }
@@ -52,6 +68,18 @@ public:
         v = {static_cast<std::int32_t>(raw >> 16), static_cast<std::int32_t>(raw & 0xFFFF)};
     }
     void unicode(std::u16string& v) { v = r_.unicode(); }
+    // `n` bytes as text (a signature, a key); the writer refuses a text
+    // of another length, naming it (`what`: "legacy effect's key").
+    void chars(std::string& v, std::size_t n, const char*) {
+        const std::vector<std::uint8_t> b = r_.bytes(n);
+        v.assign(b.begin(), b.end());
+    }
+    // A record nested in this one, by its own layout (`a`: what that
+    // layout takes besides the record).
+    template <class T, class... A>
+    void record(T& v, const A&... a) {
+        Layout<T>::fields(*this, v, a...);
+    }
     // A length byte and that many bytes, padded so that the whole is a
     // multiple of `pad`, as text; the writer refuses one longer than 255
     // bytes, naming it (`what`: "placed layer's unique id").
@@ -71,7 +99,7 @@ public:
     // them when they do not fit, the writer writes exactly `n` (zeros
     // after a shorter value).
     void bytes(std::vector<std::uint8_t>& v, std::uint64_t n, const char* what) {
-        if (n > r_.remaining()) r_.fail(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
+        if (n > r_.remaining()) r_.overrun(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
         v = r_.bytes(static_cast<std::size_t>(n));
     }
     // What the bytes must hold (a known signature or version): the reader
@@ -99,8 +127,13 @@ public:
         for (T& v : values) (*this)(v);
     }
 
-    // A constant the writer puts in (a signature); the reader passes over it.
+    // A constant the writer puts in (a signature); the reader passes over
+    // it, or, given `refuse`, calls it for another word.
     void constant(std::uint32_t) { r_.skip(4); }
+    template <class F>
+    void constant(std::uint32_t v, F&& refuse) {
+        if (r_.u32() != v) refuse();
+    }
     // Zero bytes after a field; a reader takes what there is of them.
     void zeros(std::size_t n) { r_.skip(std::min(n, r_.remaining())); }
 
@@ -121,13 +154,20 @@ public:
     // the writer counts what the record wrote.
     template <class N, class F>
     void sized(std::size_t pad, const char* what, F&& body) {
-        const std::uint64_t n = sizeof(N) == 8 ? r_.u64() : r_.u32();
-        if (n > r_.remaining()) r_.fail(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
-        ByteReader inner(r_.ahead().first(static_cast<std::size_t>(n)), what);
-        r_.skip(static_cast<std::size_t>(n));
-        LayoutReader io(inner);
-        body(io);
+        const std::uint64_t n = nested<N>(what, body);
         if (pad > 1) zeros((pad - n % pad) % pad);
+    }
+    // As sized(), with the zeros after the record as the bytes hold them:
+    // the reader takes those there are, up to the multiple of `pad`,
+    // counts them in `padding` and sets `kept`; the writer writes
+    // `padding` zeros back while `kept` holds, and the full padding once
+    // an edit has cleared it.
+    template <class N, class F>
+    void sized_keeping_padding(std::size_t pad, const char* what, std::size_t& padding, bool& kept, F&& body) {
+        const std::uint64_t n = nested<N>(what, body);
+        const std::uint64_t due = (pad - n % pad) % pad;
+        for (padding = 0; padding < due && !r_.done() && r_.ahead()[0] == 0; ++padding) r_.skip(1);
+        kept = true;
     }
 
     // A count of type N, then that many items of at least min_size bytes
@@ -135,7 +175,7 @@ public:
     template <class N, class T, class F>
     void counted(std::vector<T>& items, std::size_t min_size, const char* what, F&& each, std::size_t uncounted = 0) {
         const N n = sizeof(N) == 2 ? static_cast<N>(r_.u16()) : static_cast<N>(r_.u32());
-        if (n > r_.remaining() / min_size) r_.fail(std::to_string(n) + " " + what + " do not fit");
+        if (n > r_.remaining() / min_size) r_.overrun(std::to_string(n) + " " + what + " do not fit");
         items.clear();
         for (std::uint64_t i = 0; i < std::uint64_t(n) + uncounted; ++i) {
             T item{};
@@ -148,7 +188,7 @@ public:
     // writes the items there are.
     template <class T, class F>
     void listed(std::vector<T>& items, std::uint64_t n, std::size_t min_size, const char* what, F&& each) {
-        if (n > r_.remaining() / min_size) r_.fail(std::to_string(n) + " " + what + " do not fit");
+        if (n > r_.remaining() / min_size) r_.overrun(std::to_string(n) + " " + what + " do not fit");
         items.clear();
         for (std::uint64_t i = 0; i < n; ++i) {
             T item{};
@@ -166,6 +206,26 @@ public:
             each(*this, item);
             items.push_back(std::move(item));
         }
+    }
+    // Items back to back while at least min_size bytes remain, up to the
+    // first that would run past them: that one and what follows are left
+    // to the fields after (a rest() keeps them as they are). Whether an
+    // item was so cut short.
+    template <class T, class F>
+    bool fitting(std::vector<T>& items, std::size_t min_size, F&& each) {
+        items.clear();
+        while (r_.remaining() >= min_size) {
+            const std::size_t at = r_.pos();
+            T item{};
+            try {
+                each(*this, item);
+            } catch (const ByteOverrun&) {
+                r_.rewind(at);
+                return true;
+            }
+            items.push_back(std::move(item));
+        }
+        return false;
     }
 
     // A section a four-character marker opens, when the record has one
@@ -185,6 +245,19 @@ public:
     }
 
 private:
+    // A byte count of type N and the record `body` reads from that many
+    // bytes alone; the count.
+    template <class N, class F>
+    std::uint64_t nested(const char* what, F&& body) {
+        const std::uint64_t n = sizeof(N) == 8 ? r_.u64() : r_.u32();
+        if (n > r_.remaining()) r_.overrun(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
+        ByteReader inner(r_.ahead().first(static_cast<std::size_t>(n)), what);
+        r_.skip(static_cast<std::size_t>(n));
+        LayoutReader io(inner);
+        body(io);
+        return n;
+    }
+
     ByteReader& r_;
 };
 
@@ -203,6 +276,10 @@ public:
     void f64(double v) { w_.f64(v); }
     void flag(bool v) { w_.u8(v ? 1 : 0); }
     template <class E>
+    void u16_as(E v) {
+        w_.u16(static_cast<std::uint16_t>(v));
+    }
+    template <class E>
     void u32_as(E v) {
         w_.u32(static_cast<std::uint32_t>(v));
     }
@@ -210,6 +287,16 @@ public:
         w_.u32((static_cast<std::uint32_t>(v.integer) << 16) | (static_cast<std::uint32_t>(v.fraction) & 0xFFFF));
     }
     void unicode(const std::u16string& v) { w_.unicode(v); }
+    void chars(const std::string& v, std::size_t n, const char* what) {
+        if (v.size() != n)
+            throw ArgumentException(std::string("A ") + what + " takes " + std::to_string(n) + " bytes, not " +
+                                    std::to_string(v.size()) + ".");
+        w_.bytes(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()));
+    }
+    template <class T, class... A>
+    void record(const T& v, const A&... a) {
+        Layout<T>::fields(*this, v, a...);
+    }
     void pascal(const std::string& v, std::size_t pad, const char* what) {
         if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
         w_.pascal(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()), pad);
@@ -249,6 +336,10 @@ public:
     }
 
     void constant(std::uint32_t v) { w_.u32(v); }
+    template <class F>
+    void constant(std::uint32_t v, F&&) {
+        w_.u32(v);
+    }
     void zeros(std::size_t n) { w_.zeros(n); }
 
     bool present(bool has, std::size_t) const { return has; }
@@ -260,12 +351,16 @@ public:
 
     template <class N, class F>
     void sized(std::size_t pad, const char*, F&& body) {
-        constexpr bool wide = sizeof(N) == 8;
-        const std::size_t at = w_.placeholder(wide);
-        const std::size_t start = w_.size();
-        body(*this);
-        w_.patch(at, w_.size() - start, wide);
+        const std::size_t start = nested<N>(body);
         if (pad > 1) w_.pad_to(pad, start);
+    }
+    template <class N, class F>
+    void sized_keeping_padding(std::size_t pad, const char*, std::size_t padding, bool kept, F&& body) {
+        const std::size_t start = nested<N>(body);
+        if (kept)
+            w_.zeros(padding);
+        else
+            w_.pad_to(pad, start);
     }
 
     // A list short of the uncounted items gets default ones; one longer
@@ -292,6 +387,11 @@ public:
     void repeated(const std::vector<T>& items, std::size_t, F&& each, std::size_t = SIZE_MAX) {
         for (const T& item : items) each(*this, item);
     }
+    template <class T, class F>
+    bool fitting(const std::vector<T>& items, std::size_t, F&& each) {
+        for (const T& item : items) each(*this, item);
+        return false;
+    }
 
     template <class F>
     bool marked(std::uint32_t marker, bool has, std::size_t, F&& body) {
@@ -302,7 +402,56 @@ public:
     }
 
 private:
+    // A placeholder count of type N, the record `body` writes, and the
+    // count patched in; where the record starts.
+    template <class N, class F>
+    std::size_t nested(F&& body) {
+        constexpr bool wide = sizeof(N) == 8;
+        const std::size_t at = w_.placeholder(wide);
+        const std::size_t start = w_.size();
+        body(*this);
+        w_.patch(at, w_.size() - start, wide);
+        return start;
+    }
+
     ByteWriter& w_;
 };
 
 }  // namespace vemora::engine::psd::detail
+
+// Reading and writing a record by its layout.
+namespace vemora::engine::psd::layout {
+
+// Fills `record` from the reader's next bytes.
+template <class T, class... A>
+void read_into(detail::ByteReader& r, T& record, const A&... a) {
+    detail::LayoutReader io(r);
+    io.record(record, a...);
+}
+
+// The record the bytes hold; `what` names it in errors ("the 'lrFX'
+// layer resource").
+template <class T, class... A>
+T read(std::span<const std::uint8_t> bytes, std::string what, const A&... a) {
+    detail::ByteReader r(bytes, std::move(what));
+    T record{};
+    read_into(r, record, a...);
+    return record;
+}
+
+// Writes `record` after what the writer holds.
+template <class T, class... A>
+void write_to(detail::ByteWriter& w, const T& record, const A&... a) {
+    detail::LayoutWriter io(w);
+    io.record(record, a...);
+}
+
+// The bytes of `record`.
+template <class T, class... A>
+std::vector<std::uint8_t> write(const T& record, const A&... a) {
+    detail::ByteWriter w;
+    write_to(w, record, a...);
+    return std::move(w.bytes());
+}
+
+}  // namespace vemora::engine::psd::layout

@@ -11,17 +11,7 @@
 
 namespace vemora::engine::psd {
 
-using detail::ByteReader;
-using detail::ByteWriter;
-using detail::LayoutReader;
-using detail::LayoutWriter;
 using detail::Ref;
-
-namespace {
-
-constexpr std::size_t kLengthSize = 8;
-
-}  // namespace
 
 std::u16string LinkedFile::linked_text(std::string_view key) const {
     if (!linked_descriptor) return {};
@@ -59,104 +49,85 @@ bool LinkedFile::remove_linked_item(std::string_view key) {
     return true;
 }
 
-namespace {
-
 // The record's fields once, in the order its kind and version give them,
 // for reading and writing.
-template <class IO>
-void fields(IO& io, Ref<IO, LinkedFile> f) {
-    io.u32(f.kind);
-    io.require(f.kind == link_kind::embedded || f.kind == link_kind::external || f.kind == link_kind::alias,
-               [&] { return "'" + fourcc_string(f.kind) + "' is no linked-file kind"; });
-    io.u32(f.version);
-    io.require(f.version >= 1 && f.version <= 7,
-               [&] { return "version " + std::to_string(f.version) + " is not known"; });
-    io.pascal(f.unique_id, 1, "linked file's unique id");
-    io.unicode(f.original_file_name);
-    io.u32(f.file_type);
-    io.u32(f.file_creator);
-    // An embedded file's length is that of its data.
-    std::uint64_t length = f.kind == link_kind::embedded ? f.data.size() : f.data_length;
-    io.u64(length);
-    if constexpr (IO::reading) f.data_length = length;
-    std::uint8_t has_open_descriptor = f.open_descriptor ? 1 : 0;
-    io.u8(has_open_descriptor);
-    io.require(has_open_descriptor <= 1,
-               [&] { return "the open-descriptor flag is " + std::to_string(has_open_descriptor); });
-    if (has_open_descriptor)
-        io.optional(f.open_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
-    if (f.kind == link_kind::external) {
-        io.optional(f.linked_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
-        if (f.version > 3)
-            io.optional(f.date, LinkDate{}, [](IO& o, auto& d) {
-                o.u32(d.year);
-                o.u8(d.month);
-                o.u8(d.day);
-                o.u8(d.hour);
-                o.u8(d.minute);
-                o.f64(d.seconds);
-            });
-        io.u64(f.file_size);
-    } else if (f.kind == link_kind::alias) {
-        io(f.alias_bytes);
-    } else {
-        io.bytes(f.data, length, "the embedded file");
+template <>
+struct detail::Layout<LinkedFile> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LinkedFile> f) {
+        io.u32(f.kind);
+        io.require(f.kind == link_kind::embedded || f.kind == link_kind::external || f.kind == link_kind::alias,
+                   [&] { return "'" + fourcc_string(f.kind) + "' is no linked-file kind"; });
+        io.u32(f.version);
+        io.require(f.version >= 1 && f.version <= 7,
+                   [&] { return "version " + std::to_string(f.version) + " is not known"; });
+        io.pascal(f.unique_id, 1, "linked file's unique id");
+        io.unicode(f.original_file_name);
+        io.u32(f.file_type);
+        io.u32(f.file_creator);
+        // An embedded file's length is that of its data.
+        std::uint64_t length = f.kind == link_kind::embedded ? f.data.size() : f.data_length;
+        io.u64(length);
+        if constexpr (IO::reading) f.data_length = length;
+        std::uint8_t has_open_descriptor = f.open_descriptor ? 1 : 0;
+        io.u8(has_open_descriptor);
+        io.require(has_open_descriptor <= 1,
+                   [&] { return "the open-descriptor flag is " + std::to_string(has_open_descriptor); });
+        if (has_open_descriptor)
+            io.optional(f.open_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
+        if (f.kind == link_kind::external) {
+            io.optional(f.linked_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
+            if (f.version > 3)
+                io.optional(f.date, LinkDate{}, [](IO& o, auto& d) {
+                    o.u32(d.year);
+                    o.u8(d.month);
+                    o.u8(d.day);
+                    o.u8(d.hour);
+                    o.u8(d.minute);
+                    o.f64(d.seconds);
+                });
+            io.u64(f.file_size);
+        } else if (f.kind == link_kind::alias) {
+            io(f.alias_bytes);
+        } else {
+            io.bytes(f.data, length, "the embedded file");
+        }
+        if (f.version >= 5) io.optional(f.child_doc_id, std::u16string{}, [](IO& o, auto& v) { o.unicode(v); });
+        if (f.version >= 6) io.optional(f.asset_mod_time, 0.0, [](IO& o, auto& v) { o.f64(v); });
+        if (f.version >= 7) io.optional(f.asset_locked_state, std::uint8_t{0}, [](IO& o, auto& v) { o.u8(v); });
+        io.rest(f.tail);
     }
-    if (f.version >= 5) io.optional(f.child_doc_id, std::u16string{}, [](IO& o, auto& v) { o.unicode(v); });
-    if (f.version >= 6) io.optional(f.asset_mod_time, 0.0, [](IO& o, auto& v) { o.f64(v); });
-    if (f.version >= 7) io.optional(f.asset_locked_state, std::uint8_t{0}, [](IO& o, auto& v) { o.u8(v); });
-    io.rest(f.tail);
-}
+};
 
-}  // namespace
+// The records back to back, each after its length and followed by the
+// zeros up to a multiple of four that the block holds (older writers left
+// some out), then what is too short for another.
+template <>
+struct detail::Layout<LinkedFiles> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LinkedFiles> files) {
+        io.repeated(files.files, 8, [](IO& o, auto& f) {
+            o.template sized_keeping_padding<std::uint64_t>(4, "a linked-file record", f.padding, f.keep_padding,
+                                                            [&](IO& e) { e.record(f); });
+        });
+        io.rest(files.tail);
+    }
+};
 
 LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
-    ByteReader r(record, "a linked-file record");
-    LayoutReader io(r);
-    LinkedFile f;
-    fields<LayoutReader>(io, f);
-    return f;
+    return layout::read<LinkedFile>(record, "a linked-file record");
 }
 
 std::vector<std::uint8_t> encode_linked_file(const LinkedFile& f) {
-    ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, f);
-    return std::move(w.bytes());
+    return layout::write(f);
 }
 
 LinkedFiles parse_linked_files(std::span<const std::uint8_t> bytes) {
-    LinkedFiles out;
-    ByteReader r(bytes, "the linked files");
-    while (r.remaining() >= kLengthSize) {
-        const std::uint64_t length = r.u64();
-        if (length > r.remaining()) r.fail("a record of " + std::to_string(length) + " bytes does not fit");
-        const std::size_t start = r.pos();
-        LinkedFile f = parse_linked_file(bytes.subspan(start, static_cast<std::size_t>(length)));
-        r.skip(static_cast<std::size_t>(length));
-        // Padding to four after the record, where the block has it.
-        const std::size_t pad = std::min<std::size_t>((4 - length % 4) % 4, r.remaining());
-        std::size_t zeros = 0;
-        while (zeros < pad && bytes[r.pos() + zeros] == 0) ++zeros;
-        r.skip(zeros);
-        f.padding = zeros;
-        f.keep_padding = true;
-        out.files.push_back(std::move(f));
-    }
-    out.tail = r.rest();
-    return out;
+    return layout::read<LinkedFiles>(bytes, "the linked files");
 }
 
 std::vector<std::uint8_t> encode_linked_files(const LinkedFiles& files) {
-    ByteWriter w;
-    for (const LinkedFile& f : files.files) {
-        const std::vector<std::uint8_t> record = encode_linked_file(f);
-        w.u64(record.size());
-        w.bytes(record);
-        w.zeros(f.keep_padding ? f.padding : (4 - record.size() % 4) % 4);
-    }
-    w.bytes(files.tail);
-    return std::move(w.bytes());
+    return layout::write(files);
 }
 
 bool is_linked_files_key(FourCC key) {

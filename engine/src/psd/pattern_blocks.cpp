@@ -18,66 +18,77 @@ namespace vemora::engine::psd {
 
 using detail::ByteReader;
 using detail::ByteWriter;
-using detail::LayoutReader;
-using detail::LayoutWriter;
 using detail::Ref;
 
 namespace {
 
 constexpr std::size_t color_table_bytes = 256 * 3 + 4;
 
+}  // namespace
+
 // An array: whether it is written, then its length and, when that is not
 // zero, its body.
-template <class IO>
-void fields(IO& io, Ref<IO, PatternArray> a) {
-    io.u32(a.is_written);
-    if (a.is_written == 0) return;
-    io.template sized<std::uint32_t>(1, "an array", [&](IO& o) {
-        const bool body = o.present(a.has_body, 1);
-        if constexpr (IO::reading) a.has_body = body;
-        if (!body) return;
-        o.u32(a.depth);
-        o.rect(a.rect);
-        o.u16(a.pixel_depth);
-        o.u8(a.compression);
-        o.rest(a.data);
-    });
-}
+template <>
+struct detail::Layout<PatternArray> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PatternArray> a) {
+        io.u32(a.is_written);
+        if (a.is_written == 0) return;
+        io.template sized<std::uint32_t>(1, "an array", [&](IO& o) {
+            const bool body = o.present(a.has_body, 1);
+            if constexpr (IO::reading) a.has_body = body;
+            if (!body) return;
+            o.u32(a.depth);
+            o.rect(a.rect);
+            o.u16(a.pixel_depth);
+            o.u8(a.compression);
+            o.rest(a.data);
+        });
+    }
+};
 
 // A pattern record: its length, its header, its array list (the count
 // leaves out the two masks' arrays) and the padding to four bytes.
-template <class IO>
-void fields(IO& io, Ref<IO, Pattern> p) {
-    io.template sized<std::uint32_t>(4, "a pattern", [&](IO& o) {
-        o.u32(p.version);
-        o.u32(p.image_mode);
-        o.i16(p.height);
-        o.i16(p.width);
-        o.unicode(p.name);
-        o.pascal(p.id, 1, "pattern's id");
-        // Indexed patterns hold their colour table; the writer writes the
-        // one the pattern has.
-        const bool has_table =
-            IO::reading ? p.image_mode == static_cast<std::uint32_t>(ColorMode::Indexed) : p.color_table.has_value();
-        if (has_table)
-            o.optional(p.color_table, std::vector<std::uint8_t>{},
-                       [](IO& t, auto& table) { t.bytes(table, color_table_bytes, "the colour table"); });
-        o.u32(p.list_version);
-        o.template sized<std::uint32_t>(1, "an array list", [&](IO& l) {
-            l.rect(p.rect);
-            l.template counted<std::uint32_t>(
-                p.arrays, 4, "channels", [](IO& e, auto& array) { fields<IO>(e, array); }, 2);
-            l.rest(p.list_tail);
+template <>
+struct detail::Layout<Pattern> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, Pattern> p) {
+        io.template sized<std::uint32_t>(4, "a pattern", [&](IO& o) {
+            o.u32(p.version);
+            o.u32(p.image_mode);
+            o.i16(p.height);
+            o.i16(p.width);
+            o.unicode(p.name);
+            o.pascal(p.id, 1, "pattern's id");
+            // Indexed patterns hold their colour table; the writer writes the
+            // one the pattern has.
+            const bool has_table = IO::reading ? p.image_mode == static_cast<std::uint32_t>(ColorMode::Indexed)
+                                               : p.color_table.has_value();
+            if (has_table)
+                o.optional(p.color_table, std::vector<std::uint8_t>{},
+                           [](IO& t, auto& table) { t.bytes(table, color_table_bytes, "the colour table"); });
+            o.u32(p.list_version);
+            o.template sized<std::uint32_t>(1, "an array list", [&](IO& l) {
+                l.rect(p.rect);
+                l.template counted<std::uint32_t>(
+                    p.arrays, 4, "channels", [](IO& e, auto& array) { e.record(array); }, 2);
+                l.rest(p.list_tail);
+            });
+            o.rest(p.tail);
         });
-        o.rest(p.tail);
-    });
-}
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, PatternsBlock> block) {
-    io.repeated(block.patterns, 4, [](IO& o, auto& p) { fields<IO>(o, p); });
-    io.rest(block.tail);
-}
+template <>
+struct detail::Layout<PatternsBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PatternsBlock> block) {
+        io.repeated(block.patterns, 4, [](IO& o, auto& p) { o.record(p); });
+        io.rest(block.tail);
+    }
+};
+
+namespace {
 
 // The colour arrays a pattern of the mode holds: `slots` is the number of
 // channel arrays its list names (multichannel patterns count the written
@@ -235,31 +246,20 @@ PatternsBlock parse_patterns(std::span<const std::uint8_t> bytes, FourCC key) {
     PatternsBlock block;
     block.key = key;
     ByteReader r(bytes, "the '" + fourcc_string(key) + "' block");
-    LayoutReader io(r);
-    fields<LayoutReader>(io, block);
+    layout::read_into(r, block);
     return block;
 }
 
 std::vector<std::uint8_t> encode(const PatternsBlock& block) {
-    ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, block);
-    return std::move(w.bytes());
+    return layout::write(block);
 }
 
 Pattern parse_pattern(std::span<const std::uint8_t> record) {
-    ByteReader r(record, "a pattern");
-    LayoutReader io(r);
-    Pattern p;
-    fields<LayoutReader>(io, p);
-    return p;
+    return layout::read<Pattern>(record, "a pattern");
 }
 
 std::vector<std::uint8_t> encode(const Pattern& pattern) {
-    ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, pattern);
-    return std::move(w.bytes());
+    return layout::write(pattern);
 }
 
 std::u16string pattern_name(const Pattern& pattern) {

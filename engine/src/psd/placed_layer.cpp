@@ -8,74 +8,56 @@
 
 namespace vemora::engine::psd {
 
-using detail::ByteReader;
-using detail::ByteWriter;
-using detail::LayoutReader;
-using detail::LayoutWriter;
 using detail::Ref;
 namespace d = descriptor;
 
-namespace {
-
 // Each record's fields once, in file order, for reading and writing.
-template <class IO>
-void fields(IO& io, Ref<IO, PlacedLayerRecord> p) {
-    io.u32(p.type);
-    io.require(p.type == fourcc("plcL"), [&] { return "'" + fourcc_string(p.type) + "' is no placed-layer record"; });
-    io.u32(p.version);
-    io.pascal(p.unique_id, 1, "placed layer's unique id");
-    io.u32(p.page_number);
-    io.u32(p.total_pages);
-    io.u32(p.anti_alias);
-    io.u32(p.layer_type);
-    io(p.transform);
-    io.u32(p.warp_version);
-    io.versioned(p.warp);
-    io.rest(p.tail);
-}
+template <>
+struct detail::Layout<PlacedLayerRecord> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, PlacedLayerRecord> p) {
+        io.u32(p.type);
+        io.require(p.type == fourcc("plcL"),
+                   [&] { return "'" + fourcc_string(p.type) + "' is no placed-layer record"; });
+        io.u32(p.version);
+        io.pascal(p.unique_id, 1, "placed layer's unique id");
+        io.u32(p.page_number);
+        io.u32(p.total_pages);
+        io.u32(p.anti_alias);
+        io.u32(p.layer_type);
+        io(p.transform);
+        io.u32(p.warp_version);
+        io.versioned(p.warp);
+        io.rest(p.tail);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, SmartObjectRecord> s) {
-    io.u32(s.tag);
-    io.require(s.tag == fourcc("soLD"), [&] { return "'" + fourcc_string(s.tag) + "' is no smart-object record"; });
-    io.u32(s.version);
-    io.versioned(s.descriptor);
-    io.rest(s.tail);
-}
-
-template <class T>
-T parse_record(std::span<const std::uint8_t> bytes, const char* what) {
-    ByteReader r(bytes, what);
-    LayoutReader io(r);
-    T record;
-    fields<LayoutReader>(io, record);
-    return record;
-}
-
-template <class T>
-std::vector<std::uint8_t> encode_record(const T& record) {
-    ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, record);
-    return std::move(w.bytes());
-}
-
-}  // namespace
+template <>
+struct detail::Layout<SmartObjectRecord> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, SmartObjectRecord> s) {
+        io.u32(s.tag);
+        io.require(s.tag == fourcc("soLD"), [&] { return "'" + fourcc_string(s.tag) + "' is no smart-object record"; });
+        io.u32(s.version);
+        io.versioned(s.descriptor);
+        io.rest(s.tail);
+    }
+};
 
 PlacedLayerRecord parse_placed_layer(std::span<const std::uint8_t> bytes) {
-    return parse_record<PlacedLayerRecord>(bytes, "the placed-layer record");
+    return layout::read<PlacedLayerRecord>(bytes, "the placed-layer record");
 }
 
 std::vector<std::uint8_t> encode_placed_layer(const PlacedLayerRecord& p) {
-    return encode_record(p);
+    return layout::write(p);
 }
 
 SmartObjectRecord parse_smart_object(std::span<const std::uint8_t> bytes) {
-    return parse_record<SmartObjectRecord>(bytes, "the smart-object record");
+    return layout::read<SmartObjectRecord>(bytes, "the smart-object record");
 }
 
 std::vector<std::uint8_t> encode_smart_object(const SmartObjectRecord& s) {
-    return encode_record(s);
+    return layout::write(s);
 }
 
 bool is_placed_layer_key(FourCC key) {

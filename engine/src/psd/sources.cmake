@@ -61,6 +61,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/type_tool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/linked_files_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layout_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/warp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)
 # Path coverage is the inner loop of vector masks and shapes.

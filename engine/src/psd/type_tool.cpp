@@ -10,135 +10,122 @@
 
 namespace vemora::engine::psd {
 
-namespace {
-
 namespace d = descriptor;
 
-using detail::LayoutReader;
-using detail::LayoutWriter;
 using detail::Ref;
 
-template <class IO>
-void fields(IO& io, Ref<IO, TypeToolBlock> b) {
-    io.u16(b.version);
-    io(b.transform);
-    io.u16(b.text_version);
-    io.u32(b.text_descriptor_version);
-    io.descriptor(b.text);
-    io.u16(b.warp_version);
-    io.u32(b.warp_descriptor_version);
-    io.descriptor(b.warp);
-    io.rest(b.tail);
-}
-
-}  // namespace
+template <>
+struct detail::Layout<TypeToolBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, TypeToolBlock> b) {
+        io.u16(b.version);
+        io(b.transform);
+        io.u16(b.text_version);
+        io.u32(b.text_descriptor_version);
+        io.descriptor(b.text);
+        io.u16(b.warp_version);
+        io.u32(b.warp_descriptor_version);
+        io.descriptor(b.warp);
+        io.rest(b.tail);
+    }
+};
 
 TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes) {
-    detail::ByteReader r(bytes, "type tool record");
-    LayoutReader io(r);
-    TypeToolBlock b;
-    fields<LayoutReader>(io, b);
-    return b;
+    return layout::read<TypeToolBlock>(bytes, "type tool record");
 }
 
 std::vector<std::uint8_t> encode(const TypeToolBlock& b) {
-    detail::ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, b);
-    return std::move(w.bytes());
+    return layout::write(b);
 }
 
 // ------------------------------------------------------------ tySh
 
-namespace {
-
-template <class IO>
-void fields(IO& io, Ref<IO, LegacyFontInfo> f) {
-    io.i16(f.mark);
-    io.i32(f.font_type);
-    io.pascal(f.name, 1, "font name of the type tool's record");
-    io.pascal(f.family, 1, "font family of the type tool's record");
-    io.pascal(f.style, 1, "font style of the type tool's record");
-    io.i16(f.script);
-    io.template counted<std::uint32_t>(f.design_vector, 4, "design axes", [](IO& o, auto& v) { o.i32(v); });
-}
+template <>
+struct detail::Layout<LegacyFontInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LegacyFontInfo> f) {
+        io.i16(f.mark);
+        io.i32(f.font_type);
+        io.pascal(f.name, 1, "font name of the type tool's record");
+        io.pascal(f.family, 1, "font family of the type tool's record");
+        io.pascal(f.style, 1, "font style of the type tool's record");
+        io.i16(f.script);
+        io.template counted<std::uint32_t>(f.design_vector, 4, "design axes", [](IO& o, auto& v) { o.i32(v); });
+    }
+};
 
 // Styles of the older font versions hold one flag byte more.
-template <class IO>
-void fields(IO& io, Ref<IO, LegacyStyleInfo> s, bool old_flag) {
-    io.i16(s.mark);
-    io.i16(s.face_mark);
-    io.i32(s.size);
-    io.i32(s.tracking);
-    io.i32(s.kerning);
-    io.i32(s.leading);
-    io.i32(s.base_shift);
-    io.u8(s.auto_kern);
-    if (old_flag) io.u8(s.old_flag);
-    io.u8(s.rotate);
-}
+template <>
+struct detail::Layout<LegacyStyleInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LegacyStyleInfo> s, bool old_flag) {
+        io.i16(s.mark);
+        io.i16(s.face_mark);
+        io.i32(s.size);
+        io.i32(s.tracking);
+        io.i32(s.kerning);
+        io.i32(s.leading);
+        io.i32(s.base_shift);
+        io.u8(s.auto_kern);
+        if (old_flag) io.u8(s.old_flag);
+        io.u8(s.rotate);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, LegacyLineInfo> l) {
-    io.i32(l.char_count);
-    io.i16(l.orientation);
-    io.i16(l.alignment);
-    io.u16(l.character);
-    io.i16(l.style);
-}
+template <>
+struct detail::Layout<LegacyLineInfo> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LegacyLineInfo> l) {
+        io.i32(l.char_count);
+        io.i16(l.orientation);
+        io.i16(l.alignment);
+        io.u16(l.character);
+        io.i16(l.style);
+    }
+};
 
-template <class IO>
-void fields(IO& io, Ref<IO, LegacyTypeToolBlock> b) {
-    io.i16(b.version);
-    io(b.transform);
-    io.i16(b.font_version);
-    io.template counted<std::uint16_t>(b.fonts, 2 + 4 + 3 + 2 + 4, "fonts",
-                                       [](IO& o, auto& f) { fields<IO>(o, f); });
-    const bool old_flag = b.styles_hold_old_flag();
-    io.template counted<std::uint16_t>(b.styles, old_flag ? 27 : 26, "styles",
-                                       [&](IO& o, auto& s) { fields<IO>(o, s, old_flag); });
-    io.i16(b.type);
-    io.i32(b.scale_factor);
-    io.i32(b.character_count);
-    io.i32(b.horizontal_placement);
-    io.i32(b.vertical_placement);
-    io.i32(b.selection_start);
-    io.i32(b.selection_end);
-    io.template counted<std::uint16_t>(b.lines, 12, "lines", [](IO& o, auto& l) { fields<IO>(o, l); });
-    io.i16(b.color_space);
-    io(b.color);
-    io.u8(b.anti_alias);
-    io.rest(b.tail);
-}
-
-template <class T, class... A>
-std::vector<std::uint8_t> encode_layout(const T& record, A... a) {
-    detail::ByteWriter w;
-    LayoutWriter io(w);
-    fields<LayoutWriter>(io, record, a...);
-    return std::move(w.bytes());
-}
-
-}  // namespace
+template <>
+struct detail::Layout<LegacyTypeToolBlock> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, LegacyTypeToolBlock> b) {
+        io.i16(b.version);
+        io(b.transform);
+        io.i16(b.font_version);
+        io.template counted<std::uint16_t>(b.fonts, 2 + 4 + 3 + 2 + 4, "fonts", [](IO& o, auto& f) { o.record(f); });
+        const bool old_flag = b.styles_hold_old_flag();
+        io.template counted<std::uint16_t>(b.styles, old_flag ? 27 : 26, "styles",
+                                           [&](IO& o, auto& s) { o.record(s, old_flag); });
+        io.i16(b.type);
+        io.i32(b.scale_factor);
+        io.i32(b.character_count);
+        io.i32(b.horizontal_placement);
+        io.i32(b.vertical_placement);
+        io.i32(b.selection_start);
+        io.i32(b.selection_end);
+        io.template counted<std::uint16_t>(b.lines, 12, "lines", [](IO& o, auto& l) { o.record(l); });
+        io.i16(b.color_space);
+        io(b.color);
+        io.u8(b.anti_alias);
+        io.rest(b.tail);
+    }
+};
 
 LegacyTypeToolBlock parse_legacy_type_tool(std::span<const std::uint8_t> bytes) {
-    detail::ByteReader r(bytes, "legacy type tool record");
-    LayoutReader io(r);
-    LegacyTypeToolBlock b;
-    fields<LayoutReader>(io, b);
-    return b;
+    return layout::read<LegacyTypeToolBlock>(bytes, "legacy type tool record");
 }
 
-std::vector<std::uint8_t> encode(const LegacyTypeToolBlock& b) { return encode_layout(b); }
+std::vector<std::uint8_t> encode(const LegacyTypeToolBlock& b) {
+    return layout::write(b);
+}
 
 std::vector<std::uint8_t> encode(const LegacyFontInfo& font) {
-    return encode_layout(font);
+    return layout::write(font);
 }
 std::vector<std::uint8_t> encode(const LegacyStyleInfo& style, bool old_flag) {
-    return encode_layout(style, old_flag);
+    return layout::write(style, old_flag);
 }
 std::vector<std::uint8_t> encode(const LegacyLineInfo& line) {
-    return encode_layout(line);
+    return layout::write(line);
 }
 
 TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,

@@ -227,35 +227,27 @@ void write_settings(d::Descriptor& e, const VectorShapeOriginSettings& s) {
 
 }  // namespace
 
-namespace {
-
-template <class IO>
-void fields(IO& io, detail::Ref<IO, VectorOriginationBlock> block) {
-    io.u32(block.version);
-    io.u32(block.descriptor_version);
-    io.descriptor(block.descriptor);
-    io.rest(block.tail);
-}
-
-}  // namespace
+template <>
+struct detail::Layout<VectorOriginationBlock> {
+    template <class IO>
+    static void fields(IO& io, detail::Ref<IO, VectorOriginationBlock> block) {
+        io.u32(block.version);
+        io.u32(block.descriptor_version);
+        io.descriptor(block.descriptor);
+        io.rest(block.tail);
+    }
+};
 
 VectorOriginationBlock parse_vector_origination(std::span<const std::uint8_t> bytes) {
-    detail::ByteReader r(bytes, "the 'vogk' block");
-    detail::LayoutReader io(r);
-    VectorOriginationBlock block;
     try {
-        fields<detail::LayoutReader>(io, block);
+        return layout::read<VectorOriginationBlock>(bytes, "the 'vogk' block");
     } catch (const FormatException& e) {
         throw ImageLoadException(std::string("Cannot read the 'vogk' block: ") + e.what());
     }
-    return block;
 }
 
 std::vector<std::uint8_t> encode(const VectorOriginationBlock& block) {
-    detail::ByteWriter w;
-    detail::LayoutWriter io(w);
-    fields<detail::LayoutWriter>(io, block);
-    return std::move(w.bytes());
+    return layout::write(block);
 }
 
 std::vector<std::shared_ptr<VectorShapeOriginSettings>> origin_settings(const VectorOriginationBlock& block) {

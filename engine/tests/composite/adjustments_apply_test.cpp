@@ -293,6 +293,9 @@ std::vector<std::pair<std::string, AdjustmentSettings>> colour_changes() {
     psd::ColorBalanceBlock balance;
     balance.ranges[1] = {30, -20, 10};
     psd::PhotoFilterBlock filter;
+    // An orange (RGB as stored): a neutral filter that keeps luminosity
+    // changes nothing.
+    filter.version = 2, filter.color_space = 0;
     filter.density = 60, filter.components = {30000, 20000, 5000, 0};
     psd::SelectiveColorBlock selective;
     selective.corrections[1] = {-40, 20, 0, 10};

@@ -61,9 +61,7 @@ constexpr double drawn_min_passing = 0.9;
 
 // Files that do not match yet, with what is not settled. Keep this honest
 // and short; they print as KNOWN and do not fail the run.
-const std::map<std::string, std::string> known_limitations = {
-    {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
-};
+const std::map<std::string, std::string> known_limitations = {};
 
 // Drawn content that does not come near Photoshop's yet, with what is not
 // settled; it prints as KNOWN and counts against the shares below.
@@ -88,8 +86,10 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas; brightness/contrast, colour balance and photo "
-     "filter are still a few levels from Photoshop's (white comes out 225, 207, 194 for 230, 207, 200)"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 5.07, 12.7% of samples more than 8 levels "
+     "off): colour balance takes black (gray 42 after the tonal layers) to 47, 46, 37 and Photoshop's result is 45, "
+     "42, 30; white (gray 209) comes out 227, 208, 194 for 230, 207, 200; with the tonal layers' shared curve fitted "
+     "freely the colour layers still leave a mean of 3.4; reds and magentas come out with blue up to 25 levels low"},
 };
 
 // Files checked a second time with their shape layers drawn from their

@@ -84,6 +84,40 @@ TEST(Compositor, GroupsIsolatedAndPassThrough) {
     expect_near(at(Compositor(d).render(), 0, 0), {128, 128, 128, 255}, 0, "faded group");
 }
 
+TEST(Compositor, APassThroughGroupsFillLiesBetweenItsEffectAndTheGroupAlone) {
+    // Lighter colour cyan in a pass-through group at fill 120, over red of
+    // the same coverage on white: where the backdrop is the lighter, the
+    // group's effect leaves it, the group alone would lay cyan over it, and
+    // Photoshop shows some of the cyan (its merged image, per coverage).
+    struct Case {
+        int alpha;
+        Pixel want;
+    };
+    for (const Case c : {Case{20, {251, 235, 235, 255}}, Case{60, {243, 198, 198, 255}},
+                         Case{100, {237, 162, 162, 255}}, Case{160, {180, 142, 142, 255}}}) {
+        SCOPED_TRACE("coverage " + std::to_string(c.alpha));
+        Document d = rgb_document(1, 1);
+        solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
+        solid(d, "red", {0, 0, 1, 1}, {255, 0, 0, c.alpha});
+        const std::size_t g = d.add_group("group");
+        solid(d, "cyan", {0, 0, 1, 1}, {0, 254, 255, c.alpha}, g).set_blend_mode(BlendMode::LighterColor);
+        set_fill(d.layers()[g + 1], 120);
+        expect_near(at(Compositor(d).render(), 0, 0), c.want, 1, "as Photoshop draws it");
+    }
+    // Layers in the normal mode see no difference: the fill fades them as
+    // opacity would, and at full fill the group passes through.
+    for (const int fill : {128, 255}) {
+        Document d = rgb_document(1, 1);
+        solid(d, "gray", {0, 0, 1, 1}, {200, 200, 200, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "black", {0, 0, 1, 1}, {0, 0, 0, 255}, g);
+        solid(d, "multiply", {0, 0, 1, 1}, {128, 255, 255, 255}, g).set_blend_mode(BlendMode::Multiply);
+        set_fill(d.layers()[g + 2], static_cast<std::uint8_t>(fill));  // the group, above its two layers
+        expect_near(at(Compositor(d).render(), 0, 0), fill == 255 ? Pixel{0, 0, 0, 255} : Pixel{100, 100, 100, 255},
+                    1, "fill " + std::to_string(fill));
+    }
+}
+
 TEST(Compositor, ArtboardsDrawTheirBackgroundAndHoldTheirLayers) {
     // Two artboards side by side on a 10 x 4 canvas, a red layer in each
     // reaching past it: each board shows its background under its layer,
@@ -344,7 +378,7 @@ TEST(Compositor, LayerMasks) {
     f.layers()[0].mask()->user_feather = 1;
     r = Compositor(f).render();
     EXPECT_EQ(at(r, 0, 0)[3], at(r, 2, 0)[3]);
-    EXPECT_EQ(at(r, 1, 0)[3], 41);  // 0.399 of a Gaussian of 1 pixel, twice (rows and columns)
+    EXPECT_EQ(at(r, 1, 0)[3], 62);  // 252/512 of three boxes of 1/8, 3/4, 1/8, twice (rows and columns)
     EXPECT_GT(at(r, 0, 0)[3], 20);
     EXPECT_LT(at(r, 1, 0)[3], 255);
     EXPECT_GT(at(r, 1, 0)[3], at(r, 0, 0)[3]);
@@ -472,11 +506,11 @@ TEST(Compositor, ShapeLayersShowTheirVectorMasksDensityBeyondTheirPixels) {
             expect_near(at(r, 2, 4), {255, 102, 102, 255}, 1, "its stored edge, at 0.8 of half plus 0.2");
             expect_near(at(r, 5, 4), {255, 204, 204, 255}, 1, "beyond the pixels: 20% of the fill");
         } else {
-            // 0.8 of the stored edge blurred by a Gaussian of one pixel
-            // (0.76 at x 1, 0.50 at x 2, 0.19 at x 3), plus 0.2.
-            EXPECT_NEAR(at(r, 1, 4)[1], 48, 1);
+            // 0.8 of the stored edge blurred by the feather of one pixel
+            // (three boxes of weights 1/8, 3/4, 1/8), plus 0.2.
+            EXPECT_NEAR(at(r, 1, 4)[1], 37, 1);
             EXPECT_NEAR(at(r, 2, 4)[1], 102, 2);
-            EXPECT_NEAR(at(r, 3, 4)[1], 165, 2);
+            EXPECT_NEAR(at(r, 3, 4)[1], 174, 2);
             EXPECT_NEAR(at(r, 5, 4)[1], 204, 1);
             const std::vector<std::string> report = c.report();
             EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {

@@ -340,7 +340,10 @@ TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
     // Colour balance: each range moves each channel by its weight at that
     // channel's value, range after range; the midtones' weight at 128 is
     // 0.667, so +100 lifts red there by 66.7 levels. Photo filter: each
-    // channel's light times 1 - density + density x the filter's light.
+    // channel's light times 1 - density + density x the filter's light;
+    // with luminosity kept, divided by what it passes of white's luminance
+    // (here 0.6828), so that gray keeps its luminance and takes the
+    // filter's hue.
     psd::ColorBalanceBlock mid_red;
     mid_red.ranges[1] = {100, 0, 0};
     mid_red.preserve_luminosity = 0;
@@ -372,7 +375,10 @@ TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
          0.6, false},
         {"photo filter", orange, {{{200, 100, 50}, {200, 78.59, 33.94}}, {{128, 128, 128}, {128, 101.33, 92.37}}}, 0.6, false},
         {"photo filter, luminosity kept", orange_kept,
-         {{{200, 100, 50}, {214.4, 92.99, 48.34}}, {{128, 128, 128}, {147.65, 120.98, 112.03}}}, 0.6, false},
+         {{{200, 100, 50}, {236.87, 94.54, 42.2}},
+          {{128, 128, 128}, {152.47, 121.2, 110.7}},
+          {{30, 160, 220}, {37.58, 151.67, 191.5}}},
+         0.6, false},
     };
     for (const Kind& k : kinds) check(k);
 }
@@ -382,7 +388,8 @@ TEST(AdjustmentKinds, ColourBalanceThenPhotoFilterAsPhotoshopDrewThem) {
     // layers beneath, then a colour balance of every range with luminosity
     // kept, then the warming filter (Lab 67.06, 32, 120) at 25% with
     // luminosity kept, came out 230, 207, 200. Blue is what a filter
-    // mixed by encoded value gets wrong (179).
+    // mixed by encoded value gets wrong (179); red what one restoring
+    // each pixel's luminosity after the filter gets wrong (225).
     psd::ColorBalanceBlock balance;
     balance.ranges = {{{-4, 2, -5}, {10, 4, -9}, {1, -9, -3}}};
     psd::PhotoFilterBlock warming;
@@ -392,8 +399,8 @@ TEST(AdjustmentKinds, ColourBalanceThenPhotoFilterAsPhotoshopDrewThem) {
     warming.density = 25;
     for (int depth : {8, 16, 32}) {
         const Levels got = run(warming, ColorMode::RGB, depth, run(balance, ColorMode::RGB, depth, {209, 209, 209}));
-        EXPECT_NEAR(got[0], 230, 6) << depth;
-        EXPECT_NEAR(got[1], 207, 6) << depth;
+        EXPECT_NEAR(got[0], 230, 4) << depth;
+        EXPECT_NEAR(got[1], 207, 4) << depth;
         EXPECT_NEAR(got[2], 200, 7) << depth;
     }
 }

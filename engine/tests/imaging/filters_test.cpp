@@ -1,4 +1,5 @@
 #include "vemora/engine/imaging/filters.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
@@ -358,4 +359,34 @@ TEST(Filters, TransparentPixelsLendNoColour) {
         EXPECT_EQ(p[1], 0);
         EXPECT_EQ(p[3], 85);
     }
+}
+
+TEST(Feather, BlursAsThreeBoxesTwiceTheRadiusWide) {
+    // A point's spread along rows: whole, symmetric, within the reach, and
+    // of variance 3 ((2r)^2 - 1) / 12 = r^2 - 1/4, as Photoshop's feather
+    // (a Gaussian of that radius would be r^2).
+    for (const double radius : {1.0, 2.0, 2.6, 3.0, 6.0, 10.5}) {
+        SCOPED_TRACE("radius " + std::to_string(radius));
+        const int reach = feather_reach(radius);
+        ASSERT_GT(reach, 0);
+        const int w = 2 * reach + 1, pw = w + 2 * reach;
+        std::vector<float> plane(static_cast<std::size_t>(pw) * pw, 0.0f), out;
+        plane[static_cast<std::size_t>(2 * reach) * pw + 2 * reach] = 1;
+        feather_blur(plane, w, w, reach, radius, out);
+        std::vector<double> along(static_cast<std::size_t>(w), 0.0);
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x) along[static_cast<std::size_t>(x)] += out[static_cast<std::size_t>(y) * w + x];
+        double sum = 0, variance = 0;
+        for (int x = 0; x < w; ++x) {
+            sum += along[static_cast<std::size_t>(x)];
+            variance += along[static_cast<std::size_t>(x)] * (x - reach) * (x - reach);
+            EXPECT_NEAR(along[static_cast<std::size_t>(x)], along[static_cast<std::size_t>(w - 1 - x)], 1e-6);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-5);
+        EXPECT_NEAR(variance, radius * radius - 0.25, 2e-3);
+        EXPECT_GT(along[static_cast<std::size_t>(reach)], along[static_cast<std::size_t>(reach + 1)]);
+    }
+    // Under half a pixel the boxes are one pixel wide: no blur.
+    EXPECT_EQ(feather_reach(0.3), 0);
+    EXPECT_EQ(feather_reach(0.0), 0);
 }

@@ -3,6 +3,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "support/corpus.hpp"
@@ -286,6 +287,38 @@ TEST_F(AnimationCorpus, AVectorMaskMovesWithTheFramesOffset) {
     beneath.layers()[1].set_visible(false);
     EXPECT_EQ(px(first, cx, cy), px(composite::Compositor(beneath).render(SampleType::UInt8), cx, cy))
         << "and left only what lies beneath";
+}
+
+// The resource's bytes after its blocks, inside the frame list (too few
+// for another block) and after it, are written back where they were: the
+// list keeps its length.
+TEST(AnimationResource, BytesAfterTheBlocksKeepTheirPlace) {
+    descriptor::Descriptor d;
+    d.class_id = "null";
+    d.set("AFrm", descriptor::Value::of_integer(0));
+    const Bytes body = descriptor::write_versioned(d);
+    auto word = [](Bytes& b, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    Bytes list;
+    word(list, fourcc("8BIM"));
+    word(list, fourcc("AnDs"));
+    word(list, static_cast<std::uint32_t>(body.size()));
+    list.insert(list.end(), body.begin(), body.end());
+    list.insert(list.end(), {0, 0, 0, 0});
+    Bytes resource;
+    word(resource, fourcc("mani"));
+    word(resource, fourcc("IRFR"));
+    word(resource, static_cast<std::uint32_t>(list.size()));
+    resource.insert(resource.end(), list.begin(), list.end());
+    resource.insert(resource.end(), {7, 7});
+    const auto read = animation_descriptor(resource);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(with_animation_descriptor(resource, *read), resource);
+    // A block running past the list does not read.
+    Bytes cut = resource;
+    cut[12 + 11] = 0x7F;
+    EXPECT_THROW(animation_descriptor(cut), FormatException);
 }
 
 TEST(AnimatedGif, FramesDelaysAndLoopCountAreWritten) {

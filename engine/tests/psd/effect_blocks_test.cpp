@@ -121,6 +121,47 @@ TEST(EffectBlocks, BadBytesAreRefused) {
     EXPECT_THROW(parse_filter_effects(channels), ImageLoadException);
 }
 
+// The legacy block's records up to one whose size runs past the block: the
+// walk lists those before it, the block to be edited refuses it, and bytes
+// too few for another record are kept.
+TEST(EffectBlocks, LegacyRecordsEndAtOneThatRunsPastTheBlock) {
+    const Bytes head = {0, 0, 0, 2};
+    const Bytes common = {'8', 'B', 'I', 'M', 'c', 'm', 'n', 'S', 0, 0, 0, 7, 0, 0, 0, 7, 1, 0, 0};
+    Bytes whole = head;
+    whole.insert(whole.end(), common.begin(), common.end());
+    whole.insert(whole.end(), {0, 0, 0, 0, 0});  // too few for a record
+    const LegacyEffectsBlock block = parse_legacy_effects(whole);
+    ASSERT_EQ(block.records.size(), 1u);
+    EXPECT_EQ(block.records[0].key, "cmnS");
+    EXPECT_EQ(block.records[0].body.size(), 7u);
+    EXPECT_EQ(block.tail, Bytes(5, 0));
+    EXPECT_EQ(encode(block), whole);
+
+    Bytes cut = head;
+    cut.insert(cut.end(), common.begin(), common.end());
+    cut.insert(cut.end(), {'8', 'B', 'I', 'M', 'd', 's', 'd', 'w', 0, 0, 0, 100, 0, 0, 0, 2});
+    const std::vector<LegacyEffectRecord> walked = legacy_effect_records(cut);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(walked[0].key, "cmnS");
+    EXPECT_EQ(walked[0].offset, 16u);
+    EXPECT_EQ(walked[0].size, 7u);
+    EXPECT_THROW(parse_legacy_effects(cut), ImageLoadException);
+    EXPECT_TRUE(legacy_effect_records(Bytes{0, 0}).empty());
+}
+
+// A legacy record's signature and key are four bytes each: others are
+// refused rather than written from past the end of the text.
+TEST(EffectBlocks, LegacyRecordKeysOfAnotherLengthAreRefused) {
+    LegacyEffectsBlock block;
+    block.count = 1;
+    block.records.push_back({"8BIM", "cmn", {0, 0, 0, 0}});
+    EXPECT_THROW(encode(block), ArgumentException);
+    block.records[0] = {"8BIM", "cmnS!", {0, 0, 0, 0}};
+    EXPECT_THROW(encode(block), ArgumentException);
+    block.records[0] = {"8BIM", "cmnS", {0, 0, 0, 0}};
+    EXPECT_EQ(encode(block).size(), 4u + 12u + 4u);
+}
+
 // A filter-effect record made from its parts reads back as made.
 TEST(EffectBlocks, FilterEffectsFromParts) {
     FilterEffectsBlock b;

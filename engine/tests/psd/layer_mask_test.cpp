@@ -133,8 +133,8 @@ TEST(LayerMask, ApplyingMultipliesTransparencyAndRemovesTheMask) {
 
 TEST(LayerMask, AFeatheredMaskIsAppliedAsTheCompositorDrawsIt) {
     // One white mask pixel at column 2 of a 5x1 opaque layer, black
-    // around it, blurred by a Gaussian of one pixel: its own share is
-    // 0.399 along rows and along columns.
+    // around it, feathered by one pixel: three boxes of weights 1/8, 3/4,
+    // 1/8 leave it 252/512 along rows and along columns.
     struct Case {
         const char* what;
         std::uint8_t parameters;
@@ -143,8 +143,8 @@ TEST(LayerMask, AFeatheredMaskIsAppliedAsTheCompositorDrawsIt) {
         int centre;  // known alpha at column 2
     };
     const Case cases[] = {
-        {"feather 1", 2, 1.0, 255, 41},
-        {"feather 1, density 50%", 3, 1.0, 128, 148},
+        {"feather 1", 2, 1.0, 255, 62},
+        {"feather 1, density 50%", 3, 1.0, 128, 158},
         {"feather 0 keeps the edge", 2, 0.0, 255, 255},
     };
     for (const Case& c : cases) {
