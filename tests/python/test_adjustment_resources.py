@@ -413,6 +413,92 @@ class TestCurves(unittest.TestCase):
 
 
 class TestChecks(unittest.TestCase):
+    def test_setters_check_their_values(self):
+        """Each checked setter: the values it takes, its edges among them,
+        and one it refuses, with the exception and message it raises."""
+        image = psd.fileformats.psd.PsdImage(8, 8)
+        sf = layers.smartfilters
+        blend = psd.fileformats.core.blending.BlendMode
+        nan, inf = float("nan"), float("inf")
+        range_error = "ArgumentOutOfRangeException"
+        cases = [
+            (lr.PhflResourceVersion3, "density", (1, 100), 0, range_error, "The density is 1 to 100 percent, not 0."),
+            (lr.PhflResourceVersion2, "density", (50,), 101, range_error, "The density is 1 to 100 percent, not 101."),
+            (lambda: image.add_photo_filter_layer(psd.Color.from_argb(255, 236, 138, 0)), "density", (1, 100), 0, range_error,
+             "The density is 1 to 100 percent, not 0."),
+            (lr.PostResource, "levels", (2, 255), 1, range_error, "Posterize takes 2 to 255 levels, not 1."),
+            (image.add_posterize_adjustment_layer, "levels", (2, 255), 256, range_error,
+             "Posterize takes 2 to 255 levels, not 256."),
+            (lambda: lr.LevlResource().get_channel(0), "input_shadow_level", (0, 255), -1, range_error,
+             "The input shadow level is 0 to 255, not -1."),
+            (lambda: lr.LevlResource().get_channel(1), "input_highlight_level", (0, 255), 256, range_error,
+             "The input highlight level is 0 to 255, not 256."),
+            (lambda: lr.LevlResource().get_channel(2), "output_shadow_level", (0, 255), 300, range_error,
+             "The output shadow level is 0 to 255, not 300."),
+            (lambda: image.add_levels_adjustment_layer().master_channel, "output_highlight_level", (0, 255), -5,
+             range_error, "The output highlight level is 0 to 255, not -5."),
+            (image.add_threshold_adjustment_layer, "level", (1, 255), 0, range_error,
+             "The threshold level is 1 to 255, not 0."),
+            (image.add_selective_color_adjustment_layer, "correction_method",
+             (layers.adjustmentlayers.CorrectionMethodTypes.ABSOLUTE,
+              layers.adjustmentlayers.CorrectionMethodTypes.RELATIVE), None, None, None),
+            (lambda: image.add_invert_adjustment_layer().blending_options.add_stroke(layers.fillsettings.FillType.COLOR),
+             "position", (layers.layereffects.StrokePosition.OUTSIDE, layers.layereffects.StrokePosition.INSIDE),
+             None, None, None),
+            (lr.LiFeDataSource, "file_size", (0, 2 ** 40), -1, range_error,
+             "A file size is not negative. (Parameter 'value')"),
+            (lr.TypeToolFontInfo, "design_axes", (0, 65535), 65536, range_error,
+             "A font has from 0 to 65535 design axes. (Parameter 'value')"),
+            (lr.strokeresources.VstkResource, "stroke_style_opacity", (0, 100), 101, range_error,
+             "The opacity is a percentage from 0 to 100, not 101. (Parameter 'value')"),
+            (layers.fillsettings.PatternFillSettings, "pattern_width", (1, 30000), 0, range_error,
+             "A pattern side is from 1 to 30000 pixels, not 0. (Parameter 'value')"),
+            (layers.fillsettings.PatternFillSettings, "pattern_height", (1, 30000), 30001, range_error,
+             "A pattern side is from 1 to 30000 pixels, not 30001. (Parameter 'value')"),
+            (sf.GaussianBlurSmartFilter, "radius", (0.1, 1000), 0.05, range_error,
+             "The radius must lie between 0.1 and 1000. (Parameter 'value')"),
+            (sf.GaussianBlurSmartFilter, "radius", (), nan, range_error,
+             "The radius must lie between 0.1 and 1000. (Parameter 'value')"),
+            (sf.AddNoiseSmartFilter, "amount_noise", (0.1, 400), 400.5, range_error,
+             "The amount must lie between 0.1 and 400. (Parameter 'value')"),
+            (sf.AddNoiseSmartFilter, "opacity", (0, 100), -1, range_error,
+             "The opacity must lie between 0 and 100. (Parameter 'value')"),
+            (sf.SharpenSmartFilter, "opacity", (), nan, range_error,
+             "The opacity must lie between 0 and 100. (Parameter 'value')"),
+            (lambda: sf.DisplaceSmartFilter("m.png", False), "horizontal_scale", (-999, 999), -1000, range_error,
+             "The scale must lie between -999 and 999. (Parameter 'value')"),
+            (lambda: sf.DisplaceSmartFilter("m.png", False), "vertical_scale", (0,), inf, "ArgumentException",
+             "The value is not a finite number. (Parameter 'value')"),
+            (lambda: sf.DisplaceSmartFilter("m.png", False), "vertical_scale", (), nan, "ArgumentException",
+             "The value is not a finite number. (Parameter 'value')"),
+            (lambda: sf.DisplaceSmartFilter("m.png", False), "displacement_method",
+             (sf.DisplacementMethod.TILE, sf.DisplacementMethod.STRETCH), None, None, None),
+            (lambda: sf.DisplaceSmartFilter("m.png", False), "undefined_areas",
+             (sf.UndefinedAreas.WRAP_AROUND, sf.UndefinedAreas.REPEAT_EDGE_PIXELS), None, None, None),
+            (sf.AddNoiseSmartFilter, "distribution", (sf.NoiseDistribution.GAUSSIAN, sf.NoiseDistribution.UNIFORM),
+             None, None, None),
+            (sf.AddNoiseSmartFilter, "blend_mode", (blend.MULTIPLY, blend.NORMAL), blend.ABSENT, "ArgumentException",
+             "A smart filter cannot blend in this mode. (Parameter 'value')"),
+        ]
+        for make, name, good, bad, error, message in cases:
+            with self.subTest(name=name, owner=getattr(make, "__name__", "")):
+                target = make()
+                for value in good:
+                    setattr(target, name, value)
+                    got = getattr(target, name)
+                    if isinstance(value, float):
+                        self.assertAlmostEqual(got, value, places=5)
+                    else:
+                        self.assertEqual(got, value)
+                if error is None:
+                    continue
+                kept = getattr(target, name)
+                with self.assertRaises(RuntimeError) as cm:
+                    setattr(target, name, bad)
+                self.assertIn(error, str(cm.exception))
+                self.assertIn(message, str(cm.exception))
+                self.assertEqual(getattr(target, name), kept)  # a refused value leaves the record as it was
+
     def test_constructors_and_sizes(self):
         for cls in (lr.BritResource, lr.ExpaResource, lr.Hue2Resource, lr.LevlResource, lr.MixrResource,
                     lr.PhflResourceVersion2, lr.PhflResourceVersion3, lr.CurvResource, lr.NvrtResource):

@@ -590,9 +590,30 @@ class InteropEmitter:
                 out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
                 continue
             used = {p.keyword for p in params if re.search(r"\b%s\b" % re.escape(p.keyword), body)}
+            checks = item.checks if kind == "set" else []
+            if checks:
+                used.add("v")
             sig = self.model_signature(key, params, result, t.namespace, names=used, owner=t.name)
-            out.append("%s { %s }" % (sig, self.forward(t, kind, result, body, item)))
+            statements = [self.check(item, c) for c in checks] + [self.forward(t, kind, result, body, item)]
+            out.append("%s { %s }" % (sig, " ".join(statements)))
         return out
+
+    def check(self, p, c):
+        """A setter's check of its value: the statement that raises when it fails."""
+        r = self.api.word_type(p.word)
+        value = "static_cast<long long>(v)" if r is not None and r.is_enum else "v"
+        if c.condition is None:
+            holds = "%s >= %s && %s <= %s" % (value, c.low, value, c.high)
+        else:
+            holds = c.condition
+        parts = []
+        for i, text in enumerate(c.message.split("{v}")):
+            if i:
+                parts.append("std::to_string(%s)" % value)
+            if text:
+                parts.append(cstr(text) if parts else "std::string(%s)" % cstr(text))
+        message = " + ".join(parts) or '""'
+        return "if (!(%s)) throw engine::%s(%s);" % (holds, c.exception, message)
 
     def forward(self, t, kind, result, expr, item):
         """The body of a forward: the engine expression, its result in the model's form."""
@@ -640,6 +661,8 @@ class InteropEmitter:
         for t in types:
             includes |= set(self.model_header(x) for x in self.complete_needs_of_unit(t))
         out = [HEADER, '#include "vemora/interop/exports.hpp"', '#include "vemora/interop/guard.hpp"']
+        if any(p.checks for t in types for p in t.properties):
+            out += ['#include "vemora/engine/error.hpp"', "#include <cmath>", "#include <string>"]  # the setters' checks
         if any(self.handwritten(t) for t in types):
             out.append('#include "api/convert.hpp"')  # the forwards' arrays
         out += ['#include "%s"' % i for i in sorted(includes)]

@@ -83,6 +83,14 @@ class Property:
     where: str
     get_body: str = RAISES
     set_body: str = RAISES
+    # A forward to a place of the type's record (".ranges[0][2]"): the
+    # parser turns it into the get and set forwards once the file is read.
+    place: str = ""
+    # A forward to the property of the same name of another model object
+    # ("=> via settings<BlncResource>()"), likewise turned into the two.
+    via: str = ""
+    # What the generated setter checks of the value first, in order.
+    checks: List["Check"] = field(default_factory=list)
 
     @property
     def get_key(self):
@@ -91,6 +99,20 @@ class Property:
     @property
     def set_key(self):
         return ("setsa_" if self.static else "set_") + self.clr_name
+
+
+@dataclass
+class Check:
+    """A check of the value a generated setter takes: a range ("1..100",
+    the value from `low` to `high`, NaN outside) or a C++ condition over
+    `v` that must hold; failing, the setter raises `exception` (an engine
+    exception) with `message`, in which "{v}" stands for the value."""
+    exception: str
+    message: str
+    where: str
+    low: Optional[str] = None
+    high: Optional[str] = None
+    condition: Optional[str] = None
 
 
 @dataclass
@@ -118,6 +140,14 @@ class Type:
     cast_from: bool = False
     stated_keys: Optional[int] = None
     bind: List[str] = field(default_factory=list)
+    # The engine record the type's place forwards reach into: an expression
+    # that reads it, and the call that writes a change back (the change, a
+    # callable over the record, is its last argument, added by the
+    # generator).
+    record_read: str = ""
+    record_edit: str = ""
+    # While the file is read: the property a "check" line may follow.
+    open_property: Optional[Property] = field(default=None, repr=False, compare=False)
     within_name: Optional[str] = None  # an enumeration kept in a class's dictionary, not in the module
     # A class that is a read-only indexable sequence: the item class, and
     # the class whose item member it uses (None: its own btp_SqGetItem).

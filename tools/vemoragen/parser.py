@@ -15,8 +15,12 @@ A description file holds types of one namespace or several:
 
 A member may end in its behaviour: "=> <engine expression>" (a generated
 forward), or "model" (a hand-written model member); without either it
-raises. "using <namespace>" lines make another namespace's types nameable
-by simple name in the whole file.
+raises. A property may forward to a place of the type's record
+("=> .ranges[0][2]", read and written through the type's "record" line)
+or to the same property of another model object ("=> via <object>");
+"check" lines right below a settable property check the value its
+generated setter takes. "using <namespace>" lines make another
+namespace's types nameable by simple name in the whole file.
 
 Blank lines and text after "#" are ignored, but for the comment lines at
 the first column right above a type's header: they describe the type (the
@@ -25,7 +29,7 @@ reference and the stubs show them). A type's body is indented.
 
 import re
 
-from .model import MODEL, RAISES, Attempt, DescriptionError, EnumMember, Param, Property, Type
+from .model import MODEL, RAISES, Attempt, Check, DescriptionError, EnumMember, Param, Property, Type
 from .naming import snake, upper_snake
 
 KINDS = ("class", "struct", "interface", "static class", "enum", "flags")
@@ -36,6 +40,9 @@ _PROPERTY = re.compile(r"^(?P<name>\w+)(?:=(?P<py>\w+))?\s*:\s*(?P<word>\S+)(?P<
 _ENUM_MEMBER = re.compile(r"^(?P<name>\w+)\s*=\s*(?P<value>-?(?:0x[0-9A-Fa-f]+|\d+))\s*$")
 _HEX8 = re.compile(r"^[0-9A-F]{8}$")
 _INHERIT = re.compile(r"^(?P<type>[\w.]+)\.(?P<name>\w+)\s+(?P<index>\d{3})$")
+_NUMBER = r"-?\d+(?:\.\d+)?"
+_CHECK = re.compile(r"^(?:(?P<low>%s)\.\.(?P<high>%s)|\((?P<condition>.+)\))\s+(?P<exception>\w+)\s+"
+                    r'"(?P<message>[^"]*)"$' % (_NUMBER, _NUMBER))
 EXPORT = "export"
 BLOCKING = "blocking"
 
@@ -133,7 +140,18 @@ def _behaviour(rest, where, parts=1):
 def _body_line(t, line, where):
     head, _, rest = line.partition(" ")
     rest = rest.strip()
-    if head == "id":
+    # The property a "check" line below it belongs to.
+    above, t.open_property = t.open_property, None
+    if head == "check":
+        _check_line(above, rest, where)
+        t.open_property = above
+    elif head == "record":
+        read, sep, edit = rest.partition(";")
+        read, edit = read.strip(), edit.strip()
+        if not sep or not read or not edit.endswith(")") or t.record_read:
+            raise DescriptionError(where, "expected one 'record <read>; <edit call>' line")
+        t.record_read, t.record_edit = read, edit
+    elif head == "id":
         if not _HEX8.match(rest):
             raise DescriptionError(where, "type identifier must be eight upper-case hex digits")
         t.id = rest
@@ -223,12 +241,59 @@ def _body_line(t, line, where):
         bodies = (get_body, set_body if writable else RAISES)
         name = m.group("name")
         python = m.group("py") or (upper_snake(name) if kind == "field" else snake(name))
-        t.properties.append(Property(name, python, m.group("word"), writable, static, where, *bodies))
+        p = Property(name, python, m.group("word"), writable, static, where, *bodies)
+        if not two_parts and get_body.startswith((".", "[")):
+            if static:
+                raise DescriptionError(where, "a static %s has no record to reach into" % kind)
+            p.place, p.get_body = get_body, RAISES
+        elif not two_parts and get_body.startswith("via "):
+            if static:
+                raise DescriptionError(where, "a static %s forwards to no other object" % kind)
+            p.via = get_body[4:].strip()
+            p.get_body = "%s->get_%s()" % (p.via, name)
+            if writable:
+                p.set_body = "%s->set_%s(v)" % (p.via, name)
+        t.properties.append(p)
+        t.open_property = p
     elif t.is_enum and _ENUM_MEMBER.match(line):
         m = _ENUM_MEMBER.match(line)
         t.enum_members.append(EnumMember(m.group("name"), int(m.group("value"), 0)))
     else:
         raise DescriptionError(where, "unknown line %r" % line)
+
+
+def _check_line(p, rest, where):
+    if p is None or not p.writable:
+        raise DescriptionError(where, "a check belongs right below a settable property")
+    if not p.place and not p.via and p.set_body in (MODEL, RAISES):
+        raise DescriptionError(where, "only a generated setter checks its value (%s)" % p.clr_name)
+    m = _CHECK.match(rest)
+    if not m:
+        raise DescriptionError(where, "expected 'check <low>..<high> <Exception> \"<message>\"' "
+                                      "or 'check (<condition>) <Exception> \"<message>\"'")
+    p.checks.append(Check(m.group("exception"), m.group("message"), where, m.group("low"), m.group("high"),
+                          m.group("condition")))
+
+
+def place_forwards(t):
+    """The type's forwards to places of its record as get and set forwards;
+    the record is the type's own or its nearest base's (once bases are
+    known)."""
+    owner = t
+    while owner is not None and not owner.record_read:
+        owner = owner.base
+    for p in t.properties:
+        if not p.place:
+            continue
+        if owner is None:
+            raise DescriptionError(p.where, "%s forwards to a place of a record, but neither %s nor a base of it "
+                                            "has a 'record' line" % (p.clr_name, t.name))
+        p.get_body = "(%s)%s" % (owner.record_read, p.place)
+        if p.writable:
+            at = "r" + p.place
+            change = "[&](auto& r) { %s = static_cast<std::remove_cvref_t<decltype(%s)>>(v); }" % (at, at)
+            call = owner.record_edit[:-1].rstrip()
+            p.set_body = "%s%s%s)" % (call, "" if call.endswith("(") else ", ", change)
 
 
 def _finish(t):

@@ -6,7 +6,7 @@ import re
 
 from .model import MODEL, DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
-from .parser import parse
+from .parser import parse, place_forwards
 from .words import ENUM_UNDERLYING, PARAM_RESULT_WORDS, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
 
 # Interop wrapper types that descriptions may name as interfaces, with the
@@ -86,6 +86,8 @@ class Api:
             self.by_simple_name.setdefault(t.name, []).append(t)
         for t in self.types:
             self._link(t)
+        for t in self.types:
+            place_forwards(t)
         for t in self.types:
             self._inherit(t)
         for t in self.types:

@@ -138,26 +138,30 @@ Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
 }
 
 // The current brightness and contrast, for which no description is
-// published: measured on Photoshop's results (the same curve on every
-// channel, in every mode), they keep black and white and undo themselves
-// at opposite settings. Each is a flow along a field v (1 - v) p(v):
-// brightness moves values for a time that grows with its setting, then
-// contrast for one that grows with its own, the field of contrast pulling
-// the dark values down and pushing the light ones up. The fields and the
-// times are fitted to four brightness and contrast pairs (-95, -50;
-// -31, 47; 23, 70; 150, -21), which they give within one level on the
-// mean and four at most. Away from them they are less sure: refitted
-// without one of the four, they give it 2 to 20 levels off on the mean,
-// and brightness 14 alone takes 204 to 215 where Photoshop gives 219.
-// Curves-style splines (one point for brightness, two for contrast,
-// either order, the inverse curve for negative settings) do worse.
+// published: measured on Photoshop's results, it is one curve on every
+// channel, in every mode, whatever the image holds (the same settings give
+// the same curve on RGB and, on the inverted inks, CMYK documents of other
+// content), keeping black and white; a negative setting undoes the
+// positive one (its darkening curve is the inverse, steep at the top).
+// Each is a flow along a field v (1 - v) p(v) for a time proportional to
+// its setting, brightness first: the brightness field lifts every value,
+// the contrast field pulls the values below 0.52 down and pushes the rest
+// up. Two quadratic fields hold it: refitted without any one of the
+// measured settings (-95, -50; -31, 47; 23, 70; 150, -21; 14, 0) they
+// predict it within 1.1 to 4.5 levels on the mean (2.7 on average), and
+// fitted to all they give each within 0.6 to 1.6 (brightness 14 alone:
+// 204 to 215 where Photoshop gives 219). Richer fields or times growing
+// faster than the setting fit closer but predict worse (9 levels);
+// curves-style splines through moved points, gammas, tanh slopes and the
+// work on linear light predict worse too (3.1 to 20).
 class ToneFlow {
 public:
     // The polynomial p, highest power first.
-    explicit ToneFlow(std::array<double, 5> p) : p_(p) {}
+    explicit ToneFlow(std::array<double, 3> p) : p_(p) {}
     // Where v gets to in `time` (negative: back), in fixed steps of the
     // fourth-order Runge-Kutta rule.
     double run(double v, double time) const {
+        if (time == 0) return v;
         constexpr int steps = 24;
         const double h = time / steps;
         for (int i = 0; i < steps; ++i) {
@@ -173,21 +177,14 @@ private:
         for (double c : p_) p = p * v + c;
         return v * (1 - v) * p;
     }
-    std::array<double, 5> p_;
+    std::array<double, 3> p_;
 };
 
 Tone brightness_contrast(int brightness, int contrast) {
     if (brightness == 0 && contrast == 0) return {};
-    static const ToneFlow bright({-2.956172087656301, 6.500532968559995, -2.9745042636529835, 1.3590584633659748,
-                                  0.6315772918590375});
-    static const ToneFlow contrasting({3.8602181006154037, -9.346998808483653, 7.974757544428029,
-                                       0.005072137731675731, -1.0983824704182206});
-    auto time = [](int setting, double exponent) {
-        const double s = setting / 100.0;
-        return std::copysign(std::pow(std::fabs(s), exponent), s);
-    };
-    const double tb = time(std::clamp(brightness, -150, 150), std::exp(-0.048926980352179864));
-    const double tc = time(std::clamp(contrast, -50, 100), std::exp(0.4617474095794495));
+    static const ToneFlow bright({1.9509401622545552, 0.06320226105659595, 0.6993928518096069});
+    static const ToneFlow contrasting({0.702107368700629, 1.3227303262766832, -0.871285224965905});
+    const double tb = std::clamp(brightness, -150, 150) / 100.0, tc = std::clamp(contrast, -50, 100) / 100.0;
     // Sampled once, read back in straight lines between the samples.
     constexpr int samples = 4096;
     auto table = std::make_shared<std::vector<double>>(samples + 1);

@@ -87,10 +87,6 @@ std::shared_ptr<BaseFillSettings> BaseFillSettingsModel::over(FillType kind, st:
     invalid_enum_argument("fillType", static_cast<int>(kind), "FillType");
 }
 
-FillType BaseFillSettings::get_FillType() {
-    return kind();
-}
-
 void ColorFillSettingsModel::copy_into(const Descriptor& from, Descriptor& to) const {
     copy_items(FillKind::ColorFill, from, to);
 }
@@ -127,9 +123,6 @@ std::shared_ptr<ColorFillSettings> ColorFillSettings::ctor_000_ColorFillSettings
     f->set_color(Color(engine::drawing::Color::from_argb(255, 0, 0, 0)));
     return f;
 }
-FillType ColorFillSettings::get_FillType() {
-    return FillType::COLOR;
-}
 
 // ------------------------------------------------------------ gradient
 
@@ -137,9 +130,6 @@ std::shared_ptr<GradientFillSettings> GradientFillSettings::ctor_000_GradientFil
     Descriptor d;
     st::add_gradient_fill(d);
     return fill_over<GradientFillSettings>(st::own_site(std::move(d)));
-}
-FillType GradientFillSettings::get_FillType() {
-    return FillType::GRADIENT;
 }
 std::shared_ptr<gr::BaseGradient> GradientFillSettings::get_Gradient() {
     return gradient_of(site);
@@ -173,9 +163,6 @@ std::shared_ptr<PatternFillSettings> PatternFillSettings::ctor_000_PatternFillSe
     Descriptor d;
     st::add_pattern_fill(d);
     return fill_over<PatternFillSettings>(st::own_site(std::move(d)));
-}
-FillType PatternFillSettings::get_FillType() {
-    return FillType::PATTERN;
 }
 // The class of the phase point (a plain point's when the fill has no phase
 // yet).
@@ -224,28 +211,24 @@ void store_pattern(engine::psd::Document& doc, const st::Site& site, const Pixel
     site->document_changed();
 }
 
+}  // namespace
+
+Pixels PatternFillSettingsModel::pixels() const {
+    return pixels_of(*this);
+}
 // Changes the pixels or the size; the document takes them once the pixels
 // fill the size (so data and size may be given in either order).
-void change_pixels(PatternFillSettingsModel& f, const std::function<void(Pixels&)>& change) {
-    Pixels px = pixels_of(f);
+void PatternFillSettingsModel::change_pixels(const std::function<void(Pixels&)>& change) {
+    Pixels px = pixels_of(*this);
     change(px);
-    const std::shared_ptr<engine::psd::Document> doc = f.site->document();
+    const std::shared_ptr<engine::psd::Document> doc = site->document();
     if (doc && px.complete()) {
-        store_pattern(*doc, f.site, px);
-        f.pending.reset();
+        store_pattern(*doc, site, px);
+        pending.reset();
     } else {
-        f.pending = std::move(px);
+        pending = std::move(px);
     }
 }
-
-std::int32_t pattern_side(std::int32_t v) {
-    if (v <= 0 || v > 30000)
-        throw engine::ArgumentOutOfRangeException("A pattern side is from 1 to 30000 pixels, not " + std::to_string(v) +
-                                                  ". (Parameter 'value')");
-    return v;
-}
-
-}  // namespace
 
 // A fill copied into a descriptor of another document takes its pattern
 // along (the pixels it was given, or its document's pattern).
@@ -261,21 +244,7 @@ std::shared_ptr<Array<int32_t>> PatternFillSettings::get_PatternData() {
 }
 void PatternFillSettings::set_PatternData(const std::shared_ptr<Array<int32_t>>& v) {
     refuse_null(v.get(), "value");
-    change_pixels(*this, [&](Pixels& px) { px.argb.assign(v->items.begin(), v->items.end()); });
-}
-int32_t PatternFillSettings::get_PatternWidth() {
-    return pixels_of(*this).width;
-}
-void PatternFillSettings::set_PatternWidth(int32_t v) {
-    pattern_side(v);
-    change_pixels(*this, [&](Pixels& px) { px.width = v; });
-}
-int32_t PatternFillSettings::get_PatternHeight() {
-    return pixels_of(*this).height;
-}
-void PatternFillSettings::set_PatternHeight(int32_t v) {
-    pattern_side(v);
-    change_pixels(*this, [&](Pixels& px) { px.height = v; });
+    change_pixels([&](Pixels& px) { px.argb.assign(v->items.begin(), v->items.end()); });
 }
 // ------------------------------------------------------------ stops
 

@@ -13,6 +13,8 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
 
+#include <functional>
+
 namespace vemora::interop::api::fileformats::psd::layers::fillsettings {
 
 class ColorFillSettingsModel : public gen::ColorFillSettingsBase {
@@ -42,6 +44,10 @@ public:
         }
     };
     std::optional<Pixels> pending;
+    // The pixels as they stand, and a change of them (the document takes
+    // them once they fill the size).
+    Pixels pixels() const;
+    void change_pixels(const std::function<void(Pixels&)>& change);
 };
 // A gradient map's own descriptor, holding the gradient, reverse, dither
 // and interpolation items as a gradient fill does.

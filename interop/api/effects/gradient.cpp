@@ -135,9 +135,6 @@ GradientKind BaseGradient::get_GradientMode() {
 std::shared_ptr<SolidGradient> SolidGradient::ctor_000_SolidGradient() {
     return gradient_over<SolidGradient>(st::own_site(fills::new_gradient()));
 }
-GradientKind SolidGradient::get_GradientMode() {
-    return GradientKind::SOLID;
-}
 std::shared_ptr<fs::GradientColorPoint> SolidGradient::call_000_AddColorPoint() {
     return add_stop<fs::GradientColorPoint>(site, key_of(FillItem::ColorStops), fills::color_stop(0, 0, 0, 0, 50));
 }
@@ -177,9 +174,6 @@ constexpr NoiseColorModel kColorModels[] = {NoiseColorModel::RGB, NoiseColorMode
 // A new noise gradient: RGB, full range, half rough, as Photoshop makes one.
 std::shared_ptr<NoiseGradient> NoiseGradient::ctor_000_NoiseGradient() {
     return gradient_over<NoiseGradient>(st::own_site(fills::new_noise_gradient()));
-}
-GradientKind NoiseGradient::get_GradientMode() {
-    return GradientKind::NOISE;
 }
 NoiseColorModel NoiseGradient::get_ColorModel() {
     return kColorModels[gradient().choice(FillItem::ColorModel, fills::noise_models)];

@@ -10,6 +10,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/adjustment_layer_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_base.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
+#include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <memory>
@@ -19,26 +20,6 @@
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
 namespace epsd = engine::psd;
-
-// The engine's reader of each binary settings record, by the record.
-template <class Record>
-constexpr auto parser_of = nullptr;
-template <>
-inline constexpr auto parser_of<epsd::ColorBalanceBlock> = &epsd::parse_color_balance;
-template <>
-inline constexpr auto parser_of<epsd::BrightnessContrastBlock> = &epsd::parse_brightness_contrast;
-template <>
-inline constexpr auto parser_of<epsd::ExposureBlock> = &epsd::parse_exposure;
-template <>
-inline constexpr auto parser_of<epsd::HueSaturationBlock> = &epsd::parse_hue_saturation;
-template <>
-inline constexpr auto parser_of<epsd::LevelsBlock> = &epsd::parse_levels;
-template <>
-inline constexpr auto parser_of<epsd::ChannelMixerBlock> = &epsd::parse_channel_mixer;
-template <>
-inline constexpr auto parser_of<epsd::PhotoFilterBlock> = &epsd::parse_photo_filter;
-template <>
-inline constexpr auto parser_of<epsd::GradientMapBlock> = &epsd::parse_gradient_map;
 
 class AdjustmentLayerResourceModel : public gen::AdjustmentLayerResourceBase {
 public:
@@ -54,15 +35,21 @@ public:
         change(r);
         store(engine::psd::encode(r));
     }
-    // One field of the record, by its member: as the block holds it, and
-    // set (in the field's own type) and written back.
-    template <class Record, class T>
-    T field(T Record::*member) const {
-        return record(parser_of<Record>).*member;
+    // The settings of a descriptor-bodied record of `key`, as `read` finds
+    // them in its descriptor; and edited by `change` and stored back (the
+    // descriptor's other items kept).
+    template <class Read>
+    auto settings(engine::psd::FourCC key, Read read) const {
+        return read(engine::psd::parse_descriptor_block(std::span<const std::uint8_t>(block().data), key).body);
     }
-    template <class Record, class T, class V>
-    void set_field(T Record::*member, V v) {
-        edit(parser_of<Record>, [&](Record& r) { r.*member = static_cast<T>(v); });
+    template <class Read, class Change>
+    void edit_settings(engine::psd::FourCC key, Read read, Change change) {
+        edit([key](std::span<const std::uint8_t> d) { return engine::psd::parse_descriptor_block(d, key); },
+             [&](engine::psd::DescriptorBlock& b) {
+                 auto s = read(b.body);
+                 change(s);
+                 engine::psd::store(s, b.body);
+             });
     }
     // The block's payload becomes `data` (TaggedBlock::replace_payload);
     // what shows it is drawn anew.

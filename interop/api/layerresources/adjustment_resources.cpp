@@ -40,10 +40,6 @@ constexpr epsd::FourCC kBlnc = fourcc("blnc"), kBlwh = fourcc("blwh"), kBrit = f
                        kMixr = fourcc("mixr"), kNvrt = fourcc("nvrt"), kPost = fourcc("post"), kVibA = fourcc("vibA"),
                        kPhfl = fourcc("phfl");
 
-int32_t key_value(epsd::FourCC key) {
-    return static_cast<int32_t>(key);
-}
-
 template <class T, class Setup>
 std::shared_ptr<T> made(epsd::FourCC key, std::vector<std::uint8_t> data, Setup setup) {
     auto r = std::make_shared<T>();
@@ -62,53 +58,9 @@ std::shared_ptr<T> made_from(epsd::FourCC key, const Bytes& bytes, Parse parse) 
     return r;
 }
 
-epsd::DescriptorBlock parse_cged(std::span<const std::uint8_t> d) {
-    return epsd::parse_descriptor_block(d, kCgEd);
-}
-epsd::DescriptorBlock parse_blwh(std::span<const std::uint8_t> d) {
-    return epsd::parse_descriptor_block(d, kBlwh);
-}
-epsd::DescriptorBlock parse_viba(std::span<const std::uint8_t> d) {
-    return epsd::parse_descriptor_block(d, kVibA);
-}
-
-// The settings of a descriptor-bodied record, edited by `change`.
-template <class Settings, class Read, class Parse, class Change>
-void change_settings(AdjustmentLayerResourceModel& r, Parse parse, Read read, Change change) {
-    r.edit(parse, [&](epsd::DescriptorBlock& b) {
-        Settings s = read(b.body);
-        change(s);
-        epsd::store(s, b.body);
-    });
-}
-
-int16_t checked_level(int16_t v, const char* what) {
-    if (v < 0 || v > 255)
-        throw engine::ArgumentOutOfRangeException(std::string(what) + " is 0 to 255, not " + std::to_string(v) + ".");
-    return v;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ blnc
-
-#define VEMORA_BALANCE(Name, range, axis)                                                                \
-    int16_t BlncResource::get_##Name() {                                                                 \
-        return record(epsd::parse_color_balance).ranges[range][axis];                                    \
-    }                                                                                                    \
-    void BlncResource::set_##Name(int16_t v) {                                                           \
-        edit(epsd::parse_color_balance, [&](epsd::ColorBalanceBlock& b) { b.ranges[range][axis] = v; }); \
-    }
-VEMORA_BALANCE(ShadowsCyanRedBalance, 0, 0)
-VEMORA_BALANCE(ShadowsMagentaGreenBalance, 0, 1)
-VEMORA_BALANCE(ShadowsYellowBlueBalance, 0, 2)
-VEMORA_BALANCE(MidtonesCyanRedBalance, 1, 0)
-VEMORA_BALANCE(MidtonesMagentaGreenBalance, 1, 1)
-VEMORA_BALANCE(MidtonesYellowBlueBalance, 1, 2)
-VEMORA_BALANCE(HighlightsCyanRedBalance, 2, 0)
-VEMORA_BALANCE(HighlightsMagentaGreenBalance, 2, 1)
-VEMORA_BALANCE(HighlightsYellowBlueBalance, 2, 2)
-#undef VEMORA_BALANCE
 
 std::shared_ptr<BlncResource> BlncResource::ctor_000_BlncResource() {
     return made<BlncResource>(kBlnc, epsd::encode(epsd::ColorBalanceBlock{}));
@@ -116,48 +68,24 @@ std::shared_ptr<BlncResource> BlncResource::ctor_000_BlncResource() {
 void BlncResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int32_t BlncResource::getsa_TypeToolKey() {
-    return key_value(kBlnc);
-}
 
 // ------------------------------------------------------------ blwh
 
 namespace {
 epsd::BlackWhiteSettings black_white(const AdjustmentLayerResourceModel& r) {
-    return epsd::black_white_settings(r.record(parse_blwh).body);
+    return r.settings(kBlwh, epsd::black_white_settings);
 }
 template <class Change>
 void change_black_white(AdjustmentLayerResourceModel& r, Change c) {
-    change_settings<epsd::BlackWhiteSettings>(r, parse_blwh, epsd::black_white_settings, c);
+    r.edit_settings(kBlwh, epsd::black_white_settings, c);
 }
 }  // namespace
-
-#define VEMORA_WEIGHT(Name, i)                                                             \
-    int32_t BlwhResource::get_##Name() {                                                   \
-        return black_white(*this).weights[i];                                              \
-    }                                                                                      \
-    void BlwhResource::set_##Name(int32_t v) {                                             \
-        change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.weights[i] = v; }); \
-    }
-VEMORA_WEIGHT(Reds, 0)
-VEMORA_WEIGHT(Yellows, 1)
-VEMORA_WEIGHT(Greens, 2)
-VEMORA_WEIGHT(Cyans, 3)
-VEMORA_WEIGHT(Blues, 4)
-VEMORA_WEIGHT(Magentas, 5)
-#undef VEMORA_WEIGHT
 
 std::shared_ptr<BlwhResource> BlwhResource::ctor_000_BlwhResource() {
     return made<BlwhResource>(kBlwh, epsd::encode(epsd::new_descriptor_block(kBlwh)));
 }
 void BlwhResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
-}
-bool BlwhResource::get_UseTint() {
-    return black_white(*this).use_tint;
-}
-void BlwhResource::set_UseTint(bool v) {
-    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.use_tint = v; });
 }
 // The tint as an opaque ARGB value.
 int32_t BlwhResource::get_TintColor() {
@@ -169,12 +97,6 @@ void BlwhResource::set_TintColor(int32_t v) {
     change_black_white(*this, [&](epsd::BlackWhiteSettings& s) {
         s.tint = {std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)};
     });
-}
-int32_t BlwhResource::get_BwPresetKind() {
-    return black_white(*this).preset_kind;
-}
-void BlwhResource::set_BwPresetKind(int32_t v) {
-    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.preset_kind = v; });
 }
 String BlwhResource::get_BlackAndWhitePresetFileName() {
     const auto name = black_white(*this).preset_file_name;
@@ -188,9 +110,6 @@ void BlwhResource::set_BlackAndWhitePresetFileName(const String& v) {
         else
             s.preset_file_name.reset();
     });
-}
-int32_t BlwhResource::getsa_TypeToolKey() {
-    return key_value(kBlwh);
 }
 
 // ------------------------------------------------------------ brit
@@ -211,9 +130,6 @@ std::shared_ptr<BritResource> BritResource::ctor_001_BritResource(int16_t bright
 std::shared_ptr<BritResource> BritResource::ctor_002_BritResource(const Bytes& bytes) {
     return made_from<BritResource>(kBrit, bytes, epsd::parse_brightness_contrast);
 }
-int32_t BritResource::getsa_TypeToolKey() {
-    return key_value(kBrit);
-}
 
 // ------------------------------------------------------------ expA
 
@@ -230,9 +146,6 @@ std::shared_ptr<ExpaResource> ExpaResource::ctor_001_ExpaResource(float exposure
 std::shared_ptr<ExpaResource> ExpaResource::ctor_002_ExpaResource(const Bytes& bytes) {
     return made_from<ExpaResource>(kExpa, bytes, epsd::parse_exposure);
 }
-int32_t ExpaResource::getsa_TypeToolKey() {
-    return key_value(kExpa);
-}
 
 // ------------------------------------------------------------ CgEd
 
@@ -242,31 +155,6 @@ std::shared_ptr<CgEdResource> CgEdResource::ctor_000_CgEdResource() {
 void CgEdResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-namespace {
-epsd::BrightnessContrastSettings brightness_contrast(const AdjustmentLayerResourceModel& r) {
-    return epsd::brightness_contrast_settings(r.record(parse_cged).body);
-}
-}  // namespace
-
-#define VEMORA_CGED(Name, T, field)                                                                              \
-    T CgEdResource::get_##Name() {                                                                               \
-        return brightness_contrast(*this).field;                                                                 \
-    }                                                                                                            \
-    void CgEdResource::set_##Name(T v) {                                                                         \
-        change_settings<epsd::BrightnessContrastSettings>(*this, parse_cged, epsd::brightness_contrast_settings, \
-                                                          [&](auto& s) { s.field = v; });                        \
-    }
-VEMORA_CGED(Version, int32_t, version)
-VEMORA_CGED(Brightness, int32_t, brightness)
-VEMORA_CGED(Contrast, int32_t, contrast)
-VEMORA_CGED(MeanValueForBrightnessAndContrast, int32_t, mean)
-VEMORA_CGED(LabColor, bool, lab)
-VEMORA_CGED(UseLegacy, bool, use_legacy)
-VEMORA_CGED(Auto, bool, automatic)
-#undef VEMORA_CGED
-int32_t CgEdResource::getsa_TypeToolKey() {
-    return key_value(kCgEd);
-}
 
 // ------------------------------------------------------------ hue2
 
@@ -275,11 +163,6 @@ epsd::HueSaturationBlock new_hue_saturation() {
     epsd::HueSaturationBlock b;
     b.ranges = epsd::default_hue_ranges();
     return b;
-}
-// The values the adjustment applies: the colorization ones while it
-// colorizes, else the master ones.
-std::array<std::int16_t, 3>& active(epsd::HueSaturationBlock& b) {
-    return b.colorize ? b.colorization : b.master;
 }
 }  // namespace
 
@@ -292,18 +175,6 @@ std::shared_ptr<Hue2Resource> Hue2Resource::ctor_001_Hue2Resource(const Bytes& d
 void Hue2Resource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-#define VEMORA_HSL(Name, i)                                                                       \
-    int16_t Hue2Resource::get_##Name() {                                                          \
-        auto b = record(epsd::parse_hue_saturation);                                              \
-        return active(b)[i];                                                                      \
-    }                                                                                             \
-    void Hue2Resource::set_##Name(int16_t v) {                                                    \
-        edit(epsd::parse_hue_saturation, [&](epsd::HueSaturationBlock& b) { active(b)[i] = v; }); \
-    }
-VEMORA_HSL(Hue, 0)
-VEMORA_HSL(Saturation, 1)
-VEMORA_HSL(Lightness, 2)
-#undef VEMORA_HSL
 std::shared_ptr<Array<std::shared_ptr<ColorRangeHsl>>> Hue2Resource::get_Ranges() {
     const std::size_t n = record(epsd::parse_hue_saturation).ranges.size();
     auto self = std::static_pointer_cast<AdjustmentLayerResourceModel>(
@@ -316,9 +187,6 @@ std::shared_ptr<Array<std::shared_ptr<ColorRangeHsl>>> Hue2Resource::get_Ranges(
         out.push_back(r);
     }
     return std::make_shared<Array<std::shared_ptr<ColorRangeHsl>>>(std::move(out));
-}
-int32_t Hue2Resource::getsa_TypeToolKey() {
-    return key_value(kHue2);
 }
 
 // ------------------------------------------------------------ hue ranges
@@ -363,23 +231,6 @@ void ColorRangeHsl::call_000_Save(const std::shared_ptr<StreamContainer>& stream
     engine::StreamContainer& out = container_arg(stream_container, "streamContainer");
     out.write(epsd::encode(range()));
 }
-#define VEMORA_RANGE(Name, field)               \
-    int16_t ColorRangeHsl::get_##Name() {       \
-        return range().field;                   \
-    }                                           \
-    void ColorRangeHsl::set_##Name(int16_t v) { \
-        epsd::HueRange r = range();             \
-        r.field = v;                            \
-        set_range(r);                           \
-    }
-VEMORA_RANGE(Hue, hue)
-VEMORA_RANGE(Saturation, saturation)
-VEMORA_RANGE(Lightness, lightness)
-VEMORA_RANGE(MostLeftBorder, borders[0])
-VEMORA_RANGE(LeftBorder, borders[1])
-VEMORA_RANGE(RightBorder, borders[2])
-VEMORA_RANGE(MostRightBorder, borders[3])
-#undef VEMORA_RANGE
 
 // ------------------------------------------------------------ curv
 
@@ -447,9 +298,6 @@ void CurvResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 std::shared_ptr<CurvesManager> CurvResource::call_000_GetCurveManager() {
     return manager();
 }
-bool CurvResource::get_IsDataStoredDiscretely() {
-    return record(epsd::parse_curves).discrete != 0;
-}
 // Points become the tables they give; tables hold no points to go back to.
 void CurvResource::set_IsDataStoredDiscretely(bool v) {
     epsd::CurvesBlock c = record(epsd::parse_curves);
@@ -465,9 +313,6 @@ void CurvResource::set_IsDataStoredDiscretely(bool v) {
     to_table(c.extra);
     c.discrete = 1;
     store(epsd::encode(c));
-}
-int32_t CurvResource::getsa_TypeToolKey() {
-    return key_value(kCurv);
 }
 
 epsd::CurvesBlock CurvesContinuousManagerModel::curves() const {
@@ -578,9 +423,6 @@ std::shared_ptr<LevelChannel> LevlResource::call_000_GetChannel(int32_t channel_
     c->index = static_cast<std::size_t>(channel_index);
     return c;
 }
-int32_t LevlResource::getsa_TypeToolKey() {
-    return key_value(kLevl);
-}
 
 epsd::LevelRecord LevelChannelModel::record() const {
     return owner->record(epsd::parse_levels).records.at(index);
@@ -588,20 +430,6 @@ epsd::LevelRecord LevelChannelModel::record() const {
 void LevelChannelModel::set_record(const epsd::LevelRecord& r) {
     owner->edit(epsd::parse_levels, [&](epsd::LevelsBlock& b) { b.records.at(index) = r; });
 }
-#define VEMORA_LEVEL(Name, field, what)        \
-    int16_t LevelChannel::get_##Name() {       \
-        return record().field;                 \
-    }                                          \
-    void LevelChannel::set_##Name(int16_t v) { \
-        epsd::LevelRecord r = record();        \
-        r.field = checked_level(v, what);      \
-        set_record(r);                         \
-    }
-VEMORA_LEVEL(InputShadowLevel, input_floor, "The input shadow level")
-VEMORA_LEVEL(InputHighlightLevel, input_ceiling, "The input highlight level")
-VEMORA_LEVEL(OutputShadowLevel, output_floor, "The output shadow level")
-VEMORA_LEVEL(OutputHighlightLevel, output_ceiling, "The output highlight level")
-#undef VEMORA_LEVEL
 // The gamma, stored as hundredths (0.10 to 9.99).
 float LevelChannel::get_InputMidtoneLevel() {
     return static_cast<float>(record().gamma) / 100.0f;
@@ -657,9 +485,6 @@ void MixrResource::call_000_SetChannelInfo(int32_t channel_index, const Bytes& v
         std::copy_n(value.data, epsd::kMixerChannelSize, b.channels[mixer_channel(b, channel_index)].begin());
     });
 }
-int32_t MixrResource::getsa_TypeToolKey() {
-    return key_value(kMixr);
-}
 
 // ------------------------------------------------------------ nvrt
 
@@ -674,9 +499,6 @@ std::shared_ptr<NvrtResource> NvrtResource::ctor_001_NvrtResource(const Bytes& d
 void NvrtResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int32_t NvrtResource::getsa_TypeToolKey() {
-    return key_value(kNvrt);
-}
 
 // ------------------------------------------------------------ post
 
@@ -686,17 +508,6 @@ std::shared_ptr<PostResource> PostResource::ctor_000_PostResource() {
 void PostResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int16_t PostResource::get_Levels() {
-    return record(epsd::parse_posterize).levels;
-}
-void PostResource::set_Levels(int16_t v) {
-    if (v < 2 || v > 255)
-        throw engine::ArgumentOutOfRangeException("Posterize takes 2 to 255 levels, not " + std::to_string(v) + ".");
-    edit(epsd::parse_posterize, [&](epsd::PosterizeBlock& b) { b.levels = v; });
-}
-int32_t PostResource::getsa_TypeToolKey() {
-    return key_value(kPost);
-}
 
 // ------------------------------------------------------------ vibA
 
@@ -705,23 +516,6 @@ std::shared_ptr<VibAResource> VibAResource::ctor_000_VibAResource() {
 }
 void VibAResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
-}
-int32_t VibAResource::get_Vibrance() {
-    return epsd::vibrance_settings(record(parse_viba).body).vibrance;
-}
-void VibAResource::set_Vibrance(int32_t v) {
-    change_settings<epsd::VibranceSettings>(*this, parse_viba, epsd::vibrance_settings,
-                                            [&](auto& s) { s.vibrance = v; });
-}
-int32_t VibAResource::get_Saturation() {
-    return epsd::vibrance_settings(record(parse_viba).body).saturation;
-}
-void VibAResource::set_Saturation(int32_t v) {
-    change_settings<epsd::VibranceSettings>(*this, parse_viba, epsd::vibrance_settings,
-                                            [&](auto& s) { s.saturation = v; });
-}
-int32_t VibAResource::getsa_TypeToolKey() {
-    return key_value(kVibA);
 }
 
 // ------------------------------------------------------------ phfl
@@ -792,17 +586,6 @@ Color PhflResource::call_000_GetRgbColor() {
 }
 void PhflResource::call_000_SetRgbColor(const Color& color) {
     set_rgb_color(color);
-}
-int32_t PhflResource::get_Density() {
-    return filter().density;
-}
-void PhflResource::set_Density(int32_t v) {
-    if (v < 1 || v > 100)
-        throw engine::ArgumentOutOfRangeException("The density is 1 to 100 percent, not " + std::to_string(v) + ".");
-    change([&](epsd::PhotoFilterBlock& f) { f.density = v; });
-}
-int32_t PhflResource::getsa_TypeToolKey() {
-    return key_value(kPhfl);
 }
 
 // ------------------------------------------------------------ kinds

@@ -45,6 +45,12 @@ class ColorRangeHslModel : public gen::ColorRangeHslBase {
 public:
     engine::psd::HueRange range() const;
     void set_range(const engine::psd::HueRange& r);
+    template <class Change>
+    void change_range(Change change) {
+        engine::psd::HueRange r = range();
+        change(r);
+        set_range(r);
+    }
 
     engine::psd::HueRange own;
     std::shared_ptr<AdjustmentLayerResourceModel> owner;
@@ -56,6 +62,12 @@ class LevelChannelModel : public gen::LevelChannelBase {
 public:
     engine::psd::LevelRecord record() const;
     void set_record(const engine::psd::LevelRecord& r);
+    template <class Change>
+    void change_record(Change change) {
+        engine::psd::LevelRecord r = record();
+        change(r);
+        set_record(r);
+    }
 
     std::shared_ptr<AdjustmentLayerResourceModel> owner;
     std::size_t index = 0;

@@ -67,9 +67,6 @@ void BaseArtboardInfoResource::set_Items(const std::shared_ptr<Array<std::shared
     d.declared_count.reset();
     t->changed();
 }
-int32_t BaseArtboardInfoResource::get_Length() {
-    return LayerResource::get_Length();
-}
 
 // ------------------------------------------------------------ artb
 

@@ -79,10 +79,6 @@ const bool registered = [] {
     return true;
 }();
 
-std::int32_t key_value(epsd::FourCC key) {
-    return static_cast<std::int32_t>(key);
-}
-
 // Writes edited bytes into the resource's block (its framing as read
 // holds while the length does). Every one of these blocks shows (the blending flags,
 // the fill opacity, the effects, the fills), so the layer is drawn anew.
@@ -109,7 +105,8 @@ std::vector<std::uint8_t> byte_block(epsd::FourCC key, std::uint8_t value) {
     return epsd::encode_block(epsd::BlockValue(epsd::ByteValueBlock{key, value}));
 }
 
-// The block's byte through the codec the layer record reads it with.
+}  // namespace
+
 std::uint8_t byte_value(const LayerResourceModel& r) {
     const epsd::BlockValue v = epsd::decode_block(r.block());
     if (const auto* b = std::get_if<epsd::ByteValueBlock>(&v)) return b->value;
@@ -119,6 +116,8 @@ std::uint8_t byte_value(const LayerResourceModel& r) {
 void set_byte_value(LayerResourceModel& r, std::uint8_t value) {
     store(r, byte_block(r.block().key, value));
 }
+
+namespace {
 
 // The payload a `data` constructor is given: the four bytes of the block
 // (the value and three bytes of padding), checked before anything is made.
@@ -207,15 +206,6 @@ std::shared_ptr<ClblResource> ClblResource::ctor_001_ClblResource(bool blend_cli
 std::shared_ptr<ClblResource> ClblResource::ctor_002_ClblResource(const Bytes& data) {
     return made<ClblResource>(kClbl, byte_data(data, kClbl));
 }
-bool ClblResource::get_BlendClippedElements() {
-    return byte_value(*this) != 0;
-}
-void ClblResource::set_BlendClippedElements(bool v) {
-    set_byte_value(*this, v ? 1 : 0);
-}
-int32_t ClblResource::getsa_TypeToolKey() {
-    return key_value(kClbl);
-}
 
 std::shared_ptr<InfxResource> InfxResource::ctor_000_InfxResource(bool blend_interior_elements) {
     return made<InfxResource>(kInfx, byte_block(kInfx, blend_interior_elements ? 1 : 0));
@@ -225,15 +215,6 @@ std::shared_ptr<InfxResource> InfxResource::ctor_001_InfxResource() {
 }
 std::shared_ptr<InfxResource> InfxResource::ctor_002_InfxResource(const Bytes& data) {
     return made<InfxResource>(kInfx, byte_data(data, kInfx));
-}
-bool InfxResource::get_BlendInteriorElements() {
-    return byte_value(*this) != 0;
-}
-void InfxResource::set_BlendInteriorElements(bool v) {
-    set_byte_value(*this, v ? 1 : 0);
-}
-int32_t InfxResource::getsa_TypeToolKey() {
-    return key_value(kInfx);
 }
 
 std::shared_ptr<KnkoResource> KnkoResource::ctor_000_KnkoResource(bool knockout) {
@@ -245,15 +226,6 @@ std::shared_ptr<KnkoResource> KnkoResource::ctor_001_KnkoResource() {
 std::shared_ptr<KnkoResource> KnkoResource::ctor_002_KnkoResource(const Bytes& data) {
     return made<KnkoResource>(kKnko, byte_data(data, kKnko));
 }
-bool KnkoResource::get_Knockout() {
-    return byte_value(*this) != 0;
-}
-void KnkoResource::set_Knockout(bool v) {
-    set_byte_value(*this, v ? 1 : 0);
-}
-int32_t KnkoResource::getsa_TypeToolKey() {
-    return key_value(kKnko);
-}
 
 // A new fill opacity is opaque.
 std::shared_ptr<IopaResource> IopaResource::ctor_000_IopaResource() {
@@ -264,15 +236,6 @@ std::shared_ptr<IopaResource> IopaResource::ctor_001_IopaResource(const Bytes& d
 }
 void IopaResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-uint8_t IopaResource::get_FillOpacity() {
-    return byte_value(*this);
-}
-void IopaResource::set_FillOpacity(uint8_t v) {
-    set_byte_value(*this, v);
-}
-int32_t IopaResource::getsa_TypeToolKey() {
-    return key_value(kIopa);
 }
 
 // ------------------------------------------------------------ effects
@@ -287,20 +250,11 @@ int32_t BaseFxResource::get_DescriptorVersion() {
 std::shared_ptr<IfxsResource> IfxsResource::ctor_000_IfxsResource() {
     return made<IfxsResource>(kLfxs, empty_effects());
 }
-int32_t IfxsResource::getsa_TypeToolKey() {
-    return key_value(kLfxs);
-}
 std::shared_ptr<ImfxResource> ImfxResource::ctor_000_ImfxResource() {
     return made<ImfxResource>(kLmfx, empty_effects());
 }
-int32_t ImfxResource::getsa_TypeToolKey() {
-    return key_value(kLmfx);
-}
 std::shared_ptr<Lfx2Resource> Lfx2Resource::ctor_000_Lfx2Resource() {
     return made<Lfx2Resource>(kLfx2, empty_effects());
-}
-int32_t Lfx2Resource::getsa_TypeToolKey() {
-    return key_value(kLfx2);
 }
 
 // ------------------------------------------------------------ solid colour
@@ -325,12 +279,6 @@ Color SoCoResource::get_Color() {
 void SoCoResource::set_Color(const Color& v) {
     fill().set_object(FillItem::Color, rgb_descriptor(v.value));
 }
-int32_t SoCoResource::get_Length() {
-    return LayerResource::get_Length();
-}
-int32_t SoCoResource::getsa_TypeToolKey() {
-    return key_value(kSoCo);
-}
 
 // ------------------------------------------------------------ pattern
 
@@ -354,9 +302,6 @@ std::shared_ptr<PtFlResource> PtFlResource::ctor_001_PtFlResource(const String& 
 void PtFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t PtFlResource::get_Length() {
-    return LayerResource::get_Length();
-}
 // Absent items mean Photoshop's defaults: no phase, 100 %, 0 degrees,
 // linked with the layer.
 Point PtFlResource::get_Offset() {
@@ -368,9 +313,6 @@ void PtFlResource::set_Offset(const Point& v) {
         w.set_number(FillItem::Horizontal, v.value.x());
         w.set_number(FillItem::Vertical, v.value.y());
     });
-}
-int32_t PtFlResource::getsa_TypeToolKey() {
-    return key_value(kPtFl);
 }
 
 // ------------------------------------------------------------ gradient
@@ -387,12 +329,6 @@ std::shared_ptr<GdFlResource> GdFlResource::ctor_000_GdFlResource() {
 }
 void GdFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t GdFlResource::get_Length() {
-    return LayerResource::get_Length();
-}
-int32_t GdFlResource::getsa_TypeToolKey() {
-    return key_value(kGdFl);
 }
 
 // ------------------------------------------------------------ filter effects
@@ -436,12 +372,6 @@ std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>> FXidResource::get_
     for (epsd::FilterEffectMask& m : filter_effects_of(*this).masks)
         out.push_back(std::make_shared<FilterEffectMaskData>(std::move(m)));
     return std::make_shared<Array<std::shared_ptr<FilterEffectMaskData>>>(std::move(out));
-}
-int32_t FXidResource::getsa_FEidTypeToolKey() {
-    return key_value(kFEid);
-}
-int32_t FXidResource::getsa_FXidTypeToolKey() {
-    return key_value(kFXid);
 }
 
 namespace {

@@ -27,6 +27,11 @@ class FXidResourceModel : public gen::FXidResourceBase {};
 // belongs to is drawn anew.
 engine::psd::Ref resource_ref(LayerResourceModel& r);
 
+// The byte of a one-byte block (clbl, infx, knko, iOpa), through the codec
+// the layer record reads it with; and the block holding another.
+std::uint8_t byte_value(const LayerResourceModel& r);
+void set_byte_value(LayerResourceModel& r, std::uint8_t value);
+
 // One mask record of a filter-effect block: a copy, read-only from Python.
 class FilterEffectMaskDataModel : public gen::FilterEffectMaskDataBase {
 public:

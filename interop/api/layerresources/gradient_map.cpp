@@ -79,9 +79,6 @@ std::shared_ptr<GrdmResource> GrdmResource::ctor_000_GrdmResource(int32_t psd_ve
 void GrdmResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t GrdmResource::get_PsdVersion() {
-    return psd_version();
-}
 // Records older than version 3 blend the classic way; another method needs
 // the version-3 layout, which the record takes on.
 fs::InterpolationMethod GrdmResource::get_InterpolationMethod() {
@@ -139,9 +136,6 @@ std::shared_ptr<core::rawcolor::RawColor> GrdmResource::get_MaximumColor() {
 }
 void GrdmResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
     set_limits(*this, true, v);
-}
-int32_t GrdmResource::getsa_TypeToolKey() {
-    return static_cast<int32_t>(kGrdm);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources

@@ -160,9 +160,6 @@ void LclrResource::set_Color(SheetColorHighlightEnum v) {
     b.color = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
     rb::store_typed(*this, b);
 }
-int32_t LclrResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t LclrResource::getsa_TypeToolKey() {
     return rb::key_code(kLclr);
 }
@@ -182,9 +179,6 @@ void LuniResource::set_Name(const String& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     rb::store_typed(*this, epsd::UnicodeNameBlock{block().key, utf8_to_utf16(*v)});
 }
-int32_t LuniResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t LuniResource::getsa_TypeToolKey() {
     return rb::key_code(kLuni);
 }
@@ -203,9 +197,6 @@ void LyidResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 }
 int32_t LyidResource::get_Value() {
     return static_cast<int32_t>(rb::typed<epsd::LayerIdBlock>(*this).id);
-}
-int32_t LyidResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t LyidResource::getsa_TypeToolKey() {
     return rb::key_code(kLyid);
@@ -227,9 +218,6 @@ std::shared_ptr<LyvrResource> LyvrResource::ctor_000_LyvrResource() {
 }
 void LyvrResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t LyvrResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t LyvrResource::get_Version() {
     return static_cast<int32_t>(rb::typed<epsd::UInt32Block>(*this).value);
@@ -275,9 +263,6 @@ LnsrResourceType LnsrResource::get_Value() {
     for (std::size_t i = 0; i < std::size(kNameSources); ++i)
         if (kNameSources[i] == code) return static_cast<LnsrResourceType>(i);
     return LnsrResourceType::UNKNOWN;
-}
-int32_t LnsrResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t LnsrResource::getsa_TypeToolKey() {
     return rb::key_code(kLnsr);
@@ -343,9 +328,6 @@ bool LspfResource::get_IsPositionProtected() {
 }
 void LspfResource::set_IsPositionProtected(bool v) {
     set_bit(kPositionBit, v);
-}
-int32_t LspfResource::get_Length() {
-    return LayerResource::get_Length();
 }
 // The bits as the block holds them (the layer's own lock reads the same),
 // the ones the enumeration lacks included, so that they survive a save.
@@ -418,9 +400,6 @@ void ShmdResource::set_LayerCreatedDateTime(const DateTimeValue& v) {
     epsd::set_creation_time(b, rb::seconds_of(v));
     rb::store_typed(*this, b);
 }
-int32_t ShmdResource::get_Length() {
-    return LayerResource::get_Length();
-}
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> ShmdResource::get_SubResources() {
     const epsd::MetadataBlock b = rb::typed<epsd::MetadataBlock>(*this);
     auto self = std::static_pointer_cast<ShmdResource>(shared_from_this());
@@ -470,9 +449,6 @@ void CustResource::set_LayerCreatedDateTime(const DateTimeValue& v) {
     rb::store(*this, epsd::with_custom_metadata_time(block().data, rb::seconds_of(v)));
     link.write(block().data);
 }
-int32_t CustResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t CustResource::getsa_TypeToolKey() {
     return rb::key_code(epsd::custom_metadata_key);
 }
@@ -507,9 +483,6 @@ void FxrpResource::set_Y(double v) {
     b.y = v;
     rb::store_typed(*this, b);
 }
-int32_t FxrpResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t FxrpResource::getsa_TypeToolKey() {
     return rb::key_code(kFxrp);
 }
@@ -521,9 +494,6 @@ std::shared_ptr<CmlsResource> CmlsResource::ctor_000_CmlsResource(const Bytes& d
 }
 void CmlsResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t CmlsResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t CmlsResource::getsa_TypeToolKey() {
     return rb::key_code(kCmls);
@@ -562,9 +532,6 @@ int32_t MlstResource::get_DescriptorVersion() {
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> MlstResource::get_Items() {
     return wrap_children(mlst_tree(std::static_pointer_cast<MlstResource>(shared_from_this())), {});
 }
-int32_t MlstResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t MlstResource::getsa_TypeToolKey() {
     return rb::key_code(kMlst);
 }
@@ -593,9 +560,6 @@ std::shared_ptr<LmskResource> LmskResource::ctor_000_LmskResource() {
 }
 void LmskResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t LmskResource::get_Length() {
-    return LayerResource::get_Length();
 }
 // The code as the file holds it, known to the enumeration or not.
 resources::enums::ColorSpace LmskResource::get_ColorSpace() {
@@ -649,9 +613,6 @@ void UnknownResource::set_Data(const Bytes& v) {
 int32_t UnknownResource::get_Signature() {
     return LayerResource::get_Signature();
 }
-int32_t UnknownResource::get_Length() {
-    return LayerResource::get_Length();
-}
 
 // ------------------------------------------------------------ section dividers
 
@@ -679,9 +640,6 @@ void BaseLayerSectionResource::set_BlendModeKey(::vemora::interop::api::fileform
     epsd::SectionDividerBlock b = rb::typed<epsd::SectionDividerBlock>(*this);
     b.blend_mode = static_cast<epsd::BlendMode>(v);
     rb::store_typed(*this, b);
-}
-int32_t BaseLayerSectionResource::get_Length() {
-    return LayerResource::get_Length();
 }
 LayerSectionType BaseLayerSectionResource::get_SectionType() {
     return static_cast<LayerSectionType>(rb::typed<epsd::SectionDividerBlock>(*this).type);

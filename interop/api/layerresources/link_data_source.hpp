@@ -27,6 +27,12 @@ public:
         record_->keep_padding = false;
         if (on_change_) on_change_(*record_);
     }
+    // Lets `change` edit the record, then writes it back.
+    template <class Change>
+    void edit(Change change) {
+        change(*record_);
+        changed();
+    }
     // Fields of later versions: the record's version grows to carry them.
     void need_version(std::uint32_t version) {
         if (record_->version < version) record_->version = version;

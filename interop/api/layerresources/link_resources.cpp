@@ -194,9 +194,6 @@ LinkDataSourceType LinkDataSource::get_Type() {
 GuidValue LinkDataSource::get_UniqueId() {
     return guid_of_text(record().unique_id);
 }
-int32_t LinkDataSource::get_Version() {
-    return static_cast<int32_t>(record().version);
-}
 String LinkDataSource::get_OriginalFileName() {
     return plain(record().original_file_name);
 }
@@ -336,14 +333,6 @@ void LiFeDataSource::set_Date(const DateTimeValue& v) {
     record().date = out;
     changed();
 }
-int64_t LiFeDataSource::get_FileSize() {
-    return static_cast<int64_t>(record().file_size);
-}
-void LiFeDataSource::set_FileSize(int64_t v) {
-    if (v < 0) throw engine::ArgumentOutOfRangeException("A file size is not negative. (Parameter 'value')");
-    record().file_size = static_cast<std::uint64_t>(v);
-    changed();
-}
 String LiFeDataSource::get_FileName() {
     return utf16_to_utf8(record().linked_text("Nm  "));
 }
@@ -405,9 +394,6 @@ void LinkResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 }
 bool LinkResource::get_IsEmpty() {
     return files().files.empty();
-}
-int32_t LinkResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t LinkResource::get_DataSourceCount() {
     return static_cast<int32_t>(files().files.size());

@@ -74,24 +74,6 @@ void PhflResourceVersion2::call_000_Save(const std::shared_ptr<StreamContainer>&
                                          int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int16_t PhflResourceVersion2::get_ComponentL() {
-    return filter().components[0];
-}
-void PhflResourceVersion2::set_ComponentL(int16_t v) {
-    change([&](epsd::PhotoFilterBlock& f) { f.components[0] = v; });
-}
-int16_t PhflResourceVersion2::get_ComponentA() {
-    return filter().components[1];
-}
-void PhflResourceVersion2::set_ComponentA(int16_t v) {
-    change([&](epsd::PhotoFilterBlock& f) { f.components[1] = v; });
-}
-int16_t PhflResourceVersion2::get_ComponentB() {
-    return filter().components[2];
-}
-void PhflResourceVersion2::set_ComponentB(int16_t v) {
-    change([&](epsd::PhotoFilterBlock& f) { f.components[2] = v; });
-}
 
 // ------------------------------------------------------------ version 3
 

@@ -288,9 +288,6 @@ void PlacedResource::set_TransformMatrix(const std::shared_ptr<Array<double>>& v
 void PlLdResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t PlLdResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t PlLdResource::getsa_TypeToolKey() {
     return rb::key_code(kPlLd);
 }
@@ -299,9 +296,6 @@ int32_t PlLdResource::getsa_TypeToolKey() {
 
 void SmartObjectResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t SmartObjectResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t SmartObjectResource::get_CompId() {
     const edesc::Descriptor d = smart_descriptor();

@@ -188,9 +188,6 @@ std::shared_ptr<VscgResource> VscgResource::ctor_000_VscgResource() {
 void VscgResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t VscgResource::get_Length() {
-    return static_cast<int32_t>(block().data.size());
-}
 int32_t VscgResource::get_KeyForData() {
     const std::vector<std::uint8_t>& d = block().data;
     if (d.size() < 4) throw engine::FormatException("The 'vscg' block ends before its data key.");
@@ -246,9 +243,6 @@ std::shared_ptr<VstkResource> VstkResource::ctor_000_VstkResource() {
 void VstkResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t VstkResource::get_Length() {
-    return static_cast<int32_t>(block().data.size());
-}
 LineCapType VstkResource::get_StrokeStyleLineCapType() {
     return cap_of(ss::cap(style()));
 }
@@ -266,9 +260,6 @@ double VstkResource::get_StrokeStyleLineCapWidth() {
         return v.has(StyleItem::CapWidth) ? v.number(StyleItem::CapWidth) : v.number(StyleItem::Width);
     });
 }
-void VstkResource::set_StrokeStyleLineCapWidth(double v) {
-    stroke().set_number(StyleItem::CapWidth, v);
-}
 LineJoinType VstkResource::get_StrokeStyleLineJoinType() {
     return join_of(ss::join(style()));
 }
@@ -282,15 +273,6 @@ StrokePosition VstkResource::get_StrokeStyleLineAlignment() {
 void VstkResource::set_StrokeStyleLineAlignment(StrokePosition v) {
     const ss::Alignment a = engine_alignment(v);
     edit_style([&](edesc::Descriptor& d) { ss::set_alignment(d, a); });
-}
-int32_t VstkResource::get_StrokeStyleOpacity() {
-    return stroke().whole(StyleItem::Opacity);
-}
-void VstkResource::set_StrokeStyleOpacity(int32_t v) {
-    if (v < 0 || v > 100)
-        throw engine::ArgumentOutOfRangeException("The opacity is a percentage from 0 to 100, not " +
-                                                  std::to_string(v) + ". (Parameter 'value')");
-    stroke().set_number(StyleItem::Opacity, v);
 }
 
 // The content is the descriptor item of the style: the structure handed

@@ -272,9 +272,6 @@ std::shared_ptr<AnimatedDataSectionStructure> wrap_animated_data_section(std::sh
 int32_t AnimatedDataSectionStructure::get_Key() {
     return type_key();
 }
-int32_t AnimatedDataSectionStructure::get_Length() {
-    return byte_length();
-}
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> AnimatedDataSectionStructure::get_Items() {
     return wrap_children(root(), path());
 }
@@ -320,9 +317,6 @@ void UnitStructure::set_Value(double v) {
 int32_t UnitStructure::get_Key() {
     return type_key();
 }
-int32_t UnitStructure::get_Length() {
-    return byte_length();
-}
 int32_t UnitStructure::getsa_StructureKey() {
     return layerresources::code("UntF");
 }
@@ -353,9 +347,6 @@ void UnitArrayStructure::set_Values(const std::shared_ptr<Array<double>>& v) {
 int32_t UnitArrayStructure::get_Key() {
     return type_key();
 }
-int32_t UnitArrayStructure::get_Length() {
-    return byte_length();
-}
 int32_t UnitArrayStructure::getsa_StructureKey() {
     return layerresources::code("UnFl");
 }
@@ -378,9 +369,6 @@ void BooleanStructure::set_Value(bool v) {
         n.value->integer = v ? 1 : 0;
     });
 }
-int32_t BooleanStructure::get_Length() {
-    return byte_length();
-}
 int32_t BooleanStructure::getsa_StructureKey() {
     return layerresources::code("bool");
 }
@@ -396,9 +384,6 @@ void DoubleStructure::set_Value(double v) {
 }
 int32_t DoubleStructure::get_Key() {
     return type_key();
-}
-int32_t DoubleStructure::get_Length() {
-    return byte_length();
 }
 int32_t DoubleStructure::getsa_StructureKey() {
     return layerresources::code("doub");
@@ -423,9 +408,6 @@ void IntegerStructure::set_Value(int32_t v) {
             n.entry->offset = static_cast<std::uint32_t>(v);
     });
 }
-int32_t IntegerStructure::get_Length() {
-    return byte_length();
-}
 int32_t IntegerStructure::getsa_StructureKey() {
     return layerresources::code("long");
 }
@@ -449,9 +431,6 @@ void StringStructure::set_Value(const String& v) {
     std::u16string text = layerresources::stored_text(v);
     edit([&](NodeView n) { n.value->text = std::move(text); });
 }
-int32_t StringStructure::get_Length() {
-    return byte_length();
-}
 int32_t StringStructure::getsa_StructureKey() {
     return layerresources::code("TEXT");
 }
@@ -473,9 +452,6 @@ void NameStructure::set_Value(const String& v) {
 int32_t NameStructure::get_Key() {
     return type_key();
 }
-int32_t NameStructure::get_Length() {
-    return byte_length();
-}
 int32_t NameStructure::getsa_StructureKey() {
     return layerresources::code("name");
 }
@@ -496,9 +472,6 @@ void RawDataStructure::set_Data(const Bytes& v) {
     std::vector<std::uint8_t> raw = layerresources::bytes_arg(v);
     edit([&](NodeView n) { n.value->raw = std::move(raw); });
 }
-int32_t RawDataStructure::get_Length() {
-    return byte_length();
-}
 int32_t RawDataStructure::getsa_StructureKey() {
     return layerresources::code("tdta");
 }
@@ -518,9 +491,6 @@ void AliasStructure::set_Payload(const Bytes& v) {
 }
 int32_t AliasStructure::get_DataLength() {
     return static_cast<int32_t>(value().raw.size());
-}
-int32_t AliasStructure::get_Length() {
-    return byte_length();
 }
 // The file the alias points at; null when the payload is no alias record
 // this reader knows.
@@ -574,9 +544,6 @@ void PathStructure::set_Path(const String& path) {
     std::vector<std::uint8_t> raw = engine::psd::descriptor::encode_file_path(p);
     edit([&](NodeView n) { n.value->raw = std::move(raw); });
 }
-int32_t PathStructure::get_Length() {
-    return byte_length();
-}
 int32_t PathStructure::getsa_StructureKey() {
     return layerresources::code("Pth ");
 }
@@ -622,9 +589,6 @@ void UnknownStructure::set_Data(const Bytes& v) {
     }
     edit([&](NodeView at) { at.value->raw = std::move(raw); });
 }
-int32_t UnknownStructure::get_Length() {
-    return byte_length();
-}
 
 // ------------------------------------------------------------ classes and references
 
@@ -664,9 +628,6 @@ String ClassStructure::get_ClassName() {
 void ClassStructure::set_ClassName(const String& v) {
     std::u16string text = layerresources::stored_text(v);
     edit([&](NodeView n) { (n.value ? n.value->text : n.entry->name) = std::move(text); });
-}
-int32_t ClassStructure::get_Length() {
-    return byte_length();
 }
 int32_t ClassStructure::getsa_StructureKeyClss() {
     return layerresources::code("Clss");
@@ -710,9 +671,6 @@ void PropertyStructure::set_KeyID(const std::shared_ptr<ClassID>& v) {
     const edesc::Identifier& id = identifier_arg(v, "value");
     edit([&](NodeView n) { n.entry->key = id; });
 }
-int32_t PropertyStructure::get_Length() {
-    return byte_length();
-}
 int32_t PropertyStructure::getsa_StructureKey() {
     return layerresources::code("prop");
 }
@@ -746,9 +704,6 @@ int32_t OffsetStructure::get_Value() {
 void OffsetStructure::set_Value(int32_t v) {
     edit([&](NodeView n) { n.entry->offset = static_cast<std::uint32_t>(v); });
 }
-int32_t OffsetStructure::get_Length() {
-    return byte_length();
-}
 int32_t OffsetStructure::getsa_StructureKey() {
     return layerresources::code("rele");
 }
@@ -780,9 +735,6 @@ void EnumeratedDescriptorStructure::set_EnumName(const std::shared_ptr<ClassID>&
     const edesc::Identifier& id = identifier_arg(v, "value");
     edit([&](NodeView n) { (n.value ? n.value->id2 : n.entry->value) = id; });
 }
-int32_t EnumeratedDescriptorStructure::get_Length() {
-    return byte_length();
-}
 int32_t EnumeratedDescriptorStructure::getsa_StructureKey() {
     return layerresources::code("enum");
 }
@@ -813,9 +765,6 @@ void EnumeratedReferenceStructure::set_ClassID(const std::shared_ptr<ClassID>& v
     const edesc::Identifier& id = identifier_arg(v, "value");
     edit([&](NodeView n) { n.entry->class_id = id; });
 }
-int32_t EnumeratedReferenceStructure::get_Length() {
-    return byte_length();
-}
 int32_t EnumeratedReferenceStructure::getsa_EnumeratedStructureKey() {
     return layerresources::code("Enmr");
 }
@@ -839,9 +788,6 @@ int32_t DescriptorStructure::call_000_GetHeaderLength() {
 }
 int32_t DescriptorStructure::get_Key() {
     return type_key();
-}
-int32_t DescriptorStructure::get_Length() {
-    return byte_length();
 }
 String DescriptorStructure::get_ClassName() {
     return layerresources::held_class_name(*this);
@@ -914,9 +860,6 @@ std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> ObjectArrayStructure::g
 void ObjectArrayStructure::set_Structures(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
     layerresources::set_held_items(*this, v);
 }
-int32_t ObjectArrayStructure::get_Length() {
-    return byte_length();
-}
 int32_t ObjectArrayStructure::getsa_StructureKey() {
     return layerresources::code("ObAr");
 }
@@ -949,9 +892,6 @@ void ListStructure::set_Types(const std::shared_ptr<Array<std::shared_ptr<OSType
         n.value->declared_count.reset();
     });
 }
-int32_t ListStructure::get_Length() {
-    return byte_length();
-}
 int32_t ListStructure::getsa_StructureKey() {
     return layerresources::code("VlLs");
 }
@@ -978,9 +918,6 @@ void ReferenceStructure::set_Items(const std::shared_ptr<Array<std::shared_ptr<O
         entries.push_back(std::move(*entry));
     }
     edit([&](NodeView n) { n.value->reference = std::move(entries); });
-}
-int32_t ReferenceStructure::get_Length() {
-    return byte_length();
 }
 int32_t ReferenceStructure::getsa_StructureKey() {
     return layerresources::code("obj ");

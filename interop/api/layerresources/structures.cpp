@@ -389,10 +389,6 @@ void OSTypeStructure::set_KeyName(const std::shared_ptr<ClassID>& v) {
             "An element of a list or an entry of a reference is stored without a key name.");
 }
 
-int32_t OSTypeStructure::get_Length() {
-    return byte_length();
-}
-
 // ------------------------------------------------------------ loaders
 
 namespace {

@@ -236,9 +236,6 @@ String TypeToolInfo6Resource::get_ClassName() {
 void TypeToolInfo6Resource::set_ClassName(const String& v) {
     edit(*this, [&](epsd::TypeToolBlock& b) { set_class_name(b.text, v); });
 }
-int32_t TypeToolInfo6Resource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t TypeToolInfo6Resource::getsa_TypeToolKey() {
     return rb::key_code(kTySh);
 }
@@ -252,9 +249,6 @@ std::shared_ptr<Txt2Resource> Txt2Resource::ctor_000_Txt2Resource() {
 }
 void Txt2Resource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t Txt2Resource::get_Length() {
-    return LayerResource::get_Length();
 }
 ByteArray Txt2Resource::get_Data() {
     return block().data;
@@ -348,9 +342,6 @@ std::shared_ptr<TypeToolInfoResource> TypeToolInfoResource::ctor_000_TypeToolInf
 void TypeToolInfoResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container,
                                          int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
-}
-int32_t TypeToolInfoResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int16_t TypeToolInfoResource::get_Version() {
     return record().version;
@@ -513,14 +504,6 @@ void TypeToolFontInfo::set_FontStyle(const String& v) {
 }
 // The number of design axes; a new count keeps the values it still holds
 // and adds zeros.
-int32_t TypeToolFontInfo::get_DesignAxes() {
-    return static_cast<int32_t>(object->design_vector.size());
-}
-void TypeToolFontInfo::set_DesignAxes(int32_t v) {
-    if (v < 0 || v > 0xFFFF)
-        throw engine::ArgumentOutOfRangeException("A font has from 0 to 65535 design axes. (Parameter 'value')");
-    object->design_vector.resize(static_cast<std::size_t>(v));
-}
 // The design vector's first value (0 without axes); setting it gives a font
 // without axes one.
 int32_t TypeToolFontInfo::get_DesignVectorValue() {

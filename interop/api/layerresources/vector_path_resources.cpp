@@ -122,9 +122,6 @@ bool VectorPathDataResource::get_IsInverted() {
 void VectorPathDataResource::set_IsInverted(bool v) {
     set_flag(inverted_bit, v);
 }
-int32_t VectorPathDataResource::get_Length() {
-    return LayerResource::get_Length();
-}
 
 std::shared_ptr<VmskResource> VmskResource::ctor_000_VmskResource(const Bytes& data) {
     auto r = std::make_shared<VmskResource>();
@@ -181,9 +178,6 @@ void VogkResource::set_Version(int32_t v) {
     epsd::VectorOriginationBlock o = origination();
     o.version = static_cast<std::uint32_t>(v);
     set_origination(o);
-}
-int32_t VogkResource::get_Length() {
-    return LayerResource::get_Length();
 }
 
 std::shared_ptr<Array<std::shared_ptr<vp::VectorShapeOriginSettings>>> VogkResource::get_ShapeOriginSettings() {

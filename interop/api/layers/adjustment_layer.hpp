@@ -32,6 +32,11 @@ public:
         if (!r) refuse_kind(key);
         return r;
     }
+    // The record as the resource class `R` of its kind, found by its key.
+    template <class R>
+    std::shared_ptr<R> settings() const {
+        return settings<R>(static_cast<engine::psd::FourCC>(R::getsa_TypeToolKey()));
+    }
     // Records without a resource class: parsed and written back here.
     template <class Parse>
     auto read(engine::psd::FourCC key, Parse parse) const {

@@ -156,38 +156,11 @@ void AdjustmentLayerModel::refuse_kind(epsd::FourCC key) {
                                             "' record is not a settings record of its kind.");
 }
 
-// A property of the layer that is its resource's.
-#define VEMORA_RESOURCE_PROPERTY(Class, Resource, key, Type, Name) \
-    Type Class::get_##Name() {                                     \
-        return settings<lr::Resource>(key)->get_##Name();          \
-    }                                                              \
-    void Class::set_##Name(Type v) {                               \
-        settings<lr::Resource>(key)->set_##Name(v);                \
-    }
-
 // ------------------------------------------------------------ curves
 
 std::shared_ptr<lr::CurvesManager> CurvesLayer::call_000_GetCurvesManager() {
     return settings<lr::CurvResource>(kCurv)->call_000_GetCurveManager();
 }
-bool CurvesLayer::get_IsDiscreteManagerUsed() {
-    return settings<lr::CurvResource>(kCurv)->get_IsDataStoredDiscretely();
-}
-void CurvesLayer::set_IsDiscreteManagerUsed(bool v) {
-    settings<lr::CurvResource>(kCurv)->set_IsDataStoredDiscretely(v);
-}
-bool CurvesLayer::get_IsContinuousManagerUsed() {
-    return !get_IsDiscreteManagerUsed();
-}
-void CurvesLayer::set_IsContinuousManagerUsed(bool v) {
-    set_IsDiscreteManagerUsed(!v);
-}
-
-// ------------------------------------------------------------ exposure
-
-VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, Exposure)
-VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, Offset)
-VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, GammaCorrection)
 
 // ------------------------------------------------------------ hue/saturation
 
@@ -199,28 +172,6 @@ std::shared_ptr<lr::ColorRangeHsl> HueSaturationLayer::call_000_GetRange(int32_t
                                                   std::to_string(index) + ". (Parameter 'index')");
     return ranges->items[static_cast<std::size_t>(index)];
 }
-VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Hue)
-VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Saturation)
-VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Lightness)
-VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, bool, Colorize)
-
-// ------------------------------------------------------------ vibrance
-
-VEMORA_RESOURCE_PROPERTY(VibranceLayer, VibAResource, kVibA, int32_t, Vibrance)
-VEMORA_RESOURCE_PROPERTY(VibranceLayer, VibAResource, kVibA, int32_t, Saturation)
-
-// ------------------------------------------------------------ colour balance
-
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, bool, PreserveLuminosity)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsCyanRedBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsMagentaGreenBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsYellowBlueBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesCyanRedBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesMagentaGreenBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesYellowBlueBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsCyanRedBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsMagentaGreenBalance)
-VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsYellowBlueBalance)
 
 // ------------------------------------------------------------ levels
 
@@ -232,17 +183,6 @@ std::shared_ptr<lr::LevelChannel> LevelsLayer::call_000_GetChannel(int32_t index
 std::shared_ptr<lr::LevelChannel> LevelsLayer::get_MasterChannel() {
     return call_000_GetChannel(0);
 }
-
-// ------------------------------------------------------------ photo filter
-
-Color PhotoFilterLayer::get_Color() {
-    return settings<lr::PhflResource>(kPhfl)->call_000_GetRgbColor();
-}
-void PhotoFilterLayer::set_Color(const Color& v) {
-    settings<lr::PhflResource>(kPhfl)->call_000_SetRgbColor(v);
-}
-VEMORA_RESOURCE_PROPERTY(PhotoFilterLayer, PhflResource, kPhfl, int32_t, Density)
-VEMORA_RESOURCE_PROPERTY(PhotoFilterLayer, PhflResource, kPhfl, bool, PreserveLuminosity)
 
 // ------------------------------------------------------------ channel mixer
 
@@ -262,7 +202,6 @@ std::shared_ptr<MixerChannel> mixer_channel(const AdjustmentLayerModel& layer, i
 std::shared_ptr<MixerChannel> ChannelMixerLayer::call_000_GetChannelByIndex(int32_t index) {
     return mixer_channel(*this, index, std::make_shared<MixerChannel>());
 }
-VEMORA_RESOURCE_PROPERTY(ChannelMixerLayer, MixrResource, kMixr, bool, Monochrome)
 
 std::shared_ptr<MixerChannel> RgbChannelMixerLayer::call_000_GetChannelByIndex(int32_t index) {
     return mixer_channel(*this, index, std::make_shared<MixerChannel>());
@@ -326,23 +265,6 @@ ByteArray MixerChannel::call_000_GetRawData() {
     return std::vector<std::uint8_t>(d.begin(), d.end());
 }
 
-#define VEMORA_MIXER_VALUE(Class, Name, slot) \
-    int16_t Class::get_##Name() {             \
-        return value(slot);                   \
-    }                                         \
-    void Class::set_##Name(int16_t v) {       \
-        set_value(slot, v);                   \
-    }
-VEMORA_MIXER_VALUE(MixerChannel, Constant, 4)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Red, 0)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Green, 1)
-VEMORA_MIXER_VALUE(RgbMixerChannel, Blue, 2)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Cyan, 0)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Magenta, 1)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Yellow, 2)
-VEMORA_MIXER_VALUE(CmykMixerChannel, Black, 3)
-#undef VEMORA_MIXER_VALUE
-
 // A channel of its own from the ten bytes a mixer record holds per channel.
 std::shared_ptr<CmykMixerChannel> CmykMixerChannel::ctor_000_CmykMixerChannel(const Bytes& data) {
     if (data.is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'data')");
@@ -382,23 +304,6 @@ VEMORA_BRIGHTNESS_CONTRAST(Contrast, "contrast")
 #undef VEMORA_BRIGHTNESS_CONTRAST
 
 // ------------------------------------------------------------ black and white
-
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Reds)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Yellows)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Greens)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Cyans)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Blues)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Magentas)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, bool, UseTint)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, TintColor)
-VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, BwPresetKind)
-
-String BlackWhiteAdjustmentLayer::get_BlackAndWhitePresetFileName() {
-    return settings<lr::BlwhResource>(kBlwh)->get_BlackAndWhitePresetFileName();
-}
-void BlackWhiteAdjustmentLayer::set_BlackAndWhitePresetFileName(const String& v) {
-    settings<lr::BlwhResource>(kBlwh)->set_BlackAndWhitePresetFileName(v);
-}
 
 // The tint's components (0..255) within the tint colour.
 namespace {
@@ -463,52 +368,9 @@ void SelectiveColorLayer::call_000_SetCmykCorrection(SelectiveColorsTypes select
          [&](epsd::SelectiveColorBlock& b) { b.corrections[plate] = correction->plate; });
 }
 
-int16_t SelectiveColorLayer::get_Version() {
-    return static_cast<int16_t>(read(kSelc, epsd::parse_selective_color).version);
-}
-
-CorrectionMethodTypes SelectiveColorLayer::get_CorrectionMethod() {
-    return static_cast<CorrectionMethodTypes>(static_cast<int16_t>(read(kSelc, epsd::parse_selective_color).method));
-}
-void SelectiveColorLayer::set_CorrectionMethod(CorrectionMethodTypes v) {
-    const auto m = static_cast<int32_t>(v);
-    if (m != 0 && m != 1)
-        throw engine::ArgumentOutOfRangeException("There is no correction method " + std::to_string(m) +
-                                                  ". (Parameter 'value')");
-    edit(kSelc, epsd::parse_selective_color,
-         [&](epsd::SelectiveColorBlock& b) { b.method = static_cast<std::uint16_t>(m); });
-}
-
 std::shared_ptr<CmykCorrection> CmykCorrection::ctor_000_CmykCorrection() {
     return std::make_shared<CmykCorrection>();
 }
-#define VEMORA_CORRECTION(Name, i)               \
-    int16_t CmykCorrection::get_##Name() {       \
-        return plate[i];                         \
-    }                                            \
-    void CmykCorrection::set_##Name(int16_t v) { \
-        plate[i] = v;                            \
-    }
-VEMORA_CORRECTION(Cyan, 0)
-VEMORA_CORRECTION(Magenta, 1)
-VEMORA_CORRECTION(Yellow, 2)
-VEMORA_CORRECTION(Black, 3)
-#undef VEMORA_CORRECTION
-
-// ------------------------------------------------------------ threshold, posterize
-
-int16_t ThresholdLayer::get_Level() {
-    return read(kThrs, epsd::parse_threshold).level;
-}
-void ThresholdLayer::set_Level(int16_t v) {
-    if (v < 1 || v > 255)
-        throw engine::ArgumentOutOfRangeException("The threshold level is 1 to 255, not " + std::to_string(v) + ".");
-    edit(kThrs, epsd::parse_threshold, [&](epsd::ThresholdBlock& b) { b.level = v; });
-}
-
-VEMORA_RESOURCE_PROPERTY(PosterizeLayer, PostResource, kPost, int16_t, Levels)
-
-#undef VEMORA_RESOURCE_PROPERTY
 
 // ------------------------------------------------------------ gradient map
 

@@ -17,6 +17,15 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/selective_color_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curv_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue_2_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mixr_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/post_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vib_a_resource_model.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
 #include <memory>

@@ -453,14 +453,6 @@ void OuterGlowEffect::set_Intensity(int32_t v) {
 
 // ------------------------------------------------------------ stroke
 
-StrokePosition StrokeEffect::get_Position() {
-    return static_cast<StrokePosition>(fx().choice(EffectItem::Position, fx::stroke_positions));
-}
-void StrokeEffect::set_Position(StrokePosition v) {
-    const auto i = static_cast<std::size_t>(v);
-    if (i >= std::size(fx::stroke_positions)) invalid_enum_argument("value", static_cast<int>(v), "StrokePosition");
-    fx().set_enumeration(EffectItem::Position, fx::stroke_positions[i]);
-}
 // The stroke's paint ('PntT') decides the kind of its fill; the fill's
 // items live in the stroke's own descriptor.
 std::shared_ptr<fs::BaseFillSettings> StrokeEffect::get_FillSettings() {

@@ -54,12 +54,6 @@ edesc::Descriptor settings_of(SmartKind kind, F&& fill) {
     return d;
 }
 
-void check_scale(double v) {
-    if (!std::isfinite(v)) throw engine::ArgumentException("The value is not a finite number. (Parameter 'value')");
-    if (std::abs(v) > 999)
-        throw engine::ArgumentOutOfRangeException("The scale must lie between -999 and 999. (Parameter 'value')");
-}
-
 }  // namespace
 
 namespace {
@@ -151,27 +145,12 @@ String SmartFilter::get_Name() {
     return utf16_to_utf8(text);
 }
 
-double SmartFilter::get_Opacity() {
-    return blend().number(SmartItem::Opacity);
-}
-void SmartFilter::set_Opacity(double v) {
-    // A percentage, as the filter's blending options store it.
-    if (!(v >= 0 && v <= 100))
-        throw engine::ArgumentOutOfRangeException("The opacity must lie between 0 and 100. (Parameter 'value')");
-    blend().set_number(SmartItem::Opacity, v);
-}
-
 // A mode no descriptor names reads as none.
 ApiBlendMode SmartFilter::get_BlendMode() {
     const FilterRef b = blend();
     if (!b.has(SmartItem::Mode)) return static_cast<ApiBlendMode>(b.mode(SmartItem::Mode));
     const auto mode = edesc::blend_mode_of_name(b.enumeration(SmartItem::Mode));
     return static_cast<ApiBlendMode>(mode ? *mode : epsd::BlendMode::Absent);
-}
-void SmartFilter::set_BlendMode(ApiBlendMode v) {
-    if (!edesc::blend_mode_name_of(static_cast<epsd::BlendMode>(v)))
-        throw engine::ArgumentException("A smart filter cannot blend in this mode. (Parameter 'value')");
-    blend().set_mode(SmartItem::Mode, static_cast<epsd::BlendMode>(v));
 }
 
 // ------------------------------------------------------------ Gaussian blur
@@ -180,15 +159,6 @@ std::shared_ptr<GaussianBlurSmartFilter> GaussianBlurSmartFilter::ctor_000_Gauss
     edesc::Descriptor s = settings_of(SmartKind::GaussianBlur, [](auto w) { w.set_number(SmartItem::Radius, 1.0); });
     return make_standalone<GaussianBlurSmartFilter>(
         sf::new_entry(sf::gaussian_blur, u"Gaussian Blur...", std::move(s)));
-}
-double GaussianBlurSmartFilter::get_Radius() {
-    return settings(SmartKind::GaussianBlur).number(SmartItem::Radius);
-}
-void GaussianBlurSmartFilter::set_Radius(double v) {
-    // The filter dialog's range of radii.
-    if (!(v >= 0.1 && v <= 1000.0))
-        throw engine::ArgumentOutOfRangeException("The radius must lie between 0.1 and 1000. (Parameter 'value')");
-    settings(SmartKind::GaussianBlur).set_number(SmartItem::Radius, v);
 }
 int32_t GaussianBlurSmartFilter::getsa_FilterType() {
     return kind_id(sf::gaussian_blur);
@@ -208,22 +178,6 @@ std::shared_ptr<AddNoiseSmartFilter> AddNoiseSmartFilter::ctor_000_AddNoiseSmart
         w.set_number(SmartItem::Seed, seed);
     });
     return make_standalone<AddNoiseSmartFilter>(sf::new_entry(sf::add_noise, u"Add Noise...", std::move(s)));
-}
-NoiseDistribution AddNoiseSmartFilter::get_Distribution() {
-    return static_cast<NoiseDistribution>(settings(SmartKind::AddNoise).index(SmartItem::Distribution));
-}
-void AddNoiseSmartFilter::set_Distribution(NoiseDistribution v) {
-    const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1) undefined_enum_value(n, "NoiseDistribution");
-    settings(SmartKind::AddNoise).set_choice(SmartItem::Distribution, sf::distributions, static_cast<std::size_t>(n));
-}
-double AddNoiseSmartFilter::get_AmountNoise() {
-    return settings(SmartKind::AddNoise).number(SmartItem::Amount);
-}
-void AddNoiseSmartFilter::set_AmountNoise(double v) {
-    if (!(v >= 0.1 && v <= 400))
-        throw engine::ArgumentOutOfRangeException("The amount must lie between 0.1 and 400. (Parameter 'value')");
-    settings(SmartKind::AddNoise).set_number(SmartItem::Amount, v);
 }
 int32_t AddNoiseSmartFilter::getsa_FilterType() {
     return kind_id(sf::add_noise);
@@ -276,37 +230,6 @@ std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmart
     }
     return make_standalone<DisplaceSmartFilter>(sf::new_entry(sf::displace, u"Displace...", std::move(s)));
 }
-double DisplaceSmartFilter::get_HorizontalScale() {
-    return settings(SmartKind::Displace).number(SmartItem::HorizontalScale);
-}
-void DisplaceSmartFilter::set_HorizontalScale(double v) {
-    check_scale(v);
-    settings(SmartKind::Displace).set_number(SmartItem::HorizontalScale, v);
-}
-double DisplaceSmartFilter::get_VerticalScale() {
-    return settings(SmartKind::Displace).number(SmartItem::VerticalScale);
-}
-void DisplaceSmartFilter::set_VerticalScale(double v) {
-    check_scale(v);
-    settings(SmartKind::Displace).set_number(SmartItem::VerticalScale, v);
-}
-DisplacementMethod DisplaceSmartFilter::get_DisplacementMethod() {
-    return static_cast<DisplacementMethod>(settings(SmartKind::Displace).index(SmartItem::Method));
-}
-void DisplaceSmartFilter::set_DisplacementMethod(DisplacementMethod v) {
-    const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1) undefined_enum_value(n, "DisplacementMethod");
-    settings(SmartKind::Displace).set_choice(SmartItem::Method, sf::methods, static_cast<std::size_t>(n));
-}
-UndefinedAreas DisplaceSmartFilter::get_UndefinedAreas() {
-    return static_cast<UndefinedAreas>(settings(SmartKind::Displace).index(SmartItem::UndefinedAreas));
-}
-void DisplaceSmartFilter::set_UndefinedAreas(UndefinedAreas v) {
-    const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1) undefined_enum_value(n, "UndefinedAreas");
-    settings(SmartKind::Displace)
-        .set_choice(SmartItem::UndefinedAreas, sf::undefined_areas, static_cast<std::size_t>(n));
-}
 String DisplaceSmartFilter::get_DisplacementMapPath() {
     const edesc::Descriptor s = settings(SmartKind::Displace).ref()->read();
     const edesc::Value* v = s.find(sf::spec(SmartKind::Displace, SmartItem::MapPath)->key);
@@ -353,21 +276,6 @@ bool SmartFiltersModel::flag(SmartItem item) const {
 
 void SmartFilters::call_000_UpdateResourceValues() {
     redraw_();
-}
-bool SmartFilters::get_IsEnabled() {
-    return flag(SmartItem::Enabled);
-}
-bool SmartFilters::get_IsValidAtPosition() {
-    return flag(SmartItem::ValidAtPosition);
-}
-bool SmartFilters::get_IsMaskEnabled() {
-    return flag(SmartItem::MaskEnabled);
-}
-bool SmartFilters::get_IsMaskLinked() {
-    return flag(SmartItem::MaskLinked);
-}
-bool SmartFilters::get_IsMaskExtendWithWhite() {
-    return flag(SmartItem::MaskExtendWithWhite);
 }
 
 // Each filter of the list, of its kind's class, standing for its entry in

@@ -160,6 +160,63 @@ class BehaviourTest(unittest.TestCase):
             with self.assertRaisesRegex(DescriptionError, message):
                 fixture.api()
 
+    def test_places_of_the_record_and_checked_setters(self):
+        text = ALPHA.replace("  property Minor: int32\n", "".join("  %s\n" % line for line in [
+            "record value.parts(); value.change()",
+            "property Minor: int32 set => .minor[1]",
+            '  check 0..99 ArgumentOutOfRangeException "The minor is 0 to 99, not {v}."',
+            '  check (v != 13) ArgumentException "Not {v}, nor {v}"',
+            "property Patch: int32 set => via value.patch_model()",
+            '  check -0.5..2 ArgumentException "Out of range."']))
+        fixture = Fixture({"one/alpha.api": text})
+        self.addCleanup(fixture.close)
+        _, files = generate(fixture.api_root, fixture.models_root)
+        source = files["gen/interop/one/alpha.cpp"]
+        for definition in [
+                "int32_t Version::get_Minor() { return (value.parts()).minor[1]; }",
+                'void Version::set_Minor(int32_t v) { '
+                'if (!(v >= 0 && v <= 99)) throw engine::ArgumentOutOfRangeException('
+                'std::string("The minor is 0 to 99, not ") + std::to_string(v) + "."); '
+                'if (!(v != 13)) throw engine::ArgumentException('
+                'std::string("Not ") + std::to_string(v) + ", nor " + std::to_string(v)); '
+                'value.change([&](auto& r) { r.minor[1] = static_cast<std::remove_cvref_t<decltype(r.minor[1])>>(v); }); }',
+                "int32_t Version::get_Patch() { return value.patch_model()->get_Patch(); }",
+                'void Version::set_Patch(int32_t v) { if (!(v >= -0.5 && v <= 2)) throw engine::ArgumentException('
+                'std::string("Out of range.")); value.patch_model()->set_Patch(v); }']:
+            self.assertIn(definition + "\n", source)
+        self.assertIn('#include "vemora/engine/error.hpp"', source)
+        # A derived type reaches into its base's record.
+        derived = ALPHA + textwrap.dedent("""
+            class Base
+              id 1A000005
+              key 1A000006
+              record read(); edit(kKey)
+            class Derived : Base
+              id 1A000007
+              key 1A000008
+              property Level: int16 set => .levels[2].value
+        """)
+        fixture = Fixture({"one/alpha.api": derived})
+        self.addCleanup(fixture.close)
+        level = fixture.api().find("Vemora.PSD.Alpha.Derived").properties[0]
+        self.assertEqual((level.get_body, level.set_body), (
+            "(read()).levels[2].value",
+            "edit(kKey, [&](auto& r) { r.levels[2].value = "
+            "static_cast<std::remove_cvref_t<decltype(r.levels[2].value)>>(v); })"))
+        cases = [
+            ("  property Minor: int32 => .minor\n", "neither Version nor a base of it has a 'record' line"),
+            ("  property Minor: int32\n  check 0..1 ArgumentException \"m\"\n", "a check belongs right below a settable property"),
+            ("  property Minor: int32 set model\n  check 0..1 ArgumentException \"m\"\n", "only a generated setter checks its value"),
+            ("  property Minor: int32 set => a; b\n  check 0..1 \"m\"\n", "expected 'check <low>..<high>"),
+            ("  record a; b()\n  record a; b()\n", "expected one 'record <read>; <edit call>' line"),
+            ("  record a; b\n", "expected one 'record <read>; <edit call>' line"),
+        ]
+        for line, message in cases:
+            fixture = Fixture({"one/alpha.api": ALPHA.replace("  property Minor: int32\n", line)})
+            self.addCleanup(fixture.close)
+            with self.assertRaisesRegex(DescriptionError, message):
+                fixture.api()
+
     def test_behaviour_needs_a_hand_written_part(self):
         os.remove(os.path.join(self.fixture.models_root, "two", "beta.hpp"))
         with self.assertRaisesRegex(DescriptionError, r"two/beta.api:8: Vemora.PSD.Beta.Version has behaviour but "

@@ -71,6 +71,10 @@ struct HueSaturationBlock {
     std::array<std::int16_t, 3> master{};
     std::vector<HueRange> ranges;  // six
     Bytes tail;
+    // The values the adjustment applies: the colorization ones while it
+    // colorizes, else the master ones.
+    std::array<std::int16_t, 3>& active() { return colorize ? colorization : master; }
+    const std::array<std::int16_t, 3>& active() const { return colorize ? colorization : master; }
 };
 // The six ranges a new record starts with (reds, yellows, greens, cyans,
 // blues, magentas), as Photoshop writes them.
