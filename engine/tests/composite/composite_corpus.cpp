@@ -86,10 +86,9 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas (mean 5.07, 12.7% of samples more than 8 levels "
-     "off): colour balance takes black (gray 42 after the tonal layers) to 47, 46, 37 and Photoshop's result is 45, "
-     "42, 30; white (gray 209) comes out 227, 208, 194 for 230, 207, 200; with the tonal layers' shared curve fitted "
-     "freely the colour layers still leave a mean of 3.4; reds and magentas come out with blue up to 25 levels low"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 5.0, 14% of samples more than 8 levels off): "
+     "colour balance takes the tonal layers' black (42) to 47, 46, 37 and white (209) to 227, 208, 194 where "
+     "Photoshop gives 45, 42, 30 and 230, 207, 200; reds and magentas come out with blue up to 25 levels low"},
 };
 
 // Files checked a second time with their shape layers drawn from their
