@@ -166,8 +166,7 @@ void CallFrame::leave() noexcept {
     while (locked_count_ > 0) locked_[--locked_count_]->unlock();
 }
 
-void CallFrame::enter_document(const Object& object, Entry entry) {
-    const std::shared_ptr<DocumentGuard>& guard = object.guard();
+void CallFrame::enter_document(const Object& object, const std::shared_ptr<DocumentGuard>& guard, Entry entry) {
     owner_ = &guard;
     if (object.custody() == Object::Custody::Carrier) return;
     entry_ = entry;
@@ -194,12 +193,59 @@ void CallFrame::enter_document(const Object& object, Entry entry) {
     }
 }
 
+// The carriers being walked, outermost first, each with the guard of the
+// document its objects belong to: its own, or for a carrier that was never
+// handed out itself (an array inside an array), that of the carrier it is
+// in. An object a carrier holds that was never handed out (its elements,
+// until Python reads them) belongs to the carrier's document, as it will
+// once read. An array may hold itself (an object array given itself as an
+// element); a nesting deeper than any member takes is refused rather than
+// walked at any depth.
+struct CallFrame::Carrying {
+    static constexpr int kNesting = 16;
+    CallFrame* frame;
+    struct Level {
+        const Object* carrier;
+        const std::shared_ptr<DocumentGuard>* guard;
+    } path[kNesting];
+    int depth;
+};
+
 void CallFrame::argument(const Object& object) {
-    const std::shared_ptr<DocumentGuard>& guard = object.guard();
+    if (object.custody() == Object::Custody::Carrier) {
+        // An array or list given as an argument: what it carries is given
+        // too, each object entered as if given on its own.
+        Carrying carrying{this, {{&object, &object.guard()}}, 1};
+        object.visit_carried(enter_carried, &carrying);
+        return;
+    }
+    enter_object_argument(object, object.guard());
+}
+
+void CallFrame::enter_carried(void* context, const Object& object) {
+    Carrying& carrying = *static_cast<Carrying*>(context);
+    const Object::Custody custody = object.custody();
+    const std::shared_ptr<DocumentGuard>* guard = &object.guard();
+    if (!*guard && custody != Object::Custody::Own) guard = carrying.path[carrying.depth - 1].guard;
+    if (custody != Object::Custody::Carrier) {
+        carrying.frame->enter_object_argument(object, *guard);
+        return;
+    }
+    Carrying::Level* walked = carrying.path + carrying.depth;
+    if (std::find_if(carrying.path, walked, [&](const Carrying::Level& l) { return l.carrier == &object; }) != walked)
+        return;  // met already, further out
+    if (carrying.depth == Carrying::kNesting)
+        throw engine::ArgumentException("An argument nests arrays or lists more than " +
+                                        std::to_string(Carrying::kNesting) + " deep.");
+    carrying.path[carrying.depth++] = {&object, guard};
+    object.visit_carried(enter_carried, context);
+    --carrying.depth;
+}
+
+void CallFrame::enter_object_argument(const Object& object, const std::shared_ptr<DocumentGuard>& guard) {
     if (!guard) return;
-    if (object.custody() == Object::Custody::Carrier) return;
     if (!owner_) {
-        enter_document(object, Entry::Member);
+        enter_document(object, guard, Entry::Member);
         return;
     }
     DocumentGuard* document = &guard->document();

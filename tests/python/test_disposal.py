@@ -18,6 +18,7 @@ import sys
 import unittest
 
 import support
+import test_threads
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 API_ROOT = os.path.join(HERE, "..", "..", "api")
@@ -402,6 +403,28 @@ class AttachedPartTest(unittest.TestCase):
                 second.__exit__(None, None, None)
                 with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
                     read(part)
+
+
+@unittest.skipUnless(os.path.exists(test_threads.DOCUMENT), "no corpus")
+class CarriedArgumentTest(unittest.TestCase):
+    """An array given as an argument is refused when it carries an object
+    of a disposed document, as that object given on its own is."""
+
+    def test_an_array_carrying_a_disposed_documents_object_is_refused(self):
+        PsdImage = test_threads.PsdImage
+        for name, take, give in test_threads.CARRIED:
+            with self.subTest(name):
+                with PsdImage(test_threads.DOCUMENT) as first:
+                    given = take(first, test_threads.add_square(first))
+                    element = given[0]
+                with PsdImage(test_threads.DOCUMENT) as second:
+                    to = test_threads.add_square(second)
+                    with self.assertRaises(RuntimeError) as as_array:
+                        give(second, to, given)
+                    with self.assertRaises(RuntimeError) as as_list:
+                        give(second, to, [element])
+                self.assertIn("ObjectDisposedException", str(as_array.exception))
+                self.assertEqual(str(as_array.exception), str(as_list.exception))
 
 
 if __name__ == "__main__":

@@ -225,8 +225,9 @@ def started(f, *args):
 
 @unittest.skipUnless(os.path.exists(DOCUMENT), "no corpus")
 class OtherDocumentsTest(unittest.TestCase):
-    """A call whose argument belongs to another document holds that
-    document's lock as well as its own."""
+    """A call whose argument belongs to another document, or carries an
+    object of another document (an array of its layers' resources, effects,
+    knots, ...), holds that document's lock as well as its own."""
 
     def setUp(self):
         self.a, self.b = PsdImage(DOCUMENT), PsdImage(DOCUMENT)
@@ -276,6 +277,69 @@ class OtherDocumentsTest(unittest.TestCase):
         for t in (saver, onto_b, onto_a):
             t.join(20)
         self.assertEqual((saved, b_outcome, a_outcome), (["done"], ["done"], ["done"]))
+
+    def test_an_array_of_the_other_documents_objects_waits_for_its_save(self):
+        for name, take, give in CARRIED:
+            with self.subTest(name):
+                a, b = PsdImage(DOCUMENT), PsdImage(DOCUMENT)
+                inside, go = threading.Event(), threading.Event()
+                try:
+                    given = take(b, add_square(b))
+                    to = add_square(a)
+                    saver, saved = started(b.save, Held(inside, go))
+                    self.assertTrue(inside.wait(10))
+                    call, called = started(give, a, to, given)
+                    call.join(0.5)
+                    self.assertTrue(call.is_alive(), "the call ran during b's save: %s" % called)
+                    go.set()
+                    saver.join(10)
+                    call.join(10)
+                    self.assertEqual((saved, called), (["done"], ["done"]))
+                finally:
+                    go.set()
+                    a.__exit__(None, None, None)
+                    b.__exit__(None, None, None)
+
+
+def add_square(image):
+    """Gives the document a shape layer with one square shape; answers the
+    layer."""
+    vp = psd.fileformats.core.vectorpaths
+    knots = []
+    for x, y in ((0.2, 0.2), (0.6, 0.2), (0.6, 0.6), (0.2, 0.6)):
+        knot = vp.BezierKnotRecord()
+        knot.path_points = [psd.PointF(x, y)] * 3
+        knots.append(knot)
+    shape = psd.fileformats.psd.layers.layerresources.PathShape()
+    shape.set_items(knots)
+    layer = image.add_shape_layer()
+    layer.path.set_items([shape])
+    return layer
+
+
+def _with_effect(image):
+    options = image.layers[1].blending_options
+    options.add_drop_shadow()
+    return options
+
+
+# Arrays that carry one document's objects, given to a member of another:
+# (name, take, give). take(image, shape_layer) answers the array a member of
+# the first document answered (given as it is, not as a Python list);
+# give(image, shape_layer, array) gives it to the second's. The shape layers
+# are add_square()'s.
+CARRIED = (
+    ("layer resources", lambda image, _: image.layers[1].resources,
+     lambda image, _, given: setattr(image.layers[1], "resources", given)),
+    ("image resources", lambda image, _: image.image_resources,
+     lambda image, _, given: setattr(image, "image_resources", given)),
+    ("effects", lambda image, _: _with_effect(image).effects,
+     lambda image, _, given: setattr(image.layers[1].blending_options, "effects", given)),
+    ("knots", lambda _, shape: shape.path.get_items()[0].get_items(),
+     lambda _, shape, given: shape.path.get_items()[0].set_items(given)),
+    ("shapes", lambda _, shape: shape.path.get_items(),
+     lambda _, shape, given: shape.path.set_items(given)),
+)
 
 
 # Two threads save two documents into Python streams whose write() touches

@@ -125,6 +125,10 @@ public:
     void remove_at(std::int32_t index) override;
     void clear() override { items.clear(); }
     ObjectRef get_enumerator() override { return index_enumerator(shared_from_this()); }
+    void visit_carried(CarriedVisitor visit, void* context) const override {
+        for (const ObjectRef& item : items)
+            if (item) visit(context, *item);
+    }
     std::vector<ObjectRef> items;
 };
 
@@ -526,6 +530,33 @@ T ElementTraits<T, ElementCategory::String>::unbox(const ObjectRef& o) {
     invalid_cast(kStringType, *o);
 }
 
+// Gives `visit` each object that elements of type T are: class and
+// interface references, untyped objects and nested arrays (null ones
+// skipped); elements of other types carry none.
+template <class T>
+void visit_elements(const std::vector<T>& items, Object::CarriedVisitor visit, void* context) {
+    constexpr ElementCategory category = category_of<T>();
+    if constexpr (category == ElementCategory::Object || category == ElementCategory::InnerArray) {
+        for (const T& item : items)
+            if (item) visit(context, *item);
+    } else if constexpr (category == ElementCategory::Reference) {
+        for (const T& item : items) {
+            if constexpr (ElementTraits<T>::kInterface) {
+                if (auto* object = dynamic_cast<const Object*>(item.get())) visit(context, *object);
+            } else if (item) {
+                visit(context, *item);
+            }
+        }
+    }
+}
+
+template <class T>
+constexpr bool carries_objects() {
+    constexpr ElementCategory category = category_of<T>();
+    return category == ElementCategory::Object || category == ElementCategory::InnerArray ||
+           category == ElementCategory::Reference;
+}
+
 // Typed storage with the untyped IList view that .NET gives every array
 // and list. `version` changes with every change an enumerator must see.
 template <class T>
@@ -612,6 +643,9 @@ public:
     }
     const TypeInfo& type() const override { return array_type(); }
     Custody custody() const override { return Custody::Carrier; }
+    void visit_carried(CarriedVisitor visit, void* context) const override {
+        visit_elements(this->items, visit, context);
+    }
     ObjectRef get_enumerator() override { return std::make_shared<Enumerator<T>>(shared_from_this(), *this); }
     // Elements of an array change in place; its enumerators go on.
     void assign(std::size_t index, T value) override { this->items[index] = std::move(value); }
@@ -634,6 +668,9 @@ public:
     }
     const TypeInfo& type() const override { return list_type(); }
     Custody custody() const override { return Custody::Carrier; }
+    void visit_carried(CarriedVisitor visit, void* context) const override {
+        visit_elements(this->items, visit, context);
+    }
     ObjectRef get_enumerator() override { return std::make_shared<Enumerator<T>>(shared_from_this(), *this); }
     std::int32_t add(const ObjectRef& value) override {
         push(ElementTraits<T>::unbox(value));
@@ -675,7 +712,9 @@ std::int32_t python_length(const VariantArg& arg);
 // An array argument: null; tag 0 a handle to an array of that type; tag 2
 // a Python list and tag 3 a Python sequence, read during the call through
 // the module's element readers (a sequence item is released once its
-// element has been converted).
+// element has been converted). The objects it carries are entered as the
+// call's arguments (vemora/interop/document_guard.hpp): refused once their
+// document is disposed, their documents locked for the call.
 template <class A>
 std::shared_ptr<A> array_arg(const VariantArg* arg) {
     static_assert(IsArray<A>::value, "array_arg reads arrays");
@@ -684,6 +723,8 @@ std::shared_ptr<A> array_arg(const VariantArg* arg) {
         const ObjectRef& object = handle_target(arg->value);
         auto array = std::dynamic_pointer_cast<A>(object);
         if (!array) throw_not_an_array(*object, A::array_type());
+        // Its elements are the call's arguments as much as the array is.
+        if constexpr (carries_objects<typename A::element_type>()) enter_argument(*array);
         return array;
     }
     if (arg->tag != variant_tags::ColPyObject && arg->tag != variant_tags::ColPySequence)
@@ -718,6 +759,9 @@ std::shared_ptr<A> array_arg(const VariantArg* arg) {
             array->items.push_back(Traits::from_holder(h));
         }
     }
+    // References and nested arrays were entered as they were read; untyped
+    // elements are read as values, which enter nothing.
+    if constexpr (category_of<T>() == ElementCategory::Object) enter_argument(*array);
     return array;
 }
 

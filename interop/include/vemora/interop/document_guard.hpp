@@ -18,7 +18,8 @@
 // a Python callback (a stream's write during a save), can go on.
 //
 // A call whose arguments belong to other documents (a layer of one document
-// drawn onto another's) holds every one of those documents' locks too. When
+// drawn onto another's, an array of another document's layers, resources or
+// knots) holds every one of those documents' locks too. When
 // one of them is busy, the call lets go of what it holds and takes them all
 // again in one order (by address), so two such calls never wait for each
 // other. A thread that cannot let go (an outer call of its own holds the
@@ -129,13 +130,15 @@ public:
     // call. The first object entered decides; an object of no document
     // takes no lock.
     void enter(const Object& object, Entry entry = Entry::Member) {
-        if (!owner_ && object.guard()) enter_document(object, entry);
+        if (owner_) return;
+        if (const std::shared_ptr<DocumentGuard>& guard = object.guard()) enter_document(object, guard, entry);
     }
     // `object` arrives as an argument: refused once its document is
     // disposed, and its document's lock taken for the rest of the call
     // beside the call's own. When the call entered no document yet (a
     // constructor, a static member, a member of an object of no document),
-    // its document is entered as the call's own.
+    // its document is entered as the call's own. An array or list (a
+    // carrier) enters every object it carries the same way.
     void argument(const Object& object);
 
     // The guard an object first handed out by this call takes: that of the
@@ -148,7 +151,13 @@ private:
     // The documents one call may hold: its own and its arguments'.
     static constexpr int kDocuments = 4;
 
-    void enter_document(const Object& object, Entry entry);
+    // Enters `object` through `guard`, its own or, for an object an array
+    // carries that was never handed out, the array's.
+    void enter_document(const Object& object, const std::shared_ptr<DocumentGuard>& guard, Entry entry);
+    void enter_object_argument(const Object& object, const std::shared_ptr<DocumentGuard>& guard);
+    // What a carrier given as an argument carries (a Carrying walk).
+    struct Carrying;
+    static void enter_carried(void* carrying, const Object& object);
     // Checks what the call entered against the documents now held: an
     // image moved to another document meanwhile (false: take them anew),
     // a document busy with this thread's save, a disposed one.

@@ -86,6 +86,11 @@ public:
         Own,
     };
     virtual Custody custody() const { return Custody::Part; }
+    // A carrier's objects (an array's or list's elements; a nested array
+    // as itself), each given to `visit` in order: a call given the carrier
+    // enters their documents as it enters an object given on its own.
+    using CarriedVisitor = void (*)(void* context, const Object& carried);
+    virtual void visit_carried(CarriedVisitor /*visit*/, void* /*context*/) const {}
     // The guard of the document the object belongs to (null: none). It is
     // set once and kept for the object's life.
     const std::shared_ptr<DocumentGuard>& guard() const {
