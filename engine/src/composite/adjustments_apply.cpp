@@ -121,6 +121,20 @@ Tone table_tone(const psd::CurveTable& t) {
     };
 }
 
+// A curve over 0..1 too dear to work out per pixel, sampled once and read
+// back in straight lines between the samples.
+Tone sampled(const Tone& curve) {
+    constexpr int samples = 4096;
+    auto table = std::make_shared<std::vector<double>>(samples + 1);
+    for (int i = 0; i <= samples; ++i) (*table)[static_cast<std::size_t>(i)] = curve(double(i) / samples);
+    return [table](double v) {
+        const double x = clamp01(v) * samples;
+        const int i = std::min(static_cast<int>(x), samples - 1);
+        const double f = x - i;
+        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
+    };
+}
+
 Tone compose(Tone first, Tone then) {
     if (!first) return then;
     if (!then) return first;
@@ -185,17 +199,7 @@ Tone brightness_contrast(int brightness, int contrast) {
     static const ToneFlow bright({1.9509401622545552, 0.06320226105659595, 0.6993928518096069});
     static const ToneFlow contrasting({0.702107368700629, 1.3227303262766832, -0.871285224965905});
     const double tb = std::clamp(brightness, -150, 150) / 100.0, tc = std::clamp(contrast, -50, 100) / 100.0;
-    // Sampled once, read back in straight lines between the samples.
-    constexpr int samples = 4096;
-    auto table = std::make_shared<std::vector<double>>(samples + 1);
-    for (int i = 0; i <= samples; ++i)
-        (*table)[static_cast<std::size_t>(i)] = contrasting.run(bright.run(double(i) / samples, tb), tc);
-    return [table](double v) {
-        const double x = clamp01(v) * samples;
-        const int i = std::min(static_cast<int>(x), samples - 1);
-        const double f = x - i;
-        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
-    };
+    return sampled([&](double v) { return contrasting.run(bright.run(v, tb), tc); });
 }
 
 // How stored values relate to linear light: a tone curve sampled evenly
@@ -561,25 +565,14 @@ Pixel photo_filter(const psd::PhotoFilterBlock& b) {
         if (white > 0)
             for (double& p : pass) p /= white;
     }
-    // Each channel's change is a curve of its own value, sampled once and
-    // read back in straight lines between the samples.
-    constexpr int samples = 4096;
-    auto curves = std::make_shared<std::array<std::vector<double>, 3>>();
-    for (int i = 0; i < 3; ++i) {
-        std::vector<double>& curve = (*curves)[static_cast<std::size_t>(i)];
-        curve.resize(samples + 1);
-        for (int k = 0; k <= samples; ++k)
-            curve[static_cast<std::size_t>(k)] =
-                color::linear_to_srgb_extended(color::srgb_to_linear_extended(double(k) / samples) * pass[i]);
-    }
-    return [=](double* c) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            const double x = clamp01(c[i]) * samples;
-            const int k = std::min(static_cast<int>(x), samples - 1);
-            const double t = x - k;
-            const std::vector<double>& curve = (*curves)[i];
-            c[i] = clamp01(curve[static_cast<std::size_t>(k)] * (1 - t) + curve[static_cast<std::size_t>(k) + 1] * t);
-        }
+    // Each channel's change is a curve of its own value.
+    std::array<Tone, 3> curves;
+    for (std::size_t i = 0; i < 3; ++i)
+        curves[i] = sampled([p = pass[i]](double v) {
+            return color::linear_to_srgb_extended(color::srgb_to_linear_extended(v) * p);
+        });
+    return [curves](double* c) {
+        for (std::size_t i = 0; i < 3; ++i) c[i] = clamp01(curves[i](c[i]));
     };
 }
 
