@@ -642,7 +642,17 @@ AtomicFileWriter::AtomicFileWriter(std::string target_path)
         in_place_ = !S_ISREG(st.st_mode) || st.st_nlink > 1;
         // A device's folder is no place for a temporary file.
         if (!S_ISREG(st.st_mode)) folder_ = temp_folder();
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        // A new file: a save makes no folders, so its folder must be there.
+        struct stat folder {};
+        if (::stat(folder_.c_str(), &folder) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) throw_io("Cannot save to", path_, errno);
+            throw DirectoryNotFoundException("Cannot save to '" + path_ + "': the folder '" + folder_ +
+                                             "' does not exist.");
+        }
+        if (!S_ISDIR(folder.st_mode))
+            throw DirectoryNotFoundException("Cannot save to '" + path_ + "': '" + folder_ + "' is not a folder.");
+    } else {
         throw_io("Cannot save to", path_, errno);
     }
     remove_stale_temporaries(folder_);
