@@ -132,7 +132,8 @@ class ImageTest(unittest.TestCase):
                     with self.assertRaises(RuntimeError) as cm:
                         psd.Image.load(io.BytesIO(data))
                     self.assertIn("ImageLoadException", str(cm.exception))
-                    self.assertIn("Webp" if name == "webp" else "Undefined", str(cm.exception))
+                    self.assertIn("Webp" if name == "webp" else "not a PSD, PSB or other image file",
+                                  str(cm.exception))
 
     def test_load_decisions(self):
         path = self.path("a.png")
