@@ -778,4 +778,10 @@ void AtomicFileWriter::write_into() {
     if (err) throw_io("Cannot write file", path_, err);
 }
 
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    AtomicFileWriter writer(path);
+    writer.stream().write(bytes.data(), bytes.size());
+    writer.commit();
+}
+
 }  // namespace vemora::engine
