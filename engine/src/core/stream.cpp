@@ -634,6 +634,7 @@ std::string AtomicFileWriter::temp_prefix(const std::string& target) {
 
 AtomicFileWriter::AtomicFileWriter(std::string target_path)
     : path_(std::move(target_path)), target_(resolve_target(path_)) {
+    if (path_.empty()) throw ArgumentException("The value cannot be an empty string. (Parameter 'path')");
     struct stat st {};
     folder_ = folder_of(target_);
     if (::stat(target_.c_str(), &st) == 0) {

@@ -383,6 +383,8 @@ TEST(AtomicFileWriter, NewFileOutsideAnyFolderIsRefused) {
     }
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"plain.txt"});
     EXPECT_EQ(slurp(dir / "plain.txt"), "kept");
+    // No path at all is the caller's mistake, not a missing file.
+    EXPECT_THROW(save_text("", "new"), ArgumentException);
     fs::remove_all(dir);
 }
 
