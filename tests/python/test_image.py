@@ -11,7 +11,6 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 
 import outside
@@ -71,7 +70,7 @@ class ImageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp()
+        cls.dir = support.temp_folder()
         if not make_fixtures(cls.dir):
             shutil.rmtree(cls.dir)
             raise unittest.SkipTest("Pillow (python3-pil under /usr/bin/python3) is not installed")
