@@ -1086,8 +1086,11 @@ struct Painter {
         const bool smooth_inner = e.bevel_style == 1 && !e.precise;
         if (smooth_inner) {
             // Inner, smooth: the shape blurred by the size is the height;
-            // the half of its slope that lies inside the shape is lit.
-            blur(hgt, e.size);
+            // the half of its slope that lies inside the shape is lit. The
+            // light follows the slope, which a large blur grown back from a
+            // coarser grid would leave in steps: the blur runs at full
+            // resolution, whatever the size.
+            box_blur(hgt, static_cast<int>(std::lround(e.size)));
         } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);

@@ -489,6 +489,27 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_GT(at(t, 12, 4)[0], 140);
 }
 
+TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
+    // A smooth inner bevel across a wide ramp: lit from above, the shade
+    // down the ramp changes by small steps that themselves change slowly,
+    // with no plateaus and jumps a coarse height field would leave.
+    for (const double size : {30.0, 60.0, 100.0}) {
+        SCOPED_TRACE(size);
+        Document d = Document::create(240, 240, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 240, 240}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {10, 10, 230, 230}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 100);
+        bevel.set("blur", pixels(size));
+        bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        std::vector<int> down;
+        for (int y = 11; y < 10 + static_cast<int>(size); ++y) down.push_back(at(r, 120, y)[0]);
+        for (std::size_t i = 2; i < down.size(); ++i)
+            EXPECT_LE(std::abs(down[i] - 2 * down[i - 1] + down[i - 2]), 2) << "at row " << 10 + i;
+    }
+}
+
 TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
     // A stroke and a spread shadow grow the layer's matte by a few pixels.
     // An antialiased disc draws them the same whether or not a checkered
