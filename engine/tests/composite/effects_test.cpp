@@ -489,6 +489,47 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_GT(at(t, 12, 4)[0], 140);
 }
 
+TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
+    // A grey square whose top and bottom rows are half covered, lit from
+    // above: the bevel shades the layer's own colour there, and the edge's
+    // coverage then mixes the shaded colour with the backdrop. Over white
+    // and over black the edge pixel so differs by the half the layer leaves
+    // open, whatever the shading. A bevel whose highlight is switched off
+    // (at 0%) still draws its shadow.
+    struct Case {
+        int row;  // the half-covered edge's row, lit or in shadow
+        const char* highlight_mode;
+        double highlight_opacity;
+        const char* shadow_mode;
+        double shadow_opacity;
+    } cases[] = {
+        {4, "Scrn", 60, "Mltp", 0},
+        {19, "Scrn", 0, "Mltp", 50},
+        {19, "Scrn", 0, "linearBurn", 40},
+        {4, "linearDodge", 30, "Mltp", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row));
+        auto edge = [&](std::uint8_t backdrop) {
+            Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+            solid(d, "backdrop", {0, 0, 24, 24}, {backdrop, backdrop, backdrop, 255});
+            Layer& l = solid(d, "grey", {4, 4, 20, 20}, {160, 160, 160, 255});
+            const PlaneFormat f{16, 16, 8};
+            std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+            for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(c.row - 4) * 16 + x] = 128;
+            l.set_channel(channel_id::transparency, f, std::move(alpha));
+            dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
+            bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
+            set_effects(l, {{"ebbl", std::move(bevel)}});
+            return at(Compositor(d).render(), 12, c.row)[0];
+        };
+        const int over_white = edge(255), over_black = edge(0);
+        EXPECT_NEAR(over_white - over_black, 127, 2);
+        // The shading shows: the edge is not the unshaded grey.
+        EXPECT_GT(std::abs(over_black - 80), 4);
+    }
+}
+
 TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
     // A smooth inner bevel across a wide ramp: lit from above, the shade
     // down the ramp changes by small steps that themselves change slowly,
