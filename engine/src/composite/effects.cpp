@@ -243,12 +243,9 @@ void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum) {
     }
 }
 
-// Three box passes each way whose radii add up to `size`: a bell-shaped
-// blur that reaches exactly `size` pixels.
-void box_blur(Plane& p, int total) {
-    if (total <= 0 || p.w == 0 || p.h == 0) return;
-    int radii[3] = {total / 3, total / 3, total / 3};
-    for (int i = 0; i < total % 3; ++i) ++radii[i];
+// Three box passes each way of these radii.
+void box_passes(Plane& p, const std::array<int, 3>& radii) {
+    if (p.w == 0 || p.h == 0) return;
     std::vector<float> line(static_cast<std::size_t>(p.w)), sum;
     Floats copy;
     for (int r : radii) {
@@ -260,6 +257,31 @@ void box_blur(Plane& p, int total) {
         }
         box_columns(p, r, copy, sum);
     }
+}
+
+// Three box passes each way whose radii add up to `size`: a bell-shaped
+// blur that reaches exactly `size` pixels.
+void box_blur(Plane& p, int total) {
+    if (total <= 0) return;
+    std::array<int, 3> radii = {total / 3, total / 3, total / 3};
+    for (int i = 0; i < total % 3; ++i) ++radii[static_cast<std::size_t>(i)];
+    box_passes(p, radii);
+}
+
+// Three box passes each way that spread as a Gaussian of `sigma` does:
+// of the two odd widths either side of the one that would, as many of the
+// narrower as bring the variance nearest sigma squared.
+void box_blur_spread(Plane& p, double sigma) {
+    if (!(sigma > 0)) return;
+    const double variance = sigma * sigma;
+    int narrow = static_cast<int>(std::sqrt(4 * variance + 1));
+    if (narrow % 2 == 0) --narrow;
+    const double wl = narrow;
+    const int many =
+        std::clamp(static_cast<int>(std::lround((12 * variance - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4))), 0, 3);
+    std::array<int, 3> radii{};
+    for (int i = 0; i < 3; ++i) radii[static_cast<std::size_t>(i)] = (i < many ? narrow : narrow + 2) / 2;
+    box_passes(p, radii);
 }
 
 int floor_div(int a, int k) {
@@ -1085,12 +1107,14 @@ struct Painter {
         Plane hgt = shape();
         const bool smooth_inner = e.bevel_style == 1 && !e.precise;
         if (smooth_inner) {
-            // Inner, smooth: the shape blurred by the size is the height;
-            // the half of its slope that lies inside the shape is lit. The
+            // Inner, smooth: the height is the shape blurred, spread as by
+            // a Gaussian whose deviation is this share of the size; the
+            // half of its slope that lies inside the shape is lit. The
             // light follows the slope, which a large blur grown back from a
             // coarser grid would leave in steps: the blur runs at full
             // resolution, whatever the size.
-            box_blur(hgt, static_cast<int>(std::lround(e.size)));
+            constexpr double smooth_spread = 0.415;
+            box_blur_spread(hgt, smooth_spread * e.size);
         } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);

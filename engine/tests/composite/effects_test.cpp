@@ -551,6 +551,46 @@ TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
     }
 }
 
+TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
+    // A smooth inner bevel's height is the layer's shape blurred as by a
+    // Gaussian whose deviation is 0.415 of the bevel's size. Across the top
+    // edge of a wide square lit from straight above, the slope at each
+    // distance from the edge is that Gaussian's, the height rising by the
+    // size at 100% depth, and the highlight the light it catches beyond a
+    // flat face's. (Three box passes stand for the Gaussian: further out
+    // their tails part from its by a few levels.)
+    constexpr double pi = 3.14159265358979323846;
+    struct Case {
+        double size;
+        std::vector<int> rows;  // distances into the shape from its edge, up to some 1.1 deviations
+    } cases[] = {
+        {10, {0, 2, 4}},
+        {40, {0, 8, 16}},
+        {100, {0, 15, 30, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Document d = Document::create(300, 300, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 300, 300}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {20, 20, 280, 280}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 0);
+        bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
+        bevel.set("blur", pixels(c.size));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        const double sigma = 0.415 * c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        for (const int row : c.rows) {
+            SCOPED_TRACE(row);
+            // The slope at the pixel's centre, times the height's rise.
+            const double t = (row + 0.5) / sigma;
+            const double slope = c.size * std::exp(-t * t / 2) / (sigma * std::sqrt(2 * pi));
+            const double light = (slope * lateral + lz) / std::sqrt(1 + slope * slope);
+            const double expected = 128 + 127 * std::max(0.0, (light - lz) / (1 - lz));
+            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 3);
+        }
+    }
+}
+
 TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
     // A stroke and a spread shadow grow the layer's matte by a few pixels.
     // An antialiased disc draws them the same whether or not a checkered
