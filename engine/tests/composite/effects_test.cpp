@@ -548,6 +548,12 @@ TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
         for (int y = 11; y < 10 + static_cast<int>(size); ++y) down.push_back(at(r, 120, y)[0]);
         for (std::size_t i = 2; i < down.size(); ++i)
             EXPECT_LE(std::abs(down[i] - 2 * down[i - 1] + down[i - 2]), 2) << "at row " << 10 + i;
+        // Drawn band by band, each band's light meets its neighbours'.
+        composite::CompositeOptions o;
+        o.band_rows = 7;
+        const Raster banded = Compositor(d, o).render();
+        for (int y = 0; y < 240; ++y)
+            for (const int x : {15, 120, 200}) ASSERT_NEAR(at(banded, x, y)[0], at(r, x, y)[0], 1) << x << "," << y;
     }
 }
 
