@@ -508,26 +508,46 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
         {19, "Scrn", 0, "linearBurn", 40},
         {4, "linearDodge", 30, "Mltp", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row));
-        auto edge = [&](std::uint8_t backdrop) {
-            Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-            solid(d, "backdrop", {0, 0, 24, 24}, {backdrop, backdrop, backdrop, 255});
-            Layer& l = solid(d, "grey", {4, 4, 20, 20}, {160, 160, 160, 255});
-            const PlaneFormat f{16, 16, 8};
-            std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-            for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(c.row - 4) * 16 + x] = 128;
-            l.set_channel(channel_id::transparency, f, std::move(alpha));
-            dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
-            bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
-            set_effects(l, {{"ebbl", std::move(bevel)}});
-            return at(Compositor(d).render(), 12, c.row)[0];
-        };
-        const int over_white = edge(255), over_black = edge(0);
-        EXPECT_NEAR(over_white - over_black, 127, 2);
-        // The shading shows: the edge is not the unshaded grey.
-        EXPECT_GT(std::abs(over_black - 80), 4);
-    }
+    // In CMYK the lightness is the black ink's absence (the file stores
+    // ink inverted; native rows give ink amounts).
+    const struct {
+        ColorMode mode;
+        int channels;
+    } modes[] = {{ColorMode::RGB, 3}, {ColorMode::Grayscale, 1}, {ColorMode::CMYK, 4}};
+    for (const auto& m : modes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row) + " in mode " +
+                         std::to_string(static_cast<int>(m.mode)));
+            const bool cmyk = m.mode == ColorMode::CMYK;
+            auto edge = [&](std::uint8_t backdrop) {
+                Document d = Document::create(24, 24, m.mode, 8, m.channels);
+                auto fill = [&](const char* name, const Rect& r, std::uint8_t lightness) -> Layer& {
+                    Layer& l = d.add_layer(name, r);
+                    const PlaneFormat f{r.width(), r.height(), 8};
+                    for (int ch = 0; ch < m.channels; ++ch)
+                        l.set_channel(static_cast<std::int16_t>(ch), f,
+                                      std::vector<std::uint8_t>(f.plane_bytes(), cmyk && ch < 3 ? 255 : lightness));
+                    l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+                    return l;
+                };
+                fill("backdrop", {0, 0, 24, 24}, backdrop);
+                Layer& l = fill("grey", {4, 4, 20, 20}, 160);
+                const PlaneFormat f{16, 16, 8};
+                std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+                for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(c.row - 4) * 16 + x] = 128;
+                l.set_channel(channel_id::transparency, f, std::move(alpha));
+                dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
+                bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
+                set_effects(l, {{"ebbl", std::move(bevel)}});
+                const Raster r = read_all(*Compositor(d).native_rows());
+                const std::uint8_t* px = r.row(c.row) + static_cast<std::size_t>(m.channels + 1) * 12;
+                return cmyk ? 255 - px[3] : px[0];
+            };
+            const int over_white = edge(255), over_black = edge(0);
+            EXPECT_NEAR(over_white - over_black, 127, 2);
+            // The shading shows: the edge is not the unshaded grey.
+            EXPECT_GT(std::abs(over_black - 80), 4);
+        }
 }
 
 TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
