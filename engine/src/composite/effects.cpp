@@ -273,12 +273,13 @@ void box_passes(Plane& p, const std::array<int, 3>& radii, int from = 0, int to 
 }
 
 // Three box passes each way whose radii add up to `size`: a bell-shaped
-// blur that reaches exactly `size` pixels.
-void box_blur(Plane& p, int total) {
+// blur that reaches exactly `size` pixels. Over rows [from, to) only, as
+// box_passes.
+void box_blur(Plane& p, int total, int from = 0, int to = -1) {
     if (total <= 0) return;
     std::array<int, 3> radii = {total / 3, total / 3, total / 3};
     for (int i = 0; i < total % 3; ++i) ++radii[static_cast<std::size_t>(i)];
-    box_passes(p, radii);
+    box_passes(p, radii, from, to);
 }
 
 // Three box passes each way that spread as a Gaussian of `sigma` does:
@@ -1127,16 +1128,19 @@ struct Painter {
                   y0 = std::max(0, static_cast<int>(area.top - padded.top) - around),
                   y1 = std::min(hgt.h, static_cast<int>(area.bottom - padded.top) + around);
         const bool smooth_inner = e.bevel_style == 1 && !e.precise;
+        // The rows the slope is taken over (a row either side of those
+        // lit), and how far the rounding of the other smooth heights reads
+        // around them. The light follows the slope, which a large blur
+        // grown back from a coarser grid would leave in steps: the height's
+        // blurs run at full resolution, whatever the size.
+        const int from = y0 - 1, to = y1 + 1;
+        const int rounding = !e.precise && !smooth_inner ? static_cast<int>(std::lround(e.size / 3)) : 0;
         if (smooth_inner) {
             // Inner, smooth: the height is the shape blurred, spread as by
             // a Gaussian whose deviation is this share of the size; the
-            // half of its slope that lies inside the shape is lit. The
-            // light follows the slope, which a large blur grown back from a
-            // coarser grid would leave in steps: the blur runs at full
-            // resolution, whatever the size.
+            // half of its slope that lies inside the shape is lit.
             constexpr double smooth_spread = 0.415;
-            // The slope is taken a row either side of those lit.
-            box_blur_spread(hgt, smooth_spread * e.size, y0 - 1, y1 + 1);
+            box_blur_spread(hgt, smooth_spread * e.size, from, to);
         } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);
@@ -1147,9 +1151,9 @@ struct Painter {
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::max(0.0, 1 - d.v[i] / std::max(1.0, e.size)));
         } else {
-            blur(hgt, e.size);
+            box_blur(hgt, static_cast<int>(std::lround(e.size)), from - rounding, to + rounding);
         }
-        if (!e.precise && !smooth_inner) blur(hgt, e.size / 3);
+        if (rounding > 0) box_blur(hgt, rounding, from, to);
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);

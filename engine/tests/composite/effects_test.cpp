@@ -551,30 +551,40 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
 }
 
 TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
-    // A smooth inner bevel across a wide ramp: lit from above, the shade
-    // down the ramp changes by small steps that themselves change slowly,
-    // with no plateaus and jumps a coarse height field would leave.
-    for (const double size : {30.0, 60.0, 100.0}) {
-        SCOPED_TRACE(size);
-        Document d = Document::create(240, 240, ColorMode::RGB, 8, 3);
-        solid(d, "white", {0, 0, 240, 240}, {255, 255, 255, 255});
-        Layer& l = solid(d, "grey", {10, 10, 230, 230}, {128, 128, 128, 255});
-        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 100);
-        bevel.set("blur", pixels(size));
-        bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
-        set_effects(l, {{"ebbl", std::move(bevel)}});
-        const Raster r = Compositor(d).render();
-        std::vector<int> down;
-        for (int y = 11; y < 10 + static_cast<int>(size); ++y) down.push_back(at(r, 120, y)[0]);
-        for (std::size_t i = 2; i < down.size(); ++i)
-            EXPECT_LE(std::abs(down[i] - 2 * down[i - 1] + down[i - 2]), 2) << "at row " << 10 + i;
-        // Drawn band by band, each band's light meets its neighbours'.
-        composite::CompositeOptions o;
-        o.band_rows = 7;
-        const Raster banded = Compositor(d, o).render();
-        for (int y = 0; y < 240; ++y)
-            for (const int x : {15, 120, 200}) ASSERT_NEAR(at(banded, x, y)[0], at(r, x, y)[0], 1) << x << "," << y;
-    }
+    // Smooth bevels and embosses across a wide straight edge, lit from
+    // above: down the slope the shade changes by small steps that
+    // themselves change slowly, with no plateaus and jumps a coarse height
+    // field would leave; drawn band by band, each band's light meets its
+    // neighbours'.
+    struct Case {
+        const char* style;
+        bool outside;  // the slope lies beyond the edge, else within it
+    } cases[] = {{"InrB", false}, {"Embs", false}, {"PlEb", false}, {"OtrB", true}};
+    for (const Case& c : cases)
+        for (const double size : {30.0, 60.0, 100.0}) {
+            SCOPED_TRACE(std::string(c.style) + " " + std::to_string(size));
+            constexpr int edge = 120;
+            Document d = Document::create(460, 460, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, 460, 460}, {255, 255, 255, 255});
+            Layer& l = solid(d, "grey", {edge, edge, 340, 340}, {128, 128, 128, 255});
+            dsc::Descriptor bevel = inner_bevel("Nrml", 100, 100);
+            bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
+            bevel.set("bvlS", dsc::Value::of_enum("BESl", c.style));
+            bevel.set("blur", pixels(size));
+            set_effects(l, {{"ebbl", std::move(bevel)}});
+            const Raster r = Compositor(d).render();
+            std::vector<int> down;
+            const int first = c.outside ? edge - static_cast<int>(size) + 2 : edge + 1;
+            for (int y = first; y < first + static_cast<int>(size) - 3; ++y) down.push_back(at(r, 230, y)[0]);
+            for (std::size_t i = 2; i < down.size(); ++i)
+                EXPECT_LE(std::abs(down[i] - 2 * down[i - 1] + down[i - 2]), 2) << "at row " << first + i;
+            composite::CompositeOptions o;
+            o.band_rows = 7;
+            const Raster banded = Compositor(d, o).render();
+            for (int y = 0; y < 460; ++y)
+                for (const int x : {125, 230, 335})
+                    ASSERT_NEAR(at(banded, x, y)[0], at(r, x, y)[0], 1) << x << "," << y;
+        }
 }
 
 TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
