@@ -100,6 +100,7 @@ dsc::Descriptor inner_bevel(const char* highlight_mode, double highlight_opacity
     bevel.set("uglg", dsc::Value::of_bool(false));
     bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
     bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+    bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
     bevel.set("blur", pixels(4));
     return bevel;
 }
@@ -568,7 +569,6 @@ TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
             solid(d, "white", {0, 0, 460, 460}, {255, 255, 255, 255});
             Layer& l = solid(d, "grey", {edge, edge, 340, 340}, {128, 128, 128, 255});
             dsc::Descriptor bevel = inner_bevel("Nrml", 100, 100);
-            bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
             bevel.set("bvlS", dsc::Value::of_enum("BESl", c.style));
             bevel.set("blur", pixels(size));
             set_effects(l, {{"ebbl", std::move(bevel)}});
@@ -610,7 +610,6 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
         solid(d, "white", {0, 0, 300, 300}, {255, 255, 255, 255});
         Layer& l = solid(d, "grey", {20, 20, 280, 280}, {128, 128, 128, 255});
         dsc::Descriptor bevel = inner_bevel("Nrml", 100, 0);
-        bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
         bevel.set("blur", pixels(c.size));
         set_effects(l, {{"ebbl", std::move(bevel)}});
         const Raster r = Compositor(d).render();
