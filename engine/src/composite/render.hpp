@@ -138,8 +138,12 @@ private:
     // covers wholly: coats beneath such pixels are not drawn. `over`, when
     // given, is the coverage of the pixels blended next at `over_fill`:
     // coats of the share of each pixel they take beside those pixels.
+    // Which of a stage's coats to draw: all, only those that colour the
+    // layer's own pixels, or only the others.
+    enum class Coats : std::uint8_t { All, WithinShape, Beside };
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1);
+                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1,
+                      Coats which = Coats::All);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
