@@ -575,7 +575,10 @@ struct Builder {
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }
-        stroke_note(n, l);
+        // Photoshop rasterises a shape's outline and its vector stroke
+        // together into the layer's channels: stored pixels hold the
+        // stroke already, and only a layer that keeps none lacks it.
+        if (l.bounds().empty()) stroke_note(n, l);
         for (int c = 0; c < plan.channels && c < static_cast<int>(n.color.size()); ++c)
             n.color[static_cast<std::size_t>(c)] = l.channel(static_cast<std::int16_t>(c));
         n.alpha = l.channel(psd::channel_id::transparency);
