@@ -125,6 +125,10 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 // How far beyond the area one effect reads or draws.
 int effect_reach(const FxParams& e);
 
+// How far the box a stroke's aligned gradient spans reaches beyond the
+// layer's: the stroke's outer width, in whole pixels.
+int stroke_box_growth(const FxParams& e);
+
 // How far an effect lit from `angle` at `distance` moves the shape.
 std::pair<int, int> light_offset(double angle, double distance);
 

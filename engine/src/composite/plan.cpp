@@ -337,15 +337,17 @@ struct Builder {
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
-            // A gradient overlay on a pixel layer spans the pixels at least
-            // half covered (a gradient stroke keeps the stored bounds, as
-            // Photoshop's merged images show).
+            // A gradient overlay or stroke on a pixel layer spans the
+            // pixels at least half covered (the stroke's grown by its outer
+            // width), as Photoshop's merged images show.
             std::optional<std::optional<psd::Rect>> covered;
-            for (FxParams& e : fx.effects)
-                if (e.gradient && e.geometry.align && e.kind == FxKind::GradientOverlay) {
-                    if (!covered) covered = covered_box(l);
-                    if (*covered) e.geometry.box = **covered;
-                }
+            for (FxParams& e : fx.effects) {
+                if (!e.gradient || !e.geometry.align) continue;
+                if (e.kind != FxKind::GradientOverlay && e.kind != FxKind::Stroke) continue;
+                if (!covered) covered = covered_box(l);
+                if (*covered)
+                    e.geometry.box = e.kind == FxKind::Stroke ? inflate(**covered, stroke_box_growth(e)) : **covered;
+            }
         }
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
         // A layer at full fill in the normal mode hides its shadow as far

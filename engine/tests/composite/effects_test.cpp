@@ -1016,6 +1016,90 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
         }
 }
 
+TEST(LayerEffects, AStrokeTakesTheShapeAsAnEightBitMaskHoldsIt) {
+    // 1 px black strokes about a red 16-bit layer over white. A pixel the
+    // shape covers to within half a level of 8 bits of all or of none is
+    // covered wholly or not at all: no sliver of the outside (inside) or of
+    // the shape (outside) lies in it for the stroke to grow from. One a
+    // whole level off keeps its edge, and the stroke grows from it.
+    struct Case {
+        const char* style;
+        bool block;         // the spot lies within a wholly covered block
+        std::uint16_t spot;  // its coverage, at (5, 5)
+        Pixel want;          // there
+    };
+    const Case cases[] = {
+        {"InsF", true, 65500, {255, 0, 0, 255}},          // 0.4 of a level short of all
+        {"InsF", true, 65535 - 257, {1, 0, 0, 255}},      // a level short: stroked
+        {"OutF", false, 30, {255, 255, 255, 255}},        // 0.1 of a level: clear
+        {"OutF", false, 257, {1, 0, 0, 255}},             // a level: stroked around
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.spot));
+        Document d = Document::create(12, 12, ColorMode::RGB, 16, 3);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {0, 0, 12, 12}, {255, 0, 0, 255});
+        const PlaneFormat f{12, 12, 16};
+        std::vector<std::uint16_t> alpha(144, 0);
+        if (c.block)
+            for (int y = 2; y < 10; ++y)
+                for (int x = 2; x < 10; ++x) alpha[static_cast<std::size_t>(y) * 12 + x] = 65535;
+        alpha[5 * 12 + 5] = c.spot;
+        std::vector<std::uint8_t> bytes(f.plane_bytes());
+        std::memcpy(bytes.data(), alpha.data(), bytes.size());
+        red.set_channel(channel_id::transparency, f, std::move(bytes));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(1));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(at(r, 5, 5)[i], c.want[i], 2) << i;
+    }
+}
+
+TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
+    // A 1 px black-to-white stroke outside a grey layer, aligned with it,
+    // along x. Its box is the pixels the layer covers at least half, grown
+    // by the stroke's width; the line runs between whole pixels, each
+    // pixel taking its value at its top-left corner. Without a faint
+    // column the box spans columns 1..10, from x = 1 to 11: column 10
+    // takes 0.9 of the way, column 6 half. With the first column faint it
+    // spans columns 2..10: 8/9 and 4/9 of the way.
+    namespace ts = vemora::engine::testing;
+    struct Case {
+        bool faint;
+        double right, middle;  // shares of the way at (10, 5) and (6, 1)
+    };
+    for (const Case& c : {Case{false, 0.9, 0.5}, Case{true, 8 / 9.0, 4 / 9.0}}) {
+        SCOPED_TRACE(c.faint);
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
+        if (c.faint) {
+            const PlaneFormat f{8, 8, 8};
+            std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+            for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
+            l.set_channel(channel_id::transparency, f, std::move(alpha));
+        }
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "GrFl"));
+        s.set("Sz  ", pixels(1));
+        s.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                          {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                          {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
+        s.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+        s.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+        s.set("Algn", dsc::Value::of_bool(true));
+        s.set("Scl ", percent(100));
+        set_effects(l, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_NEAR(at(r, 10, 5)[0], c.right * 255, 1.5);
+        EXPECT_NEAR(at(r, 6, 1)[0], c.middle * 255, 1.5);
+    }
+}
+
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
