@@ -63,6 +63,15 @@ dsc::Descriptor effect(const char* id, dsc::Value color) {
     return e;
 }
 
+// A stroke of one colour, `size` px wide, at `style` (InsF, CtrF, OutF).
+dsc::Descriptor solid_stroke(const char* style, double size, dsc::Value color) {
+    dsc::Descriptor s = effect("FrFX", std::move(color));
+    s.set("Styl", dsc::Value::of_enum("FStl", style));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(size));
+    return s;
+}
+
 dsc::Descriptor shadow(const char* id, double angle, double distance, double size) {
     dsc::Descriptor e = effect(id, rgb(0, 0, 0));
     e.set("uglg", dsc::Value::of_bool(false));
@@ -939,11 +948,7 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
         std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
         for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 9 + 8] = inside ? 102 : 153;
         red.set_channel(channel_id::transparency, f, std::move(alpha));
-        dsc::Descriptor s = effect("FrFX", rgb(255, 255, 255));
-        s.set("Styl", dsc::Value::of_enum("FStl", style));
-        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
-        s.set("Sz  ", pixels(2));
-        set_effects(red, {{"FrFX", std::move(s)}});
+        set_effects(red, {{"FrFX", solid_stroke(style, 2, rgb(255, 255, 255))}});
         const Raster r = Compositor(d).render();
         if (inside) {
             EXPECT_NEAR(at(r, 10, 6)[1], 0.6 * 255, 4);  // 60% white over red
@@ -1006,11 +1011,7 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
                 for (int y = 0; y < 12; ++y)
                     for (int x = 18; x < 40; ++x) set(x, y, (x + y) % 2 ? 255 : 0);
             red.set_channel(channel_id::transparency, f, std::move(alpha));
-            dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
-            s.set("Styl", dsc::Value::of_enum("FStl", c.style));
-            s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
-            s.set("Sz  ", pixels(1));
-            set_effects(red, {{"FrFX", std::move(s)}});
+            set_effects(red, {{"FrFX", solid_stroke(c.style, 1, rgb(0, 0, 0))}});
             const Raster r = Compositor(d).render();
             for (const Spot& p : c.red) EXPECT_NEAR(at(r, p.x, p.y)[0], p.v, 2) << p.x << "," << p.y;
         }
@@ -1048,15 +1049,42 @@ TEST(LayerEffects, AStrokeTakesTheShapeAsAnEightBitMaskHoldsIt) {
         std::vector<std::uint8_t> bytes(f.plane_bytes());
         std::memcpy(bytes.data(), alpha.data(), bytes.size());
         red.set_channel(channel_id::transparency, f, std::move(bytes));
-        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
-        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
-        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
-        s.set("Sz  ", pixels(1));
-        set_effects(red, {{"FrFX", std::move(s)}});
+        set_effects(red, {{"FrFX", solid_stroke(c.style, 1, rgb(0, 0, 0))}});
         const Raster r = Compositor(d).render();
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(at(r, 5, 5)[i], c.want[i], 2) << i;
     }
 }
+
+namespace {
+
+// A grey layer at rows and columns 2..9 of a white 12 x 12 document, its
+// first column faint (covered 20 of 255) where asked.
+Layer& grey_square(Document& d, bool faint_column) {
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
+    if (faint_column) {
+        const PlaneFormat f{8, 8, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+    }
+    return l;
+}
+
+// Paints effect `e` with a black-to-white linear gradient along x, aligned
+// with the layer.
+void paint_black_to_white(dsc::Descriptor& e) {
+    namespace ts = vemora::engine::testing;
+    e.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                      {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                      {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
+    e.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+    e.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    e.set("Algn", dsc::Value::of_bool(true));
+    e.set("Scl ", percent(100));
+}
+
+}  // namespace
 
 TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
     // A 1 px black-to-white stroke outside a grey layer, aligned with it,
@@ -1066,7 +1094,6 @@ TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
     // column the box spans columns 1..10, from x = 1 to 11: column 10
     // takes 0.9 of the way, column 6 half. With the first column faint it
     // spans columns 2..10: 8/9 and 4/9 of the way.
-    namespace ts = vemora::engine::testing;
     struct Case {
         bool faint;
         double right, middle;  // shares of the way at (10, 5) and (6, 1)
@@ -1074,25 +1101,12 @@ TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
     for (const Case& c : {Case{false, 0.9, 0.5}, Case{true, 8 / 9.0, 4 / 9.0}}) {
         SCOPED_TRACE(c.faint);
         Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
-        Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
-        if (c.faint) {
-            const PlaneFormat f{8, 8, 8};
-            std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-            for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
-            l.set_channel(channel_id::transparency, f, std::move(alpha));
-        }
+        Layer& l = grey_square(d, c.faint);
         dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
         s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
         s.set("PntT", dsc::Value::of_enum("FrFl", "GrFl"));
         s.set("Sz  ", pixels(1));
-        s.set("Grad", dsc::Value::of_object(ts::stops_gradient(
-                          {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
-                          {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
-        s.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
-        s.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
-        s.set("Algn", dsc::Value::of_bool(true));
-        s.set("Scl ", percent(100));
+        paint_black_to_white(s);
         set_effects(l, {{"FrFX", std::move(s)}});
         const Raster r = Compositor(d).render();
         EXPECT_NEAR(at(r, 10, 5)[0], c.right * 255, 1.5);
@@ -1412,22 +1426,10 @@ TEST(LayerEffects, AGradientOverlayAlignsWithThePixelsAtLeastHalfCovered) {
     // A layer whose left column is faint: a black-to-white overlay aligned
     // with the layer runs across the seven columns that are covered, not
     // across the faint margin too.
-    namespace ts = vemora::engine::testing;
     Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
-    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
-    const PlaneFormat f{8, 8, 8};
-    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
-    l.set_channel(channel_id::transparency, f, std::move(alpha));
+    Layer& l = grey_square(d, true);
     dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
-    overlay.set("Grad", dsc::Value::of_object(ts::stops_gradient(
-                            {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
-                            {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
-    overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
-    overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
-    overlay.set("Algn", dsc::Value::of_bool(true));
-    overlay.set("Scl ", percent(100));
+    paint_black_to_white(overlay);
     set_effects(l, {{"GrFl", std::move(overlay)}});
     const Raster r = Compositor(d).render();
     EXPECT_NEAR(at(r, 3, 5)[0], 0, 1);
