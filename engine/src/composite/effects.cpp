@@ -804,6 +804,10 @@ struct Painter {
     // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
+        const auto coat = [&](FxCoat c) {
+            c.replaces_layer = e.kind == FxKind::Stroke;
+            this->coat(c);
+        };
         if (e.glow_gradient) {
             glow_colors(e, p, seed, over_area);
             coat({mode, opacity, &color, out.data(), &colors, used});

@@ -186,6 +186,10 @@ struct FxCoat {
     // The storage of `coverage` (when not null), which whoever keeps the
     // coat may take, leaving storage of its own in its place.
     Floats* storage = nullptr;
+    // The coat takes the layer's place where it lies (a stroke): within the
+    // layer's shape, what lies beneath the layer shows through it, not the
+    // layer's pixels and its other interior effects.
+    bool replaces_layer = false;
 };
 
 // Planes of floats given back once used and taken again, rather than

@@ -37,6 +37,7 @@ struct KeptCoat {
     float opacity = 1;
     const FxColor* color = nullptr;
     bool within_shape = false;
+    bool replaces_layer = false;
     bool has_colors = false;
     psd::Rect used;
     Floats coverage;
@@ -139,7 +140,10 @@ private:
     // given, is the coverage of the pixels blended next at `over_fill`:
     // coats of the share of each pixel they take beside those pixels.
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1);
+                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1,
+                      const Tile* beneath = nullptr);
+    void paint_coat(const FxCoat& coat, const KeptCoat& kc, std::size_t offset, const psd::Rect& a, Tile& work,
+                    const float* hidden);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,

@@ -1114,6 +1114,41 @@ TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
     }
 }
 
+TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
+    // A 1 px stroke inside a red square over white (2 px when centred):
+    // within the square, the stroke replaces the layer, so that what shows
+    // through a faded stroke, or what a stroke in another mode blends
+    // with, is the white beneath, not the red; the square's middle stays
+    // red.
+    struct Case {
+        const char* style;
+        double size, opacity;
+        const char* mode;
+        int grey;         // the stroke's colour: (0, 255, 0) when 0
+        Pixel edge;       // (4, 5), the square's first column
+        Pixel beside;     // (3, 5), just outside it
+    };
+    const Pixel white{255, 255, 255, 255};
+    const Case cases[] = {
+        {"InsF", 1, 50, "Nrml", 0, {128, 255, 128, 255}, white},
+        {"CtrF", 2, 50, "Nrml", 0, {128, 255, 128, 255}, {128, 255, 128, 255}},
+        {"InsF", 1, 100, "Mltp", 128, {128, 128, 128, 255}, white},
+        {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity));
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor s = solid_stroke(c.style, c.size, c.grey ? rgb(c.grey, c.grey, c.grey) : rgb(0, 255, 0));
+        s.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
+        s.set("Opct", percent(c.opacity));
+        set_effects(*red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, want] : {std::pair{4, c.edge}, std::pair{3, c.beside}, std::pair{5, Pixel{255, 0, 0, 255}}})
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(at(r, x, 5)[i], want[i], 1) << x << " channel " << i;
+    }
+}
+
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
