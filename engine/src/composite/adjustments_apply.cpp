@@ -361,49 +361,32 @@ Pixel vibrance(const psd::VibranceSettings& v) {
     };
 }
 
-// Colour balance: each tonal range moves a channel by its setting (in
-// levels at full weight) times the range's weight at that channel's own
-// value, raising and lowering weighed apart: a highlights raise and a
-// shadows lowering act almost fully everywhere but near black (near
-// white for the shadows), while the midtones, a highlights lowering and
-// a shadows raise act most about the middle and not at all at black or
-// white. The ranges act one after another (shadows, midtones,
-// highlights), each on what the one before left; with luminosity kept
-// the pixel's lightness is restored.
-class BalanceWeights {
-public:
-    // The weight of a range at a value (0..1) for a raise or a lowering.
-    static double shadows(double v, bool raise) { return raise ? middle(v) : steep(1 - v); }
-    static double midtones(double v) { return middle(v); }
-    static double highlights(double v, bool raise) { return raise ? steep(v) : middle(v); }
-
-private:
-    // 0.075 at 0, 0.875 at a quarter of the scale, 0.96 at half, 1.07 at 1.
-    static double steep(double v) { return 1.075 - 1 / (v * 255 / 16 + 1); }
-    // 0.667 at the middle, 0 at both ends.
-    static double middle(double v) {
-        const double t = (v * 255 - 127) / 127;
-        return 0.667 * (1 - t * t);
-    }
-};
+// Colour balance: each tonal range moves a channel by its setting, in
+// levels at full weight, weighed at that channel's own value. The
+// weights part the scale between the ranges: the shadows' falls from
+// full at black to nothing at the middle, the midtones' rises from
+// nothing at black to full at the middle and falls to nothing at white,
+// the highlights' rises from nothing at the middle to full at white. So
+// the three sum to one everywhere, and one setting given to every range
+// moves every value alike. With luminosity kept, the pixel's luminosity
+// is restored by moving its channels alike.
+std::array<double, 3> balance_weights(double v) {
+    v = clamp01(v);
+    return {std::max(0.0, 1 - 2 * v), 1 - std::fabs(2 * v - 1), std::max(0.0, 2 * v - 1)};
+}
 
 Pixel color_balance(const psd::ColorBalanceBlock& b) {
     const auto r = b.ranges;
     const bool keep = b.preserve_luminosity != 0;
     return [=](double* c) {
-        const double l = to_hsl(c).l;
+        const double l = luma(c);
         for (std::size_t i = 0; i < 3; ++i) {
-            double v = c[i];
-            const double s = r[0][i], m = r[1][i], h = r[2][i];
-            v = clamp01(v + s * BalanceWeights::shadows(v, s > 0) / 255);
-            v = clamp01(v + m * BalanceWeights::midtones(v) / 255);
-            v = clamp01(v + h * BalanceWeights::highlights(v, h > 0) / 255);
-            c[i] = v;
+            const std::array<double, 3> w = balance_weights(c[i]);
+            c[i] = clamp01(c[i] + (r[0][i] * w[0] + r[1][i] * w[1] + r[2][i] * w[2]) / 255);
         }
         if (keep) {
-            Hsl x = to_hsl(c);
-            x.l = l;
-            from_hsl(x, c);
+            set_luma(c, l);
+            for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);
         }
     };
 }

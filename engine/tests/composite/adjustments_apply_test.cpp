@@ -539,8 +539,8 @@ TEST(Adjustments, EveryKindAppliesInEveryModeAndDepth) {
     // Each of the seventeen changes a coloured pixel in each colour mode at
     // each depth Photoshop has for it (32 bits: RGB and gray). In gray a
     // neutral pixel has no colour for vibrance, black and white or the
-    // reds of selective colour to act on, and a photo filter that keeps
-    // luminosity keeps its gray.
+    // reds of selective colour to act on, and a photo filter or a colour
+    // balance that keeps luminosity keeps its gray.
     psd::LevelsBlock levels;
     levels.records[0] = {10, 240, 5, 250, 120};
     psd::ExposureBlock exposure;
@@ -555,7 +555,8 @@ TEST(Adjustments, EveryKindAppliesInEveryModeAndDepth) {
         {"brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, false, false}},
     };
     for (auto& k : colour_changes()) kinds.push_back(k);
-    const std::vector<std::string> need_colour = {"vibrance", "black and white", "selective color", "photo filter"};
+    const std::vector<std::string> need_colour = {"vibrance", "black and white", "selective color", "photo filter",
+                                                  "color balance"};
     struct Mode {
         ColorMode mode;
         int channels;

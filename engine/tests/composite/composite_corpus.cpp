@@ -86,9 +86,11 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas (mean 5.0, 14% of samples more than 8 levels off): "
-     "colour balance takes the tonal layers' black (42) to 47, 46, 37 and white (209) to 227, 208, 194 where "
-     "Photoshop gives 45, 42, 30 and 230, 207, 200; reds and magentas come out with blue up to 25 levels low"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 4.4, 9.6% of samples more than 8 levels off): "
+     "the reds reaching the colour balance (levels clip them) need blue about 15 levels higher and their hue some "
+     "degrees nearer magenta than the layers beneath give, which no balance of these settings (blue lowered in "
+     "every range) can add; the white background reaches it 3 levels darker than Photoshop's luminosity shows "
+     "(228, 204, 196 where Photoshop gives 230, 207, 200)"},
 };
 
 // Files checked a second time with their shape layers drawn from their

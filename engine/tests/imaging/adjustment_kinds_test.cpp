@@ -337,9 +337,12 @@ TEST(AdjustmentKinds, ColourKindsInEveryMode) {
 }
 
 TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
-    // Colour balance: each range moves each channel by its weight at that
-    // channel's value, range after range; the midtones' weight at 128 is
-    // 0.667, so +100 lifts red there by 66.7 levels. Photo filter: each
+    // Colour balance: each range moves each channel by its setting in
+    // levels times its weight at that channel's value (shadows 1 - 2v,
+    // midtones 1 - |2v - 1|, highlights 2v - 1, none below zero), so +100
+    // in the midtones lifts red at 128 by 99.6 levels and at 200 by 43.1;
+    // with luminosity kept, the channels then move alike back to the
+    // pixel's luminosity. Photo filter: each
     // channel's light times 1 - density + density x the filter's light;
     // with luminosity kept, divided by what it passes of white's luminance
     // (here 0.6828), so that gray keeps its luminance and takes the
@@ -362,16 +365,16 @@ TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
     orange_kept.preserve_luminosity = 1;
     const std::vector<Kind> kinds = {
         {"colour balance, midtones to red", mid_red,
-         {{{128, 128, 128}, {194.7, 128, 128}}, {{200, 40, 60}, {244.66, 40, 60}}}, 0.6, false},
+         {{{128, 128, 128}, {227.61, 128, 128}}, {{200, 40, 60}, {243.14, 40, 60}}}, 0.6, false},
         {"colour balance, every range", mixed,
-         {{{209, 209, 209}, {210.84, 207.96, 199.85}},
-          {{42, 42, 42}, {42.17, 40.78, 33.06}},
-          {{30, 160, 220}, {29.13, 158.22, 212.07}}},
+         {{{209, 209, 209}, {213.25, 204.69, 203.84}},
+          {{42, 42, 42}, {42.61, 44.66, 35.68}},
+          {{30, 160, 220}, {29.29, 160.69, 215.35}}},
          0.6, false},
         {"colour balance, luminosity kept", mixed_kept,
-         {{{209, 209, 209}, {214.09, 211.42, 203.91}},
-          {{42, 42, 42}, {47.09, 45.53, 36.91}},
-          {{30, 160, 220}, {30.19, 163.99, 219.81}}},
+         {{{209, 209, 209}, {215.08, 206.53, 205.67}},
+          {{42, 42, 42}, {41.55, 43.6, 34.63}},
+          {{30, 160, 220}, {29.61, 161, 215.67}}},
          0.6, false},
         {"photo filter", orange, {{{200, 100, 50}, {200, 78.59, 33.94}}, {{128, 128, 128}, {128, 101.33, 92.37}}}, 0.6, false},
         {"photo filter, luminosity kept", orange_kept,
@@ -384,12 +387,15 @@ TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
 }
 
 TEST(AdjustmentKinds, ColourBalanceThenPhotoFilterAsPhotoshopDrewThem) {
-    // Measured in a Photoshop document: white, darkened to gray 209 by the
-    // layers beneath, then a colour balance of every range with luminosity
-    // kept, then the warming filter (Lab 67.06, 32, 120) at 25% with
-    // luminosity kept, came out 230, 207, 200. Blue is what a filter
-    // mixed by encoded value gets wrong (179); red what one restoring
-    // each pixel's luminosity after the filter gets wrong (225).
+    // Measured in a Photoshop document: white and black, taken to grays
+    // 209 and 42 by the layers beneath, then a colour balance of every
+    // range with luminosity kept, then the warming filter (Lab 67.06, 32,
+    // 120) at 25% with luminosity kept, came out 230, 207, 200 and 45, 42,
+    // 30. The gray's own value weighs the ranges: the light gray takes
+    // highlights and midtones, red up and blue down; the dark one shadows
+    // and midtones, blue down most. Blue is what a filter mixed by
+    // encoded value gets wrong (179); red what one restoring each pixel's
+    // luminosity after the filter gets wrong (225).
     psd::ColorBalanceBlock balance;
     balance.ranges = {{{-4, 2, -5}, {10, 4, -9}, {1, -9, -3}}};
     psd::PhotoFilterBlock warming;
@@ -397,12 +403,17 @@ TEST(AdjustmentKinds, ColourBalanceThenPhotoFilterAsPhotoshopDrewThem) {
     warming.color_space = 7;
     warming.components = {6706, 3200, 12000, 0};
     warming.density = 25;
-    for (int depth : {8, 16, 32}) {
-        const Levels got = run(warming, ColorMode::RGB, depth, run(balance, ColorMode::RGB, depth, {209, 209, 209}));
-        EXPECT_NEAR(got[0], 230, 4) << depth;
-        EXPECT_NEAR(got[1], 207, 4) << depth;
-        EXPECT_NEAR(got[2], 200, 7) << depth;
-    }
+    struct Seen {
+        double in;
+        Levels out;
+    };
+    for (const Seen& s : {Seen{209, {230, 207, 200}}, Seen{42, {45, 42, 30}}})
+        for (int depth : {8, 16, 32}) {
+            const Levels got = run(warming, ColorMode::RGB, depth, run(balance, ColorMode::RGB, depth, {s.in, s.in, s.in}));
+            EXPECT_NEAR(got[0], s.out[0], 4) << s.in << ", " << depth;
+            EXPECT_NEAR(got[1], s.out[1], 4) << s.in << ", " << depth;
+            EXPECT_NEAR(got[2], s.out[2], s.in > 128 ? 7 : 4) << s.in << ", " << depth;
+        }
 }
 
 // A hue/saturation record of its master values and six ranges (borders,
@@ -524,10 +535,10 @@ TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(run(vibrance, mode, depth, {90, 90, 90, 90})[static_cast<std::size_t>(i)], 90, 0.01);
             const Levels near = run(vibrance, mode, depth, {91, 90, 90, 90});
             EXPECT_NEAR(near[0] - near[1], 53, 1);
-            // Colour balance keeps lightness and moves the midtones to red.
+            // Colour balance keeps luminosity and moves the midtones to red.
             const Levels mid = run(balance, mode, depth, {128, 128, 128});
             EXPECT_GT(mid[0], mid[1] + 10);
-            EXPECT_NEAR((std::max({mid[0], mid[1], mid[2]}) + std::min({mid[0], mid[1], mid[2]})) / 2, 128, 1.5);
+            EXPECT_NEAR(luma(mid), 128, 1.5);
             // A full red filter keeps red and takes green and blue.
             const Levels seen = run(red_filter, mode, depth, {200, 100, 50});
             EXPECT_NEAR(seen[0], 200, 0.6);
