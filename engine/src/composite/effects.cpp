@@ -1050,8 +1050,9 @@ struct Painter {
     // covers beside the shape, drawn beneath the layer's pixels (where they
     // are partly transparent, it shows through them as far as it covers).
     // Within the shape (Interior): what lies outside the shape grown
-    // inwards by the inner width (by straight distances, which its slanted
-    // edges follow), less what lies outside, colouring the layer's pixels.
+    // inwards by the inner width (by chamfer lengths too, as the merged
+    // images of slanted edges show), less what lies outside, colouring the
+    // layer's pixels.
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
         Plane p = copied(original);
@@ -1074,7 +1075,7 @@ struct Painter {
         } else {
             auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
             for (float& v : p.v) v = outside(v);
-            grow(p, inner, nullptr, true);
+            grow(p, inner, nullptr, true, true);
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;

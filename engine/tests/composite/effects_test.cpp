@@ -351,6 +351,30 @@ TEST(LayerEffects, AnOutsideStrokeRoundsCornersAsPhotoshopDoes) {
     }
 }
 
+TEST(LayerEffects, AnInsideStrokeGrowsByChamferLengthsToo) {
+    // A 3 px black stroke inside a red block about a clear pixel at
+    // (10, 10): it rounds about the hole as an outside stroke rounds about
+    // a corner, one pixel across and three in covering 195 of 255, two
+    // across 90 (by straight distances it would cover 214 and 100).
+    Document d = Document::create(20, 20, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 20, 20}, {255, 255, 255, 255});
+    Layer& red = solid(d, "red", {0, 0, 20, 20}, {255, 0, 0, 255});
+    const PlaneFormat f{20, 20, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    alpha[10 * 20 + 10] = 0;
+    red.set_channel(channel_id::transparency, f, std::move(alpha));
+    set_effects(red, {{"FrFX", solid_stroke("InsF", 3, rgb(0, 0, 0))}});
+    const Raster r = Compositor(d).render();
+    struct Case {
+        int x, y, covered;
+    };
+    for (const Case c : {Case{10, 13, 255}, Case{11, 13, 195}, Case{13, 11, 195}, Case{12, 13, 90}, Case{7, 8, 90},
+                         Case{10, 14, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_NEAR(at(r, c.x, c.y)[0], 255 - c.covered, 1);
+    }
+}
+
 TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     // A red square covered half everywhere, over white, with a 2 px green
     // stroke. Every pixel the layer covers at all is the shape's edge,
