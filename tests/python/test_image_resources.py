@@ -391,6 +391,24 @@ class NewBlockTest(unittest.TestCase):
         with self.assertRaises(RuntimeError):
             block.save(None)
 
+    def test_a_name_is_refused_where_it_is_set_when_its_length_byte_cannot_hold_it(self):
+        block = R.GlobalAngleResource()
+        block.global_angle = -30
+        longest = "\u00e9" + "n" * 254  # Latin-1, one byte each
+        block.name = longest
+        self.assertEqual((block.name, block.size), (longest, 4 + 2 + 256 + 4 + 4))
+        stream = io.BytesIO()
+        block.save(StreamContainer(stream))
+        self.assertEqual(stream.getvalue()[:8], b"8BIM\x04\x0d\xff\xe9")
+        self.assertEqual(len(stream.getvalue()), block.size)
+        for bad, message in (("n" * 256, "at most 255"), ("\u0100", "Latin-1")):
+            with self.subTest(bad=bad[:3]):
+                with self.assertRaises(RuntimeError) as cm:
+                    block.name = bad
+                self.assertIn("ArgumentException", str(cm.exception))
+                self.assertIn(message, str(cm.exception))
+                self.assertEqual(block.name, longest)  # a refused name leaves the block as it was
+
     def test_values_round_trip(self):
         flags = R.PrintFlagsResource()
         flags.center_crop_mark = 200

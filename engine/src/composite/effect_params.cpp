@@ -268,7 +268,10 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
             if (!fx.flag(Item::Enabled) || !fx.flag(Item::Present)) continue;
             FxParams p;
             if (read_effect(fx, cx, p)) {
-                if (p.opacity > 0) out.effects.push_back(p);
+                // A bevel draws its shadow at the shadow's own opacity,
+                // however faint its highlight.
+                const bool shows = p.opacity > 0 || (k.kind == FxKind::BevelEmboss && p.shadow_opacity > 0);
+                if (shows) out.effects.push_back(p);
             } else if (std::find(out.unrendered.begin(), out.unrendered.end(), k.name) == out.unrendered.end()) {
                 out.unrendered.emplace_back(k.name);
             }

@@ -218,48 +218,85 @@ void box_line(const float* in, float* out, int length, std::size_t step, int r) 
 }
 
 // One box pass of radius r down the columns of a plane, row by row (which
-// keeps to memory order), zero beyond its top and bottom.
-void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum) {
+// keeps to memory order), zero beyond its top and bottom: into rows
+// [from, to) only, from the rows they reach.
+void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum, int from, int to) {
     const std::size_t w = static_cast<std::size_t>(p.w);
-    copy = p.v;
+    const int first = std::max(0, from - r), last = std::min(p.h, to + r);
+    copy.resize(static_cast<std::size_t>(last - first) * w);
+    std::copy(p.v.begin() + static_cast<std::ptrdiff_t>(first * w), p.v.begin() + static_cast<std::ptrdiff_t>(last * w),
+              copy.begin());
     sum.assign(w, 0.0f);
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y) * w; };
-    for (int y = 0; y <= r && y < p.h; ++y) {
+    auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y - first) * w; };
+    for (int y = first; y <= from + r && y < last; ++y) {
         const float* in = row(y);
         for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
     }
-    for (int y = 0; y < p.h; ++y) {
+    for (int y = from; y < to; ++y) {
         float* out = p.v.data() + static_cast<std::size_t>(y) * w;
         for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
-        if (y + r + 1 < p.h) {
+        if (y + r + 1 < last) {
             const float* in = row(y + r + 1);
             for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
         }
-        if (y - r >= 0) {
+        if (y - r >= first) {
             const float* in = row(y - r);
             for (std::size_t x = 0; x < w; ++x) sum[x] -= in[x];
         }
     }
 }
 
-// Three box passes each way whose radii add up to `size`: a bell-shaped
-// blur that reaches exactly `size` pixels.
-void box_blur(Plane& p, int total) {
-    if (total <= 0 || p.w == 0 || p.h == 0) return;
-    int radii[3] = {total / 3, total / 3, total / 3};
-    for (int i = 0; i < total % 3; ++i) ++radii[i];
+// Three box passes each way of these radii, written over rows [from, to)
+// only (all rows when `to` is negative); the other rows are left holding
+// partial sums. The passes down the columns come first, each over the rows
+// the passes after it read, and those across the rows over the kept rows.
+void box_passes(Plane& p, const std::array<int, 3>& radii, int from = 0, int to = -1) {
+    if (p.w == 0 || p.h == 0) return;
+    if (to < 0) to = p.h;
+    from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
     std::vector<float> line(static_cast<std::size_t>(p.w)), sum;
     Floats copy;
+    int later = radii[0] + radii[1] + radii[2];
+    for (int r : radii) {
+        later -= r;
+        if (r > 0) box_columns(p, r, copy, sum, std::max(0, from - later), std::min(p.h, to + later));
+    }
     for (int r : radii) {
         if (r == 0) continue;
-        for (int y = 0; y < p.h; ++y) {
+        for (int y = from; y < to; ++y) {
             float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
             std::copy(row, row + p.w, line.begin());
             box_line(line.data(), row, p.w, 1, r);
         }
-        box_columns(p, r, copy, sum);
     }
+}
+
+// Three box passes each way whose radii add up to `size`: a bell-shaped
+// blur that reaches exactly `size` pixels. Over rows [from, to) only, as
+// box_passes.
+void box_blur(Plane& p, int total, int from = 0, int to = -1) {
+    if (total <= 0) return;
+    std::array<int, 3> radii = {total / 3, total / 3, total / 3};
+    for (int i = 0; i < total % 3; ++i) ++radii[static_cast<std::size_t>(i)];
+    box_passes(p, radii, from, to);
+}
+
+// Three box passes each way that spread as a Gaussian of `sigma` does:
+// of the two odd widths either side of the one that would, as many of the
+// narrower as bring the variance nearest sigma squared. Over rows
+// [from, to) only, as box_passes.
+void box_blur_spread(Plane& p, double sigma, int from = 0, int to = -1) {
+    if (!(sigma > 0)) return;
+    const double variance = sigma * sigma;
+    int narrow = static_cast<int>(std::sqrt(4 * variance + 1));
+    if (narrow % 2 == 0) --narrow;
+    const double wl = narrow;
+    const int many =
+        std::clamp(static_cast<int>(std::lround((12 * variance - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4))), 0, 3);
+    std::array<int, 3> radii{};
+    for (int i = 0; i < 3; ++i) radii[static_cast<std::size_t>(i)] = (i < many ? narrow : narrow + 2) / 2;
+    box_passes(p, radii, from, to);
 }
 
 int floor_div(int a, int k) {
@@ -1092,11 +1129,27 @@ struct Painter {
         // and altitude: what faces the light brightens, what faces away
         // darkens.
         Plane hgt = shape();
+        // Lit only over the area and what softening reads around it: the
+        // rest of the plane is never drawn.
+        const int around = static_cast<int>(std::ceil(e.soften)) + 1;
+        const int x0 = std::max(0, static_cast<int>(area.left - padded.left) - around),
+                  x1 = std::min(hgt.w, static_cast<int>(area.right - padded.left) + around),
+                  y0 = std::max(0, static_cast<int>(area.top - padded.top) - around),
+                  y1 = std::min(hgt.h, static_cast<int>(area.bottom - padded.top) + around);
         const bool smooth_inner = e.bevel_style == 1 && !e.precise;
+        // The rows the slope is taken over (a row either side of those
+        // lit), and how far the rounding of the other smooth heights reads
+        // around them. The light follows the slope, which a large blur
+        // grown back from a coarser grid would leave in steps: the height's
+        // blurs run at full resolution, whatever the size.
+        const int from = y0 - 1, to = y1 + 1;
+        const int rounding = !e.precise && !smooth_inner ? static_cast<int>(std::lround(e.size / 3)) : 0;
         if (smooth_inner) {
-            // Inner, smooth: the shape blurred by the size is the height;
-            // the half of its slope that lies inside the shape is lit.
-            blur(hgt, e.size);
+            // Inner, smooth: the height is the shape blurred, spread as by
+            // a Gaussian whose deviation is this share of the size; the
+            // half of its slope that lies inside the shape is lit.
+            constexpr double smooth_spread = 0.415;
+            box_blur_spread(hgt, smooth_spread * e.size, from, to);
         } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);
@@ -1107,16 +1160,16 @@ struct Painter {
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::max(0.0, 1 - d.v[i] / std::max(1.0, e.size)));
         } else {
-            blur(hgt, e.size);
+            box_blur(hgt, static_cast<int>(std::lround(e.size)), from - rounding, to + rounding);
         }
-        if (!e.precise && !smooth_inner) blur(hgt, e.size / 3);
+        if (rounding > 0) box_blur(hgt, rounding, from, to);
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
         const Plane& matte = shape();
         Plane hi(matte.w, matte.h), lo(matte.w, matte.h);
-        for (int y = 0; y < hgt.h; ++y)
-            for (int x = 0; x < hgt.w; ++x) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 const auto at = [&](int xx, int yy) {
                     return hgt.at(std::clamp(xx, 0, hgt.w - 1), std::clamp(yy, 0, hgt.h - 1));
                 };

@@ -134,6 +134,14 @@ void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* ma
     }
 }
 
+// Whether any of the coats drawn over the layer colours its own pixels only.
+bool shades_within(const KeptEffects& k) {
+    const std::size_t above = static_cast<std::size_t>(FxStage::Above);
+    for (std::size_t i = 0; i < k.counts[above]; ++i)
+        if (k.stages[above][i].within_shape) return true;
+    return false;
+}
+
 }  // namespace
 
 // Blends `s` (straight colour, alpha with masks applied) into `acc` over
@@ -659,6 +667,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // of what lies beneath, hides the effects below it where it
         // covers wholly.
         const bool inner = has_stage(*n.effects, FxStage::Interior);
+        // An inner bevel colours the layer's own pixels: as if they covered
+        // wholly, like the interior effects, before their shape fades them
+        // in (at a partly covered edge it shades the layer's colour, not
+        // what shows through beside it).
+        const bool shaded = shades_within(kept);
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
@@ -691,7 +704,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                          n.interior_as_group ? spec.fill : 1.0f);
         else
             draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, s.alpha(), spec.fill);
-        if (inner) {
+        bool shaded_inside = false;
+        if (inner || shaded) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
@@ -700,7 +714,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
             for (std::size_t i = 0; i < s.plane_size(); ++i)
                 al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
             Tile& inside = lease.take(a, channels);
-            if (n.interior_as_group) {
+            if (n.interior_as_group && inner) {
                 // Blended as a group: the layer's pixels and its interior
                 // effects make one layer of their own, which the fill
                 // opacity and the blend mode then take together.
@@ -709,20 +723,25 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.precision = spec.precision;
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
-                draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, beneath);
+                draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
                 float* ia = inside.alpha();
                 for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
                 blend(inside, work, spec);
             } else {
                 copy_area(work, inside, a);
                 blend(s, inside, spec);
-                draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, beneath);
+                if (inner)
+                    draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
+                if (shaded)
+                    draw_effects(kept, FxStage::Above, a, inside, cover, nullptr, nullptr, 1, Coats::WithinShape);
+                shaded_inside = shaded;
                 fade_in(work, inside, a, 1, cover);
             }
         } else {
             blend(s, work, spec);
         }
-        draw_effects(kept, FxStage::Above, a, work, cover);
+        draw_effects(kept, FxStage::Above, a, work, cover, nullptr, nullptr, 1,
+                     shaded_inside ? Coats::Beside : Coats::All);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
         if (n.blend_gamma != 1 && !solo)
@@ -924,13 +943,15 @@ void Worker::begin_band(const psd::Rect& band) {
 }
 
 void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                          const float* hidden, const float* over, float over_fill, const Tile* beneath) {
+                          const float* hidden, const float* over, float over_fill, Coats which,
+                          const Tile* beneath) {
     // The kept planes from the rows of `a` on.
     const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
     const std::size_t si = static_cast<std::size_t>(stage);
     std::vector<float> scaled;
     for (std::size_t ci = 0; ci < k.counts[si]; ++ci) {
         const KeptCoat& kc = k.stages[si][ci];
+        if (which != Coats::All && kc.within_shape != (which == Coats::WithinShape)) continue;
         FxCoat coat;
         coat.mode = kc.mode;
         coat.opacity = kc.opacity;
@@ -944,7 +965,7 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
             blend_within(coat, cover, a, work);
             continue;
         }
-        if (cover && stage == FxStage::Interior) {
+        if (cover && (stage == FxStage::Interior || which == Coats::WithinShape)) {
             // Coverage within the layer's shape, as a share of it.
             scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
             for (std::size_t i = 0; i < scaled.size(); ++i)

@@ -139,9 +139,15 @@ private:
     // covers wholly: coats beneath such pixels are not drawn. `over`, when
     // given, is the coverage of the pixels blended next at `over_fill`:
     // coats of the share of each pixel they take beside those pixels.
+    // Which of a stage's coats to draw: all, only those that colour the
+    // layer's own pixels, or only the others. `beneath`, when given, is
+    // what lies beneath the layer, which interior coats that take the
+    // layer's place (strokes) let show through.
+    enum class Coats : std::uint8_t { All, WithinShape, Beside };
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
                       const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1,
-                      const Tile* beneath = nullptr);
+                      Coats which = Coats::All, const Tile* beneath = nullptr);
+    // Blends one coat, its planes from `offset` in the kept ones, into `work`.
     void paint_coat(const FxCoat& coat, const KeptCoat& kc, std::size_t offset, const psd::Rect& a, Tile& work,
                     const float* hidden);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);

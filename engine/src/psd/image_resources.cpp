@@ -230,6 +230,21 @@ struct detail::Layout<OpaqueResource> {
     }
 };
 
+// One block of the section: the signature (the section's reader looks at
+// it first, another word ending the list), the id, the name as a Pascal
+// string padded to even, and the data after its length, padded to even.
+// A name longer than its length byte can say is refused, never cut.
+template <>
+struct detail::Layout<ImageResource> {
+    template <class IO>
+    static void fields(IO& io, Ref<IO, ImageResource> b) {
+        io.u32(b.signature);
+        io.u16(b.id);
+        io.pascal(b.name, 2, "resource name");
+        io.template sized<std::uint32_t>(2, "its data", [&](auto& f) { f.rest(b.data); });
+    }
+};
+
 // ---- handlers -------------------------------------------------------------
 
 namespace {
@@ -573,45 +588,23 @@ bool is_resource_signature(FourCC s) {
 void read_image_resources(Reader& r, ImageResources& out) {
     const std::uint32_t length = r.u32("image resources length");
     r.require(length, "the image resources section");
-    const std::int64_t end = r.pos() + length;
-    const std::int64_t outer = r.push_limit(end, "the image resources section");
-    while (r.remaining() >= 12) {
-        std::uint8_t sig[4];
-        r.peek(sig, 4);
-        const FourCC s = fourcc(std::string_view(reinterpret_cast<char*>(sig), 4));
+    const std::int64_t outer = r.push_limit(r.pos() + length, "the image resources section");
+    // The blocks are read straight from the stream: the section can hold
+    // profiles and thumbnails of megabytes, each then copied once.
+    std::uint8_t head[6];
+    while (r.remaining() >= 12 && r.peek(head, sizeof head)) {
+        const FourCC s = (FourCC(head[0]) << 24) | (FourCC(head[1]) << 16) | (FourCC(head[2]) << 8) | head[3];
         if (!is_resource_signature(s)) break;
-        const std::int64_t start = r.pos();
-        r.skip(4, "resource signature");
-        ImageResource res;
-        res.signature = s;
-        res.id = r.u16("resource id");
-        const std::uint8_t name_len = r.u8("resource name");
-        res.name = r.bytes(name_len, "resource name");
-        if ((1 + name_len) % 2) r.skip(1, "resource name padding");
-        const std::uint32_t size = r.u32("resource size");
-        if (size > static_cast<std::uint64_t>(r.remaining()))
-            fail_at(start, "image resource " + std::to_string(res.id) + " claims " + std::to_string(size) +
-                               " bytes but only " + std::to_string(r.remaining()) + " remain in its section");
-        res.data = r.bytes(size, "resource data");
-        if (size % 2 && r.remaining() > 0) r.skip(1, "resource padding");
-        out.items().push_back(std::move(res));
+        StreamBytes block(r, "image resource " + std::to_string((head[4] << 8) | head[5]));
+        layout::read_into(block, out.items().emplace_back());
     }
     out.trailing = r.bytes(static_cast<std::uint64_t>(r.remaining()), "image resources");
     r.pop_limit(outer);
 }
 
-void write_resource_block(ByteWriter& w, const ImageResource& r) {
-    w.u32(r.signature);
-    w.u16(r.id);
-    w.pascal(r.name, 2);
-    w.u32(static_cast<std::uint32_t>(r.data.size()));
-    w.bytes(r.data);
-    if (r.data.size() % 2) w.u8(0);
-}
-
 void write_image_resources(ByteWriter& w, const ImageResources& res) {
     const std::size_t at = w.placeholder(false);
-    for (const ImageResource& r : res.items()) write_resource_block(w, r);
+    for (const ImageResource& r : res.items()) layout::write_to(w, r);
     w.bytes(res.trailing);
     w.patch(at, w.size() - at - 4, false);
 }
@@ -619,14 +612,11 @@ void write_image_resources(ByteWriter& w, const ImageResources& res) {
 }  // namespace detail
 
 std::vector<std::uint8_t> encode_resource_block(const ImageResource& resource) {
-    ByteWriter w;
-    detail::write_resource_block(w, resource);
-    return std::move(w.bytes());
+    return layout::write(resource);
 }
 
 std::size_t resource_block_size(const ImageResource& resource) {
-    const std::size_t name = std::min<std::size_t>(resource.name.size(), 255);
-    return 4 + 2 + ((1 + name + 1) & ~std::size_t(1)) + 4 + ((resource.data.size() + 1) & ~std::size_t(1));
+    return layout::size(resource);
 }
 
 }  // namespace vemora::engine::psd

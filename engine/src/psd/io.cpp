@@ -4,8 +4,34 @@
 
 namespace vemora::engine::psd::detail {
 
+namespace {
+
+std::string offset_error(std::int64_t offset, const std::string& what) {
+    return "Cannot read the PSD document: " + what + " (at offset " + std::to_string(offset) + ").";
+}
+
+// A length byte and that many bytes, then the padding to a multiple of
+// `pad` that the bytes left hold.
+template <class Source>
+std::vector<std::uint8_t> read_pascal(Source& r, std::size_t pad) {
+    const std::size_t n = r.u8();
+    std::vector<std::uint8_t> s = r.bytes(n);
+    std::size_t total = 1 + n;
+    while (pad > 1 && total % pad && !r.done()) {
+        r.u8();
+        ++total;
+    }
+    return s;
+}
+
+}  // namespace
+
 void fail_at(std::int64_t offset, const std::string& what) {
-    throw ImageLoadException("Cannot read the PSD document: " + what + " (at offset " + std::to_string(offset) + ").");
+    throw ImageLoadException(offset_error(offset, what));
+}
+
+void overrun_at(std::int64_t offset, const std::string& what) {
+    throw ByteOverrun(offset_error(offset, what));
 }
 
 Reader::Reader(Stream& stream, std::int64_t size) : stream_(stream), size_(size), limit_(size) {}
@@ -125,14 +151,16 @@ std::u16string ByteReader::unicode() {
 }
 
 std::vector<std::uint8_t> ByteReader::pascal(std::size_t pad) {
-    const std::size_t n = u8();
-    std::vector<std::uint8_t> s = bytes(n);
-    std::size_t total = 1 + n;
-    while (pad > 1 && total % pad && !done()) {
-        u8();
-        ++total;
-    }
-    return s;
+    return read_pascal(*this, pad);
+}
+
+std::vector<std::uint8_t> StreamBytes::pascal(std::size_t pad) {
+    return read_pascal(*this, pad);
+}
+
+// The offset is the file's, so the error says what the section has left.
+void StreamBytes::overrun(const std::string& why) const {
+    overrun_at(r_.pos(), what_ + ": " + why + "; " + std::to_string(r_.remaining()) + " bytes remain in its section");
 }
 
 void ByteWriter::unicode(const std::u16string& s) {

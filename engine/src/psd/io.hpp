@@ -15,6 +15,9 @@
 namespace vemora::engine::psd::detail {
 
 [[noreturn]] void fail_at(std::int64_t offset, const std::string& what);
+// As fail_at(), for bytes that run past the end of their section (a
+// ByteOverrun).
+[[noreturn]] void overrun_at(std::int64_t offset, const std::string& what);
 
 // Reads a source stream through a buffer, by absolute position (so that it
 // never depends on, or moves, the stream's own position). Every read is
@@ -137,6 +140,86 @@ private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
     std::string what_;
+};
+
+// Reads a block straight from a Reader with a ByteReader's calls, for a
+// layout over a section too large to copy first (image resources hold
+// profiles and thumbnails of megabytes); errors name `what` and the
+// offset in the file.
+class StreamBytes {
+public:
+    StreamBytes(Reader& r, std::string what) : r_(r), what_(std::move(what)) {}
+    std::size_t remaining() const { return static_cast<std::size_t>(r_.remaining()); }
+    bool done() const { return r_.remaining() <= 0; }
+    std::uint8_t u8() { return r_.u8(what_.c_str()); }
+    std::uint16_t u16() { return r_.u16(what_.c_str()); }
+    std::uint32_t u32() { return r_.u32(what_.c_str()); }
+    std::uint64_t u64() { return r_.u64(what_.c_str()); }
+    std::int16_t i16() { return r_.i16(what_.c_str()); }
+    std::int32_t i32() { return r_.i32(what_.c_str()); }
+    double f64() { return r_.f64(what_.c_str()); }
+    std::vector<std::uint8_t> bytes(std::size_t n) { return r_.bytes(n, what_.c_str()); }
+    std::vector<std::uint8_t> rest() { return bytes(remaining()); }
+    std::vector<std::uint8_t> pascal(std::size_t pad);
+    void skip(std::size_t n) { r_.skip(n, what_.c_str()); }
+    [[noreturn]] void fail(const std::string& why) const { r_.fail(what_ + ": " + why); }
+    [[noreturn]] void overrun(const std::string& why) const;
+
+private:
+    template <class F>
+    friend void within(StreamBytes& s, std::size_t n, const char* what, F&& body) {
+        // The next n bytes alone, then on past them whatever the body read.
+        const std::int64_t end = s.r_.pos() + static_cast<std::int64_t>(n);
+        const std::int64_t outer = s.r_.push_limit(end, what);
+        body(s);
+        s.r_.seek(end);
+        s.r_.pop_limit(outer);
+    }
+
+    Reader& r_;
+    std::string what_;
+};
+
+// The next n bytes of a ByteReader as a reader of their own, named `what`,
+// for `body`; the reader goes on past them.
+template <class F>
+void within(ByteReader& r, std::size_t n, const char* what, F&& body) {
+    ByteReader inner(r.ahead().first(n), what);
+    r.skip(n);
+    body(inner);
+}
+
+// Counts what a ByteWriter would hold, for the size of a record without
+// its bytes.
+class ByteCounter {
+public:
+    std::size_t size() const { return n_; }
+    void u8(std::uint8_t) { n_ += 1; }
+    void u16(std::uint16_t) { n_ += 2; }
+    void u32(std::uint32_t) { n_ += 4; }
+    void u64(std::uint64_t) { n_ += 8; }
+    void i16(std::int16_t) { n_ += 2; }
+    void i32(std::int32_t) { n_ += 4; }
+    void f32(float) { n_ += 4; }
+    void f64(double) { n_ += 8; }
+    void bytes(std::span<const std::uint8_t> b) { n_ += b.size(); }
+    void rect(const Rect&) { n_ += 16; }
+    void zeros(std::size_t n) { n_ += n; }
+    void unicode(const std::u16string& s) { n_ += 4 + 2 * s.size(); }
+    void pascal(std::span<const std::uint8_t> s, std::size_t pad) {
+        const std::size_t total = 1 + std::min<std::size_t>(s.size(), 255);
+        n_ += pad > 1 ? (total + pad - 1) / pad * pad : total;
+    }
+    void pad_to(std::size_t multiple, std::size_t from = 0) { n_ += (multiple - (n_ - from) % multiple) % multiple; }
+    std::size_t placeholder(bool wide) {
+        const std::size_t at = n_;
+        n_ += wide ? 8 : 4;
+        return at;
+    }
+    void patch(std::size_t, std::uint64_t, bool) {}
+
+private:
+    std::size_t n_ = 0;
 };
 
 class ByteWriter {

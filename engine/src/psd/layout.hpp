@@ -40,10 +40,14 @@ using Ref = std::conditional_t<IO::reading, T&, const T&>;
 template <class T>
 struct Layout;
 
-class LayoutReader {
+// Reads a record from a Source: a ByteReader over bytes in memory, or a
+// StreamBytes straight from the document's stream (where a record can
+// hold megabytes that are better not read twice).
+template <class Source>
+class BasicLayoutReader {
 public:
     static constexpr bool reading = true;
-    explicit LayoutReader(ByteReader& r) : r_(r) {}
+    explicit BasicLayoutReader(Source& r) : r_(r) {}
 
     void u8(std::uint8_t& v) { v = r_.u8(); }
     void i16(std::int16_t& v) { v = r_.i16(); }
@@ -251,20 +255,25 @@ private:
     std::uint64_t nested(const char* what, F&& body) {
         const std::uint64_t n = sizeof(N) == 8 ? r_.u64() : r_.u32();
         if (n > r_.remaining()) r_.overrun(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
-        ByteReader inner(r_.ahead().first(static_cast<std::size_t>(n)), what);
-        r_.skip(static_cast<std::size_t>(n));
-        LayoutReader io(inner);
-        body(io);
+        within(r_, static_cast<std::size_t>(n), what, [&](auto& inner) {
+            BasicLayoutReader<std::remove_reference_t<decltype(inner)>> io(inner);
+            body(io);
+        });
         return n;
     }
 
-    ByteReader& r_;
+    Source& r_;
 };
 
-class LayoutWriter {
+using LayoutReader = BasicLayoutReader<ByteReader>;
+
+// Writes a record to a Sink: a ByteWriter, or a ByteCounter that only
+// counts the bytes the record takes.
+template <class Sink>
+class BasicLayoutWriter {
 public:
     static constexpr bool reading = false;
-    explicit LayoutWriter(ByteWriter& w) : w_(w) {}
+    explicit BasicLayoutWriter(Sink& w) : w_(w) {}
 
     void u8(std::uint8_t v) { w_.u8(v); }
     void i16(std::int16_t v) { w_.i16(v); }
@@ -298,11 +307,12 @@ public:
         Layout<T>::fields(*this, v, a...);
     }
     void pascal(const std::string& v, std::size_t pad, const char* what) {
-        if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
-        w_.pascal(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()), pad);
+        pascal(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()), pad, what);
     }
-    void pascal(const std::vector<std::uint8_t>& v, std::size_t pad, const char* what) {
-        if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
+    void pascal(std::span<const std::uint8_t> v, std::size_t pad, const char* what) {
+        if (v.size() > 255)
+            throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes, not " +
+                                    std::to_string(v.size()) + ".");
         w_.pascal(v, pad);
     }
     void rect(const Rect& v) { w_.rect(v); }
@@ -316,6 +326,7 @@ public:
     template <class F>
     void require(bool, F&&) {}
     void sized_bytes(const std::vector<std::uint8_t>& v) {
+        fits<std::uint32_t>(v.size());
         w_.u32(static_cast<std::uint32_t>(v.size()));
         w_.bytes(v);
     }
@@ -410,22 +421,34 @@ private:
         const std::size_t at = w_.placeholder(wide);
         const std::size_t start = w_.size();
         body(*this);
-        w_.patch(at, w_.size() - start, wide);
+        const std::uint64_t n = w_.size() - start;
+        fits<N>(n);
+        w_.patch(at, n, wide);
         return start;
     }
+    // A byte count its length word of type N can say; refused otherwise,
+    // never cut.
+    template <class N>
+    static void fits(std::uint64_t n) {
+        if (n > std::numeric_limits<N>::max())
+            throw ArgumentException("A record of " + std::to_string(n) + " bytes does not fit its length word.");
+    }
 
-    ByteWriter& w_;
+    Sink& w_;
 };
+
+using LayoutWriter = BasicLayoutWriter<ByteWriter>;
 
 }  // namespace vemora::engine::psd::detail
 
 // Reading and writing a record by its layout.
 namespace vemora::engine::psd::layout {
 
-// Fills `record` from the reader's next bytes.
-template <class T, class... A>
-void read_into(detail::ByteReader& r, T& record, const A&... a) {
-    detail::LayoutReader io(r);
+// Fills `record` from the reader's next bytes (a ByteReader's or a
+// StreamBytes').
+template <class T, class Source, class... A>
+void read_into(Source& r, T& record, const A&... a) {
+    detail::BasicLayoutReader<Source> io(r);
     io.record(record, a...);
 }
 
@@ -452,6 +475,16 @@ std::vector<std::uint8_t> write(const T& record, const A&... a) {
     detail::ByteWriter w;
     write_to(w, record, a...);
     return std::move(w.bytes());
+}
+
+// How many bytes write() gives `record`, refusing what it refuses,
+// without writing them.
+template <class T, class... A>
+std::size_t size(const T& record, const A&... a) {
+    detail::ByteCounter c;
+    detail::BasicLayoutWriter<detail::ByteCounter> io(c);
+    io.record(record, a...);
+    return c.size();
 }
 
 }  // namespace vemora::engine::psd::layout

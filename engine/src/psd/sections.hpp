@@ -56,7 +56,6 @@ void read_color_mode_data(Reader& r, std::vector<std::uint8_t>& data);
 void write_color_mode_data(ByteWriter& w, const std::vector<std::uint8_t>& data);
 
 void read_image_resources(Reader& r, ImageResources& out);
-void write_resource_block(ByteWriter& w, const ImageResource& r);
 void write_image_resources(ByteWriter& w, const ImageResources& res);
 // The resources as a save writes them: the blocks that describe the layers
 // (link groups, their enabled flags, the selection and the target layer)

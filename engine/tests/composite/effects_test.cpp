@@ -109,6 +109,7 @@ dsc::Descriptor inner_bevel(const char* highlight_mode, double highlight_opacity
     bevel.set("uglg", dsc::Value::of_bool(false));
     bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
     bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+    bevel.set("bvlT", dsc::Value::of_enum("bvlT", "SfBL"));
     bevel.set("blur", pixels(4));
     return bevel;
 }
@@ -520,6 +521,142 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     const Raster t = Compositor(d3).render();
     EXPECT_NEAR(at(t, 12, 4)[3], 128, 1);
     EXPECT_GT(at(t, 12, 4)[0], 140);
+}
+
+TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
+    // A grey square whose top and bottom rows are half covered, lit from
+    // above: the bevel shades the layer's own colour there, and the edge's
+    // coverage then mixes the shaded colour with the backdrop. Over white
+    // and over black the edge pixel so differs by the half the layer leaves
+    // open, whatever the shading. A bevel whose highlight is switched off
+    // (at 0%) still draws its shadow.
+    struct Case {
+        int row;  // the half-covered edge's row, lit or in shadow
+        const char* highlight_mode;
+        double highlight_opacity;
+        const char* shadow_mode;
+        double shadow_opacity;
+    } cases[] = {
+        {4, "Scrn", 60, "Mltp", 0},
+        {19, "Scrn", 0, "Mltp", 50},
+        {19, "Scrn", 0, "linearBurn", 40},
+        {4, "linearDodge", 30, "Mltp", 0},
+    };
+    // In CMYK the lightness is the black ink's absence (the file stores
+    // ink inverted; native rows give ink amounts).
+    const struct {
+        ColorMode mode;
+        int channels;
+    } modes[] = {{ColorMode::RGB, 3}, {ColorMode::Grayscale, 1}, {ColorMode::CMYK, 4}};
+    for (const auto& m : modes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row) + " in mode " +
+                         std::to_string(static_cast<int>(m.mode)));
+            const bool cmyk = m.mode == ColorMode::CMYK;
+            auto edge = [&](std::uint8_t backdrop) {
+                Document d = Document::create(24, 24, m.mode, 8, m.channels);
+                auto fill = [&](const char* name, const Rect& r, std::uint8_t lightness) -> Layer& {
+                    Layer& l = d.add_layer(name, r);
+                    const PlaneFormat f{r.width(), r.height(), 8};
+                    for (int ch = 0; ch < m.channels; ++ch)
+                        l.set_channel(static_cast<std::int16_t>(ch), f,
+                                      std::vector<std::uint8_t>(f.plane_bytes(), cmyk && ch < 3 ? 255 : lightness));
+                    l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+                    return l;
+                };
+                fill("backdrop", {0, 0, 24, 24}, backdrop);
+                Layer& l = fill("grey", {4, 4, 20, 20}, 160);
+                const PlaneFormat f{16, 16, 8};
+                std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+                for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(c.row - 4) * 16 + x] = 128;
+                l.set_channel(channel_id::transparency, f, std::move(alpha));
+                dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
+                bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
+                set_effects(l, {{"ebbl", std::move(bevel)}});
+                const Raster r = read_all(*Compositor(d).native_rows());
+                const std::uint8_t* px = r.row(c.row) + static_cast<std::size_t>(m.channels + 1) * 12;
+                return cmyk ? 255 - px[3] : px[0];
+            };
+            const int over_white = edge(255), over_black = edge(0);
+            EXPECT_NEAR(over_white - over_black, 127, 2);
+            // The shading shows: the edge is not the unshaded grey.
+            EXPECT_GT(std::abs(over_black - 80), 4);
+        }
+}
+
+TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
+    // Smooth bevels and embosses across a wide straight edge, lit from
+    // above: down the slope the shade changes by small steps that
+    // themselves change slowly, with no plateaus and jumps a coarse height
+    // field would leave; drawn band by band, each band's light meets its
+    // neighbours'.
+    struct Case {
+        const char* style;
+        bool outside;  // the slope lies beyond the edge, else within it
+    } cases[] = {{"InrB", false}, {"Embs", false}, {"PlEb", false}, {"OtrB", true}};
+    for (const Case& c : cases)
+        for (const double size : {30.0, 60.0, 100.0}) {
+            SCOPED_TRACE(std::string(c.style) + " " + std::to_string(size));
+            constexpr int edge = 120;
+            Document d = Document::create(460, 460, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, 460, 460}, {255, 255, 255, 255});
+            Layer& l = solid(d, "grey", {edge, edge, 340, 340}, {128, 128, 128, 255});
+            dsc::Descriptor bevel = inner_bevel("Nrml", 100, 100);
+            bevel.set("bvlS", dsc::Value::of_enum("BESl", c.style));
+            bevel.set("blur", pixels(size));
+            set_effects(l, {{"ebbl", std::move(bevel)}});
+            const Raster r = Compositor(d).render();
+            std::vector<int> down;
+            const int first = c.outside ? edge - static_cast<int>(size) + 2 : edge + 1;
+            for (int y = first; y < first + static_cast<int>(size) - 3; ++y) down.push_back(at(r, 230, y)[0]);
+            for (std::size_t i = 2; i < down.size(); ++i)
+                EXPECT_LE(std::abs(down[i] - 2 * down[i - 1] + down[i - 2]), 2) << "at row " << first + i;
+            composite::CompositeOptions o;
+            o.band_rows = 7;
+            const Raster banded = Compositor(d, o).render();
+            for (int y = 0; y < 460; ++y)
+                for (const int x : {125, 230, 335})
+                    ASSERT_NEAR(at(banded, x, y)[0], at(r, x, y)[0], 1) << x << "," << y;
+        }
+}
+
+TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
+    // A smooth inner bevel's height is the layer's shape blurred as by a
+    // Gaussian whose deviation is 0.415 of the bevel's size. Across the top
+    // edge of a wide square lit from straight above, the slope at each
+    // distance from the edge is that Gaussian's, the height rising by the
+    // size at 100% depth, and the highlight the light it catches beyond a
+    // flat face's. (Three box passes stand for the Gaussian: further out
+    // their tails part from its by a few levels.)
+    constexpr double pi = 3.14159265358979323846;
+    struct Case {
+        double size;
+        std::vector<int> rows;  // distances into the shape from its edge, up to some 1.1 deviations
+    } cases[] = {
+        {10, {0, 2, 4}},
+        {40, {0, 8, 16}},
+        {100, {0, 15, 30, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Document d = Document::create(300, 300, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 300, 300}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {20, 20, 280, 280}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 0);
+        bevel.set("blur", pixels(c.size));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        const double sigma = 0.415 * c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        for (const int row : c.rows) {
+            SCOPED_TRACE(row);
+            // The slope at the pixel's centre, times the height's rise.
+            const double t = (row + 0.5) / sigma;
+            const double slope = c.size * std::exp(-t * t / 2) / (sigma * std::sqrt(2 * pi));
+            const double light = (slope * lateral + lz) / std::sqrt(1 + slope * slope);
+            const double expected = 128 + 127 * std::max(0.0, (light - lz) / (1 - lz));
+            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 3);
+        }
+    }
 }
 
 TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {

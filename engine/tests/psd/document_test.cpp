@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -307,6 +308,92 @@ TEST(PsdResources, OneBlockEncodesAsTheSectionHoldsIt) {
     empty.id = 1000;
     EXPECT_EQ(encode_resource_block(empty).size(), 12u);
     EXPECT_EQ(resource_block_size(empty), 12u);
+}
+
+TEST(PsdResources, ANameItsLengthByteCannotHoldIsRefusedNotCut) {
+    ImageResource longest;
+    longest.id = 1000;
+    longest.name = Bytes(255, 'n');  // 1 + 255: even, no pad byte
+    EXPECT_EQ(encode_resource_block(longest).size(), 4u + 2 + 256 + 4);
+    EXPECT_EQ(resource_block_size(longest), 4u + 2 + 256 + 4);
+    ImageResource over = longest;
+    over.name.push_back('n');
+    for (auto refuse : {std::function<void()>([&] { encode_resource_block(over); }),
+                        std::function<void()>([&] { resource_block_size(over); }), std::function<void()>([&] {
+                            Document d = Document::create(4, 3);
+                            d.resources().items().push_back(over);
+                            MemoryStream out;
+                            d.save(out);
+                        })}) {
+        try {
+            refuse();
+            ADD_FAILURE() << "no error";
+        } catch (const ArgumentException& e) {
+            EXPECT_NE(e.message().find("resource name takes at most 255 bytes, not 256"), std::string::npos)
+                << e.message();
+        }
+    }
+}
+
+TEST(PsdResources, TheSectionKeepsWhatDoesNotFormABlock) {
+    // A document whose resource section is `blocks`, the rest as saved.
+    const Bytes plain = save_bytes(Document::create(4, 3));
+    const std::size_t resources = 26 + 4 + u32(plain, 26);
+    auto with_section = [&](const Bytes& blocks) {
+        Bytes b(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(resources));
+        b.resize(b.size() + 4);
+        put(b, resources, static_cast<std::uint32_t>(blocks.size()));
+        b.insert(b.end(), blocks.begin(), blocks.end());
+        b.insert(b.end(), plain.begin() + static_cast<std::ptrdiff_t>(resources + 4 + u32(plain, resources)),
+                 plain.end());
+        return b;
+    };
+    const Bytes odd = {'8', 'B', 'I', 'M', 0x04, 0x0D, 2, 'a', 'b', 0, 0, 0, 0, 3, 1, 2, 3, 0};
+    const Bytes mesa = {'M', 'e', 'S', 'a', 0x03, 0xE8, 0, 0, 0, 0, 0, 2, 9, 9};
+    const Bytes junk = {'X', 'Y', 'Z', 'W', 0x03, 0xE8, 0, 0, 0, 0, 0, 0, 7};
+    struct Case {
+        const char* name;
+        Bytes section;
+        std::vector<Bytes> data;
+        Bytes trailing;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    Bytes unpadded = odd;
+    unpadded.pop_back();  // the last block's data pad byte left out
+    const std::vector<Case> cases = {
+        {"two blocks", cat({odd, mesa}), {{1, 2, 3}, {9, 9}}, {}},
+        {"a foreign word ends the list", cat({odd, junk, mesa}), {{1, 2, 3}}, cat({junk, mesa})},
+        {"fewer than a block's bytes", cat({odd, {'8', 'B', 'I', 'M', 0, 1}}), {{1, 2, 3}}, {'8', 'B', 'I', 'M', 0, 1}},
+        {"the last pad byte missing", unpadded, {{1, 2, 3}}, {}},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = with_section(c.section);
+        const Document d = open_bytes(file);
+        const auto& items = d.resources().items();
+        ASSERT_EQ(items.size(), c.data.size()) << c.name;
+        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].data, c.data[i]) << c.name << " " << i;
+        EXPECT_EQ(d.resources().trailing, c.trailing) << c.name;
+        if (c.section != unpadded) EXPECT_EQ(save_bytes(d), file) << c.name;
+    }
+    const Document both = open_bytes(with_section(cat({odd, mesa})));
+    EXPECT_EQ(both.resources().items()[0].name, (Bytes{'a', 'b'}));
+    EXPECT_EQ(both.resources().items()[1].signature, fourcc("MeSa"));
+    // A block claiming more than its section holds names itself and where.
+    Bytes claims = odd;
+    claims[13] = 0x40;
+    try {
+        open_bytes(with_section(claims));
+        ADD_FAILURE() << "no error";
+    } catch (const ImageLoadException& e) {
+        EXPECT_NE(e.message().find("image resource 1037: its data of 64 bytes does not fit; 4 bytes remain in its section"), std::string::npos)
+            << e.message();
+        EXPECT_NE(e.message().find("at offset " + std::to_string(resources + 4 + 14)), std::string::npos)
+            << e.message();
+    }
 }
 
 TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
