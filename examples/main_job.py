@@ -146,8 +146,8 @@ def edit(image, text, hide):
 def run(document, out, text=DEFAULT_TEXT, hide=None):
     """Runs the job on `document` and returns the folder it wrote."""
     folder = os.path.join(out, os.path.splitext(os.path.basename(document))[0])
-    os.makedirs(folder, exist_ok=True)
     with P.PsdImage(document) as image:
+        os.makedirs(folder, exist_ok=True)
         print_tree(image, document)
         edit(image, text, hide)
 
@@ -177,6 +177,8 @@ def main(argv):
         os.makedirs(args.out, exist_ok=True)
         document = make_document.build(os.path.join(args.out, "example.psd"))
         print("built the example document:", document)
+    elif not os.path.exists(document):
+        parser.error("no such document: %s" % document)
     run(document, args.out, args.text, args.hide)
 
 

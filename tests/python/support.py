@@ -1,7 +1,9 @@
 """Helpers shared by the module's tests."""
 
+import atexit
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,6 +22,14 @@ INTEROP_LIBRARY = os.path.join(ASSEMBLY_ROOT, "psd", "Pontexa.Vemora.PSD.so")
 # The real documents: VEMORA_CORPUS, else the shared corpus beside the project.
 CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
                                                          "corpus")
+
+
+def temp_folder():
+    """A new folder for a test's files, removed when the interpreter exits
+    (tempfile.mkdtemp alone leaves one behind per run)."""
+    folder = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
 
 
 def corpus_with_blocks(keys):

@@ -9,9 +9,9 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
+import support
 import outside
 
 import vemora.psd as psd
@@ -98,7 +98,7 @@ def load(path_or_stream):
 
 class Fixture(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
+        self.dir = support.temp_folder()
         self.path = os.path.join(self.dir, "shapes.ai")
         with open(self.path, "wb") as f:
             f.write(make_ai())

@@ -9,10 +9,10 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 import zlib
 
+import support
 import outside
 from test_ai_documents import mean_error
 
@@ -148,7 +148,7 @@ def load(path):
 
 class Fixture(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
+        self.dir = support.temp_folder()
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -5,6 +5,7 @@ import ast
 import os
 import unittest
 
+import support
 import vemora.psd as psd
 import vemora.sketra as sketra
 from vemora.psd import (Color, ColorBlend, ColorMap, ColorMatrix, Figure, FileFormat, Font, FontStyle, GraphicsPath,
@@ -14,7 +15,7 @@ from vemora.psd import (Color, ColorBlend, ColorMap, ColorMatrix, Figure, FileFo
 ex = psd.extensions
 SolidBrush, RectangleShape = psd.brushes.SolidBrush, psd.shapes.RectangleShape
 
-CORPUS = os.environ.get("VEMORA_CORPUS", "/work/shared/corpus")
+CORPUS = support.CORPUS
 
 
 def unsigned(v):

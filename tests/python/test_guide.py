@@ -31,6 +31,16 @@ def blocks(path):
     return out
 
 
+def promised(code):
+    """What the snippet's print lines say they show, in the comment after
+    them (`print(x)   # ['a', 'b']`), as patterns of one output line; an
+    ellipsis stands for anything."""
+    out = []
+    for comment in re.findall(r"^[ \t]*print\(.*\)[ \t]+#[ \t]*(.+?)[ \t]*$", code, re.M):
+        out.append("(?m)" + ".*".join(re.escape(part) for part in comment.split("...")))
+    return out
+
+
 class Guide(unittest.TestCase):
 
     def test_every_snippet_runs(self):
@@ -47,6 +57,8 @@ class Guide(unittest.TestCase):
                         with contextlib.redirect_stdout(out):
                             exec(compile(code, "%s (block %d)" % (path, number), "exec"), {"__name__": "guide"})
                         self.assertTrue(out.getvalue(), "the snippet shows nothing")
+                        for expected in promised(code):
+                            self.assertRegex(out.getvalue(), expected)
             finally:
                 os.chdir(here)
 
@@ -56,8 +68,11 @@ class Guide(unittest.TestCase):
             text = fh.read()
         headings = {re.sub(r"[^\w\- ]", "", h).strip().lower().replace(" ", "-")
                     for h in re.findall(r"^## (.*)$", text, re.M)}
-        for anchor in re.findall(r"^- \[[^\]]*\]\(#([^)]*)\)", text, re.M):
+        anchors = re.findall(r"^- \[[^\]]*\]\(#([^)]*)\)", text, re.M)
+        for anchor in anchors:
             self.assertIn(anchor, headings)
+        # ... and every section is in the list.
+        self.assertEqual(sorted(headings), sorted(anchors))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 
 import outside
@@ -71,7 +70,7 @@ class ImageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp()
+        cls.dir = support.temp_folder()
         if not make_fixtures(cls.dir):
             shutil.rmtree(cls.dir)
             raise unittest.SkipTest("Pillow (python3-pil under /usr/bin/python3) is not installed")
@@ -132,7 +131,8 @@ class ImageTest(unittest.TestCase):
                     with self.assertRaises(RuntimeError) as cm:
                         psd.Image.load(io.BytesIO(data))
                     self.assertIn("ImageLoadException", str(cm.exception))
-                    self.assertIn("Webp" if name == "webp" else "Undefined", str(cm.exception))
+                    self.assertIn("Webp" if name == "webp" else "not a PSD, PSB or other image file",
+                                  str(cm.exception))
 
     def test_load_decisions(self):
         path = self.path("a.png")

@@ -3,7 +3,6 @@ channels, its layer effects and whether saves may write it back."""
 
 import os
 import struct
-import tempfile
 import unittest
 
 import vemora.psd as psd
@@ -94,7 +93,7 @@ def argb(image):
 class PsdLoadOptionsTest(unittest.TestCase):
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp()
+        self.folder = support.temp_folder()
 
     def path(self, name):
         return os.path.join(self.folder, name)

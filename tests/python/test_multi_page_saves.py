@@ -5,9 +5,9 @@ pages stored whole or as the box of what they show (full_frame)."""
 import os
 import shutil
 import struct
-import tempfile
 import unittest
 
+import support
 import vemora.psd as psd
 from test_ai_pdf_documents import H, W, load, make_pdf
 
@@ -24,7 +24,7 @@ def rasterization(**settings):
 class PageRasterizationTest(unittest.TestCase):
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
+        self.dir = support.temp_folder()
         self.path = os.path.join(self.dir, "page.ai")
         with open(self.path, "wb") as f:
             f.write(make_pdf())
@@ -114,7 +114,7 @@ class FullFrameTest(unittest.TestCase):
         opaque = 0xFF336699 - (1 << 32)  # as an int32
         pixels = [opaque if 5 <= x < 9 and 2 <= y < 5 else 0 for y in range(10) for x in range(20)]
         raster.save_argb_32_pixels(psd.Rectangle(0, 0, 20, 10), pixels)
-        out = os.path.join(tempfile.mkdtemp(), "page.gif")
+        out = os.path.join(support.temp_folder(), "page.gif")
         self.assertIs(imageoptions.GifOptions().full_frame, True)
         for full, frame in [(True, (0, 0, 20, 10)), (False, (5, 2, 4, 3))]:
             with self.subTest(full_frame=full):

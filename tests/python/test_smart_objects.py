@@ -576,6 +576,28 @@ class SmartObjectEditsTest(unittest.TestCase):
             layer.update_modified_content()
             self.assertLessEqual(mean_error(drawn, layer_pixels(layer)), 0.5)
 
+    def test_contents_go_to_a_path_as_a_save_goes(self):
+        # A folder that does not exist, and a file its owner made read-only
+        # (root included), are refused before anything is written.
+        kept = self.path("kept.png")
+        with open(kept, "wb") as f:
+            f.write(b"kept")
+        os.chmod(kept, 0o444)
+        missing = os.path.join(self.path("missing"), "contents.png")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            for name in ("export_contents", "convert_to_linked"):
+                call = getattr(layer, name)
+                with self.subTest(call=name):
+                    with self.assertRaisesRegex(RuntimeError, r"DirectoryNotFoundException.*missing' does not exist"):
+                        call(missing)
+                    with self.assertRaisesRegex(RuntimeError, "UnauthorizedAccessException"):
+                        call(kept)
+                    self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), b"kept")
+        self.assertEqual(os.listdir(self.tmp.name), ["kept.png"])
+
     def test_linked_and_embedded_again(self):
         out = self.path("linked.psd")
         target = self.path("contents.png")

@@ -4,7 +4,6 @@ failure code that can be provoked."""
 import os
 import shutil
 import sys
-import tempfile
 import unittest
 
 import support
@@ -205,7 +204,7 @@ class StartupFailureTest(unittest.TestCase):
             "SetPyStaticCallbacks", "SetPyGenericCallbacks", "SetPyBytesBuilderCallback", "InitServices"])
 
     def test_absent_wrapper_library(self):
-        empty = tempfile.mkdtemp()
+        empty = support.temp_folder()
         try:
             r = run_python(IMPORT_AND_REPORT, NETCORE_WRAPPER_NETCORE_DIR_vemora=empty)
         finally:
@@ -215,7 +214,7 @@ class StartupFailureTest(unittest.TestCase):
             "TypeError: DynamicLibrary::load"])
 
     def test_runtime_that_cannot_be_loaded(self):
-        root = tempfile.mkdtemp()
+        root = support.temp_folder()
         try:
             os.mkdir(os.path.join(root, "netcore8.0"))
             shutil.copy(os.path.join(support.RUNTIME_ROOT, "netcore8.0", "libvemora.clrbridge.so"),

@@ -10,6 +10,7 @@ import sys
 import tempfile
 import unittest
 
+import support
 import vemora.psd as psd
 from vemora.psd import FileStreamContainer, SeekOrigin, SplitStreamContainer, StreamContainer
 
@@ -51,7 +52,7 @@ class Backings(object):
 
     def __init__(self, test):
         self.test = test
-        self.dir = tempfile.mkdtemp()
+        self.dir = support.temp_folder()
         test.addCleanup(self._cleanup)
         self.files = []
 

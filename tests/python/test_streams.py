@@ -10,6 +10,7 @@ import tempfile
 import traceback
 import unittest
 
+import support
 import vemora.baskel
 import vemora.psd as psd
 
@@ -179,7 +180,7 @@ class DotnetStreamTest(unittest.TestCase):
 def python_streams(data):
     """The kinds of Python binary streams a .NET stream parameter takes,
     each over `data`, with a function that reads back what it holds."""
-    d = tempfile.mkdtemp()
+    d = support.temp_folder()
     path = os.path.join(d, "s.bin")
     with open(path, "wb") as f:
         f.write(data)

@@ -445,7 +445,7 @@ class TextRendering(unittest.TestCase):
         self.assertIsNone(options.default_replacement_font)
         options.default_replacement_font = "DejaVu Serif"
         self.assertEqual(options.clone().default_replacement_font, "DejaVu Serif")
-        folder = tempfile.mkdtemp()
+        folder = support.temp_folder()
         self.addCleanup(shutil.rmtree, folder)
 
         def output(font, replacement, kind):

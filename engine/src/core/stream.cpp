@@ -634,6 +634,7 @@ std::string AtomicFileWriter::temp_prefix(const std::string& target) {
 
 AtomicFileWriter::AtomicFileWriter(std::string target_path)
     : path_(std::move(target_path)), target_(resolve_target(path_)) {
+    if (path_.empty()) throw ArgumentException("The value cannot be an empty string. (Parameter 'path')");
     struct stat st {};
     folder_ = folder_of(target_);
     if (::stat(target_.c_str(), &st) == 0) {
@@ -642,7 +643,17 @@ AtomicFileWriter::AtomicFileWriter(std::string target_path)
         in_place_ = !S_ISREG(st.st_mode) || st.st_nlink > 1;
         // A device's folder is no place for a temporary file.
         if (!S_ISREG(st.st_mode)) folder_ = temp_folder();
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        // A new file: a save makes no folders, so its folder must be there.
+        struct stat folder {};
+        if (::stat(folder_.c_str(), &folder) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) throw_io("Cannot save to", path_, errno);
+            throw DirectoryNotFoundException("Cannot save to '" + path_ + "': the folder '" + folder_ +
+                                             "' does not exist.");
+        }
+        if (!S_ISDIR(folder.st_mode))
+            throw DirectoryNotFoundException("Cannot save to '" + path_ + "': '" + folder_ + "' is not a folder.");
+    } else {
         throw_io("Cannot save to", path_, errno);
     }
     remove_stale_temporaries(folder_);
@@ -766,6 +777,12 @@ void AtomicFileWriter::write_into() {
     ::close(out);
     if (err < 0) throw_io("Cannot read back what was saved to", path_, -err);
     if (err) throw_io("Cannot write file", path_, err);
+}
+
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    AtomicFileWriter writer(path);
+    writer.stream().write(bytes.data(), bytes.size());
+    writer.commit();
 }
 
 }  // namespace vemora::engine

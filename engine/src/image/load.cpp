@@ -37,12 +37,19 @@ std::shared_ptr<ImageExporter> exporter_for(const Image& image, const SaveOption
     return descriptor->create_instance();
 }
 
-std::shared_ptr<ImageLoader> loader_for(Stream& source, const LoadOptions& options) {
+// The loader for what `source` holds; `path` names the file it was opened
+// from (empty for a caller's stream) in the error when there is none.
+std::shared_ptr<ImageLoader> loader_for(Stream& source, const LoadOptions& options, const std::string& path = {}) {
     auto descriptor = find_loader(source, &options);
-    if (!descriptor)
-        throw ImageLoadException("Cannot open an image of the format " + format_name(detect(source)) +
+    if (descriptor) return descriptor->create_instance();
+    const FileFormat format = detect(source);
+    if (format != FileFormat::Undefined)
+        throw ImageLoadException("Cannot open an image of the format " + format_name(format) +
                                  ": there is no decoder for it.");
-    return descriptor->create_instance();
+    const std::string what = path.empty() ? std::string("the stream") : "'" + path + "'";
+    if (source.can_seek() && source.length() == 0)
+        throw ImageLoadException("Cannot open " + what + ": it is empty.");
+    throw ImageLoadException("Cannot open " + what + ": it is not a PSD, PSB or other image file the library reads.");
 }
 
 }  // namespace
@@ -155,7 +162,7 @@ std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options)
     check_cancelled();
     BufferHintScope hint(options.buffer_size_hint);
     auto file = std::make_shared<FileStream>(path, FileMode::Read);
-    std::shared_ptr<Image> image = loader_for(*file, options)->load(file, options);
+    std::shared_ptr<Image> image = loader_for(*file, options, path)->load(file, options);
     place(*image, file, path);
     return image;
 }

@@ -354,6 +354,40 @@ TEST(AtomicFileWriter, RefusesTargetsTheCallerMayNotWrite) {
     fs::remove_all(dir);
 }
 
+// A save makes no folders: a new file whose folder is missing, or is a
+// file, is refused with the folder named, and nothing is made.
+TEST(AtomicFileWriter, NewFileOutsideAnyFolderIsRefused) {
+    auto dir = temp_dir();
+    { std::ofstream(dir / "plain.txt") << "kept"; }
+    struct Case {
+        fs::path target;
+        std::string folder, says;
+    };
+    const Case cases[] = {
+        {dir / "missing" / "out.png", (dir / "missing").string(), "does not exist"},
+        {dir / "missing" / "deeper" / "out.png", (dir / "missing" / "deeper").string(), "does not exist"},
+        {dir / "plain.txt" / "out.png", (dir / "plain.txt").string(), "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        try {
+            save_text(c.target, "new");
+            ADD_FAILURE() << "saved";
+        } catch (const DirectoryNotFoundException& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("'" + c.target.string() + "'"), std::string::npos) << text;
+            EXPECT_NE(text.find("'" + c.folder + "'"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_STREQ(e.type_name(), "System.IO.DirectoryNotFoundException");
+        }
+    }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(slurp(dir / "plain.txt"), "kept");
+    // No path at all is the caller's mistake, not a missing file.
+    EXPECT_THROW(save_text("", "new"), ArgumentException);
+    fs::remove_all(dir);
+}
+
 // The replaced file keeps its extended attributes.
 TEST(AtomicFileWriter, KeepsExtendedAttributes) {
     auto dir = temp_dir();

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/temp_files.hpp"
+
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 namespace vemora::engine::image {
 namespace {
@@ -162,6 +166,34 @@ TEST(EngineCodecs, LoadSaveAndCreateUseOnlyWhatIsRegistered) {
     EXPECT_GT(out.length(), 0);
     EXPECT_EQ(names(image_loaders()).front(), "PsdImageLoaderDescriptor");
     EXPECT_EQ(names(image_loaders()).size(), 8u);
+}
+
+// What no loader recognises is refused with what it is: an empty source,
+// or one of no known format, named by its path when it came from a file.
+TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
+    const std::string text = "not a document";
+    const std::vector<std::uint8_t> plain(text.begin(), text.end());
+    const auto dir = test_files::temp_dir("vemora-codecs-test-");
+    const std::string empty_file = (dir / "empty.psd").string(), plain_file = (dir / "notes.psd").string();
+    { std::ofstream(empty_file, std::ios::binary); }
+    { std::ofstream(plain_file, std::ios::binary) << text; }
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { load(stream_of(plain)); },
+         "Cannot open the stream: it is not a PSD, PSB or other image file the library reads."},
+        {[&] { load(stream_of({})); }, "Cannot open the stream: it is empty."},
+        {[&] { load(plain_file); },
+         "Cannot open '" + plain_file + "': it is not a PSD, PSB or other image file the library reads."},
+        {[&] { load(empty_file); }, "Cannot open '" + empty_file + "': it is empty."},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "loaded: " << message;
+        } catch (const ImageLoadException& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EngineCodecs, ARegisteredDescriptorComesFirstWhenAskedTo) {

@@ -237,7 +237,7 @@ TEST(ImageLoad, RefusesWhatHasNoDecoderNamingTheFormat) {
         load_bytes({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
         FAIL() << "no exception";
     } catch (const ImageLoadException& e) {
-        EXPECT_NE(std::string(e.what()).find("Undefined"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a PSD, PSB or other image file"), std::string::npos) << e.what();
     }
     MemoryStream empty;
     EXPECT_FALSE(can_load(empty));

@@ -361,7 +361,9 @@ TEST(LayerImage, AShapeLayerGetsThePixelsItsOutlinePaints) {
         for (int x = 0; x < 6; ++x) {
             const bool inside = x > 0 && x < 5 && y > 0 && y < 5;
             EXPECT_EQ(px.row(y)[4 * x + 3], inside ? 255 : 0) << x << "," << y;
-            if (inside) EXPECT_EQ(px.row(y)[4 * x], 0);
+            if (inside) {
+                EXPECT_EQ(px.row(y)[4 * x], 0);
+            }
         }
     // Stored, the pixels show as the settings did.
     expect_same(composite_of(d), drawn);

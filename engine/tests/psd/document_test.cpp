@@ -377,7 +377,9 @@ TEST(PsdResources, TheSectionKeepsWhatDoesNotFormABlock) {
         ASSERT_EQ(items.size(), c.data.size()) << c.name;
         for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].data, c.data[i]) << c.name << " " << i;
         EXPECT_EQ(d.resources().trailing, c.trailing) << c.name;
-        if (c.section != unpadded) EXPECT_EQ(save_bytes(d), file) << c.name;
+        if (c.section != unpadded) {
+            EXPECT_EQ(save_bytes(d), file) << c.name;
+        }
     }
     const Document both = open_bytes(with_section(cat({odd, mesa})));
     EXPECT_EQ(both.resources().items()[0].name, (Bytes{'a', 'b'}));

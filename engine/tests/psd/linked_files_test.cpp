@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
 using vemora::engine::testing::for_each_document;
 
 namespace {
@@ -220,6 +222,7 @@ TEST(LinkedFiles, NewIdsAreDistinctGuids) {
 // Every linked-file block of the corpus reads, and writes back to its own
 // bytes; the embedded records' data is as long as their length says.
 TEST(LinkedFiles, CorpusBlocksReadAndWriteBackUnchanged) {
+    if (!std::filesystem::exists(corpus_root())) GTEST_SKIP() << "no corpus";
     std::size_t blocks = 0, records = 0;
     for_each_document([&](const Document& d, const std::string& path) {
         for (const TaggedBlock& b : d.global_blocks().items()) {
@@ -245,6 +248,7 @@ TEST(LinkedFiles, CorpusBlocksReadAndWriteBackUnchanged) {
 // back unchanged, and agree with each other: the placed record's id and
 // corners are the smart-object record's, whose id names a linked file.
 TEST(PlacedLayers, CorpusRecordsReadAndWriteBackUnchanged) {
+    if (!std::filesystem::exists(corpus_root())) GTEST_SKIP() << "no corpus";
     std::size_t placed = 0, smart = 0;
     for_each_document([&](const Document& d, const std::string& path) {
         std::set<std::string> linked;

@@ -306,6 +306,10 @@ void judge_lines(const Ink& stored, const Ink& drawn, const tx::RenderedText& r,
 }  // namespace
 
 int main() {
+    if (!std::filesystem::is_directory(testing::corpus_root())) {
+        std::printf("corpus not found at %s\n0 passed, 1 failed\n", testing::corpus_root().string().c_str());
+        return 1;
+    }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testing::corpus_root())) {
         const auto ext = entry.path().extension();

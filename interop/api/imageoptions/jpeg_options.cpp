@@ -10,8 +10,9 @@ namespace ef = engine::formats;
 engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
     ef::JpegOptions out = options_;
     fill_base(out);
-    out.jfif.reset();
-    if (jfif_) out.jfif = *jfif_->object;
+    // One assignment: a reset followed by an assignment makes GCC warn of
+    // a vector read uninitialised, which it never is.
+    out.jfif = jfif_ ? std::optional<ef::JfifData>(*jfif_->object) : std::nullopt;
     out.jpeg_ls_preset.reset();
     if (jpeg_ls_preset_) out.jpeg_ls_preset = *jpeg_ls_preset_->object;
     if (exif_touched_) {

@@ -18,6 +18,7 @@
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/psd/warp.hpp"
+#include "vemora/engine/stream.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <algorithm>
@@ -279,12 +280,7 @@ void SmartObjectLayer::call_000_ConvertToLinked(const String& linked_path) {
     Found f = required_linked_file();
     if (f.file.kind != epsd::link_kind::embedded)
         throw engine::InvalidOperationException("The smart object's contents are linked already.");
-    {
-        std::ofstream out(*linked_path, std::ios::binary | std::ios::trunc);
-        if (!out) throw engine::IOException("Cannot write '" + *linked_path + "'.");
-        out.write(reinterpret_cast<const char*>(f.file.data.data()), static_cast<std::streamsize>(f.file.data.size()));
-        if (!out) throw engine::IOException("Cannot write '" + *linked_path + "'.");
-    }
+    engine::write_file(*linked_path, f.file.data);
     epsd::LinkedFile file = f.file;
     link_to(file, fs::path(*linked_path), document_folder());
     store_file(std::move(file), f);

@@ -198,11 +198,7 @@ void SmartObjectLayer::call_000_UpdateModifiedContent() {
 
 void SmartObjectLayer::call_000_ExportContents(const String& file_path) {
     if (!file_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
-    const std::vector<std::uint8_t> bytes = content_bytes();
-    std::ofstream out(*file_path, std::ios::binary | std::ios::trunc);
-    if (!out) throw engine::IOException("Cannot write '" + *file_path + "'.");
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw engine::IOException("Cannot write '" + *file_path + "'.");
+    engine::write_file(*file_path, content_bytes());
 }
 
 // The contents decoded by whichever decoder knows their format (a PSD or

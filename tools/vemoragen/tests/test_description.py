@@ -1,4 +1,6 @@
+import atexit
 import os
+import shutil
 import tempfile
 import textwrap
 import unittest
@@ -10,6 +12,7 @@ from vemoragen.resolve import Api
 
 def api_from(files, modules="module Vemora.PSD AFE8B5DB\n"):
     root = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, root, True)
     with open(os.path.join(root, "modules.api"), "w") as fh:
         fh.write(modules)
     for name, text in files.items():

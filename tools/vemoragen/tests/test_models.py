@@ -2,6 +2,7 @@
 declares: behaviour words, generated forwards and raising defaults, and a
 build that refuses a model member no key declares."""
 
+import atexit
 import os
 import re
 import shutil
@@ -36,6 +37,7 @@ class Fixture:
 
     def __init__(self, api_files=None, model_files=None):
         self.root = tempfile.mkdtemp()
+        atexit.register(shutil.rmtree, self.root, True)
         shutil.copytree(TWO_VERSIONS, self.root, dirs_exist_ok=True)
         # The element kinds of the typed collections: the project's own.
         os.makedirs(os.path.join(self.root, "api", "generic"))

@@ -234,4 +234,8 @@ private:
     bool committed_ = false;
 };
 
+// Writes `bytes` as the whole content of the file at `path`, as a save
+// does (through an AtomicFileWriter).
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace vemora::engine
