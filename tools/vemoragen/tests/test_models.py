@@ -32,11 +32,13 @@ ALPHA = fixture_text("api/one/alpha.api")
 
 class Fixture:
     """The two Versions' description and models in a temporary folder, with
-    files replaced or added; the folder goes when `test` ends."""
+    files replaced or added; the folder goes when `test` ends (without a
+    test, at close())."""
 
     def __init__(self, test, api_files=None, model_files=None):
         self.root = tempfile.mkdtemp()
-        test.addCleanup(shutil.rmtree, self.root, True)
+        if test is not None:
+            test.addCleanup(self.close)
         shutil.copytree(TWO_VERSIONS, self.root, dirs_exist_ok=True)
         # The element kinds of the typed collections: the project's own.
         os.makedirs(os.path.join(self.root, "api", "generic"))
@@ -56,6 +58,9 @@ class Fixture:
 
     def api(self):
         return Api(self.api_root)
+
+    def close(self):
+        shutil.rmtree(self.root, True)
 
 
 class FullNamesTest(unittest.TestCase):
