@@ -496,18 +496,22 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
     // coverage then mixes the shaded colour with the backdrop. Over white
     // and over black the edge pixel so differs by the half the layer leaves
     // open, whatever the shading. A bevel whose highlight is switched off
-    // (at 0%) still draws its shadow.
+    // (at 0%) still draws its shadow. So too under an overlay of the
+    // layer's colour blended with it as a group.
     struct Case {
         int row;  // the half-covered edge's row, lit or in shadow
         const char* highlight_mode;
         double highlight_opacity;
         const char* shadow_mode;
         double shadow_opacity;
+        bool group = false;  // under a colour overlay, interior effects blended as a group
     } cases[] = {
         {4, "Scrn", 60, "Mltp", 0},
         {19, "Scrn", 0, "Mltp", 50},
         {19, "Scrn", 0, "linearBurn", 40},
         {4, "linearDodge", 30, "Mltp", 0},
+        {19, "Scrn", 0, "linearBurn", 40, true},
+        {4, "Scrn", 60, "Mltp", 0, true},
     };
     // In CMYK the lightness is the black ink's absence (the file stores
     // ink inverted; native rows give ink amounts).
@@ -517,8 +521,9 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
     } modes[] = {{ColorMode::RGB, 3}, {ColorMode::Grayscale, 1}, {ColorMode::CMYK, 4}};
     for (const auto& m : modes)
         for (const Case& c : cases) {
+            if (c.group && m.mode != ColorMode::RGB) continue;
             SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row) + " in mode " +
-                         std::to_string(static_cast<int>(m.mode)));
+                         std::to_string(static_cast<int>(m.mode)) + (c.group ? " as a group" : ""));
             const bool cmyk = m.mode == ColorMode::CMYK;
             auto edge = [&](std::uint8_t backdrop) {
                 Document d = Document::create(24, 24, m.mode, 8, m.channels);
@@ -539,7 +544,12 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
                 l.set_channel(channel_id::transparency, f, std::move(alpha));
                 dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
                 bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
-                set_effects(l, {{"ebbl", std::move(bevel)}});
+                if (c.group) {
+                    set_effects(l, {{"SoFi", effect("SoFi", rgb(160, 160, 160))}, {"ebbl", std::move(bevel)}});
+                    l.blocks().set(ByteValueBlock{fourcc("infx"), 1});
+                } else {
+                    set_effects(l, {{"ebbl", std::move(bevel)}});
+                }
                 const Raster r = read_all(*Compositor(d).native_rows());
                 const std::uint8_t* px = r.row(c.row) + static_cast<std::size_t>(m.channels + 1) * 12;
                 return cmyk ? 255 - px[3] : px[0];
