@@ -636,6 +636,33 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
     }
 }
 
+TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
+    // Down the first rows inside the lit edge of a smooth inner bevel, each
+    // size a pixel larger lights each row as much or more: the height's
+    // blur widens by fractions of a pixel, with no size left unblurred (at
+    // a pixel, the light still reaches the second row in) and no jump
+    // where whole-pixel boxes would change width.
+    std::array<int, 6> was{};
+    for (int size = 1; size <= 8; ++size) {
+        SCOPED_TRACE(size);
+        Document d = Document::create(60, 60, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 60, 60}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {10, 10, 50, 50}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 0);
+        bevel.set("blur", pixels(size));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        std::array<int, 6> now{};
+        for (int row = 0; row < 6; ++row) now[static_cast<std::size_t>(row)] = at(r, 30, 10 + row)[0];
+        EXPECT_GT(now[1], 132);
+        for (std::size_t row = 0; row < now.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_GE(now[row], was[row] - 1);
+        }
+        was = now;
+    }
+}
+
 TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
     // A stroke and a spread shadow grow the layer's matte by a few pixels.
     // An antialiased disc draws them the same whether or not a checkered
@@ -1917,3 +1944,4 @@ TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
     EXPECT_EQ(g.kind, composite::Gradient::Kind::Solid);
     EXPECT_GT(g.color_stops.size(), 2u);
 }
+
