@@ -561,6 +561,44 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
         }
 }
 
+TEST(LayerEffects, ADissolvingLayerKeepsItsDitherUnderAnInnerBevel) {
+    // A dissolving grey square at half fill over black, its left column
+    // half covered, under an inner bevel lit from straight above (which
+    // leaves that side and the middle unshaded): each pixel shows the
+    // layer at its own coverage or shows nothing, never a smooth fade.
+    // So too under an overlay of its colour blended with it as a group.
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group);
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "backdrop", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& l = solid(d, "grey", {4, 4, 20, 20}, {160, 160, 160, 255});
+        const PlaneFormat f{16, 16, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 16; ++y) alpha[static_cast<std::size_t>(y) * 16] = 128;
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+        l.set_blend_mode(BlendMode::Dissolve);
+        l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
+        if (group) {
+            set_effects(l, {{"SoFi", effect("SoFi", rgb(160, 160, 160))}, {"ebbl", inner_bevel("Scrn", 60, 0)}});
+            l.blocks().set(ByteValueBlock{fourcc("infx"), 1});
+        } else {
+            set_effects(l, {{"ebbl", inner_bevel("Scrn", 60, 0)}});
+        }
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, shown] : {std::pair{4, 80}, std::pair{12, 160}}) {
+            SCOPED_TRACE(x);
+            int on = 0, off = 0;
+            for (int y = 10; y < 14; ++y) {
+                const int v = at(r, x, y)[0];
+                EXPECT_TRUE(v <= 1 || std::abs(v - shown) <= 1) << v << " at row " << y;
+                (v <= 1 ? off : on) += 1;
+            }
+            EXPECT_GT(on, 0);
+            EXPECT_GT(off, 0);
+        }
+    }
+}
+
 TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
     // Smooth bevels and embosses across a wide straight edge, lit from
     // above: down the slope the shade changes by small steps that
