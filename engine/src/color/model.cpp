@@ -112,8 +112,8 @@ void check_profile(std::span<const std::uint8_t> icc, ColorModel model) {
 
 std::vector<float> gray_tone_curve(std::span<const std::uint8_t> icc, std::size_t samples) {
     if (icc.empty() || samples < 2) return {};
-    const Profile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-    if (!p || cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != cmsSigGrayData) return {};
+    const Profile p = lcms::read(icc, cmsSigGrayData);
+    if (!p) return {};
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(static_cast<cmsHPROFILE>(p.get()), cmsSigGrayTRCTag));
     if (!curve) return {};
     std::vector<float> out(samples);

@@ -16,6 +16,10 @@
 
 namespace vemora::engine::composite::detail {
 
+int stroke_box_growth(const FxParams& e) {
+    return static_cast<int>(std::lround(e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0));
+}
+
 // How far beyond the area one effect reads or draws.
 int effect_reach(const FxParams& e) {
     double need = e.size + e.burst_span;
@@ -196,16 +200,15 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             // covers with it: the layer's box grown by the stroke's outer
             // width.
             FxContext grown = cx;
-            const int outer = static_cast<int>(std::lround(p.position == 2   ? p.size
-                                                           : p.position == 1 ? p.size / 2
-                                                                             : 0));
-            grown.layer_box = {cx.layer_box.top - outer, cx.layer_box.left - outer, cx.layer_box.bottom + outer,
-                               cx.layer_box.right + outer};
+            grown.layer_box = inflate(cx.layer_box, stroke_box_growth(p));
             switch (psd::effects::index_of(psd::effects::stroke_paints, fx.enumeration(Item::PaintType)).value_or(3)) {
                 case 0:
                     return color(Item::Color, p.color);
                 case 1:
-                    return gradient(e, grown, p);
+                    // Its points lie as the gradient tool would place them.
+                    if (!gradient(e, grown, p)) return false;
+                    p.geometry.tool_points = true;
+                    return true;
                 case 2:
                     return pattern(e, cx, p);
                 default:

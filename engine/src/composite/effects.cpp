@@ -850,6 +850,10 @@ struct Painter {
     // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
+        const auto coat = [&](FxCoat c) {
+            c.replaces_layer = e.kind == FxKind::Stroke;
+            this->coat(c);
+        };
         if (e.glow_gradient) {
             glow_colors(e, p, seed, over_area);
             coat({mode, opacity, &color, out.data(), &colors, used});
@@ -1092,16 +1096,20 @@ struct Painter {
     // covers beside the shape, drawn beneath the layer's pixels (where they
     // are partly transparent, it shows through them as far as it covers).
     // Within the shape (Interior): what lies outside the shape grown
-    // inwards by the inner width (by straight distances, which its slanted
-    // edges follow), less what lies outside, colouring the layer's pixels.
+    // inwards by the inner width (by chamfer lengths too, as the merged
+    // images of slanted edges show), less what lies outside, colouring the
+    // layer's pixels.
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
         Plane p = copied(original);
+        // The shape as an 8-bit mask holds it: a pixel it covers to within
+        // half a level of all or none is covered wholly or not at all, so
+        // that no sliver of the shape or of the outside lies in it for the
+        // stroke to grow from.
+        constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
         if (stage == FxStage::Behind) {
+            for (float& v : p.v) v = v < none ? 0.0f : v;
             grow(p, outer, &support, true, true);
-            // A pixel the shape covers to within half a level of 8 bits is
-            // covered wholly, as a mask holds it.
-            constexpr float whole = 1 - 1 / 510.0f;
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
@@ -1111,12 +1119,13 @@ struct Painter {
                 }
             }
         } else {
-            for (float& v : p.v) v = 1 - std::clamp(v, 0.0f, 1.0f);
-            grow(p, inner, nullptr, true);
+            auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+            for (float& v : p.v) v = outside(v);
+            grow(p, inner, nullptr, true, true);
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - (1 - std::clamp(m[x], 0.0f, 1.0f)));
+                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
             }
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);

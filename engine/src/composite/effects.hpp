@@ -125,6 +125,10 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 // How far beyond the area one effect reads or draws.
 int effect_reach(const FxParams& e);
 
+// How far the box a stroke's aligned gradient spans reaches beyond the
+// layer's: the stroke's outer width, in whole pixels.
+int stroke_box_growth(const FxParams& e);
+
 // How far an effect lit from `angle` at `distance` moves the shape.
 std::pair<int, int> light_offset(double angle, double distance);
 
@@ -182,6 +186,10 @@ struct FxCoat {
     // The storage of `coverage` (when not null), which whoever keeps the
     // coat may take, leaving storage of its own in its place.
     Floats* storage = nullptr;
+    // The coat takes the layer's place where it lies (a stroke): within the
+    // layer's shape, what lies beneath the layer shows through it, not the
+    // layer's pixels and its other interior effects.
+    bool replaces_layer = false;
 };
 
 // Planes of floats given back once used and taken again, rather than

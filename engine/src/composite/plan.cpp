@@ -337,15 +337,17 @@ struct Builder {
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
-            // A gradient overlay on a pixel layer spans the pixels at least
-            // half covered (a gradient stroke keeps the stored bounds, as
-            // Photoshop's merged images show).
+            // A gradient overlay or stroke on a pixel layer spans the
+            // pixels at least half covered (the stroke's grown by its outer
+            // width), as Photoshop's merged images show.
             std::optional<std::optional<psd::Rect>> covered;
-            for (FxParams& e : fx.effects)
-                if (e.gradient && e.geometry.align && e.kind == FxKind::GradientOverlay) {
-                    if (!covered) covered = covered_box(l);
-                    if (*covered) e.geometry.box = **covered;
-                }
+            for (FxParams& e : fx.effects) {
+                if (!e.gradient || !e.geometry.align) continue;
+                if (e.kind != FxKind::GradientOverlay && e.kind != FxKind::Stroke) continue;
+                if (!covered) covered = covered_box(l);
+                if (*covered)
+                    e.geometry.box = e.kind == FxKind::Stroke ? inflate(**covered, stroke_box_growth(e)) : **covered;
+            }
         }
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
         // A layer at full fill in the normal mode hides its shadow as far
@@ -575,7 +577,10 @@ struct Builder {
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }
-        stroke_note(n, l);
+        // Photoshop rasterises a shape's outline and its vector stroke
+        // together into the layer's channels: stored pixels hold the
+        // stroke already, and only a layer that keeps none lacks it.
+        if (l.bounds().empty()) stroke_note(n, l);
         for (int c = 0; c < plan.channels && c < static_cast<int>(n.color.size()); ++c)
             n.color[static_cast<std::size_t>(c)] = l.channel(static_cast<std::int16_t>(c));
         n.alpha = l.channel(psd::channel_id::transparency);

@@ -675,6 +675,27 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
+        // What lies beneath the layer, for an interior coat that takes its
+        // place and lets it show through (a stroke's inner part, faded or
+        // in another mode): kept before the stroke's outer part, which lies
+        // beside that one, is drawn; nothing, for a layer blended with its
+        // interior effects as a group.
+        const Tile* beneath = nullptr;
+        if (inner) {
+            const std::size_t si = static_cast<std::size_t>(FxStage::Interior);
+            const auto& coats = kept.stages[si];
+            if (std::any_of(coats.begin(), coats.begin() + static_cast<std::ptrdiff_t>(kept.counts[si]),
+                            [](const KeptCoat& c) {
+                                return c.replaces_layer && (c.opacity < 1 || c.mode != BlendMode::Normal);
+                            })) {
+                Tile& below = lease.take(a, channels);
+                if (n.interior_as_group)
+                    below.clear();
+                else
+                    copy_area(work, below, a);
+                beneath = &below;
+            }
+        }
         // A stroke's outer part takes what the layer's pixels leave open
         // beside them: with interior effects, those colour the whole shape
         // (faded by the fill only when blended with the layer as a group).
@@ -702,7 +723,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.precision = spec.precision;
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
-                draw_effects(kept, FxStage::Interior, a, inside, cover);
+                draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
                 if (shaded) {
                     // The group as if it covered wholly, over a copy of
                     // what lies beneath, is shaded there before the shape
@@ -721,7 +742,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
             } else {
                 copy_area(work, inside, a);
                 blend(s, inside, spec);
-                if (inner) draw_effects(kept, FxStage::Interior, a, inside, cover);
+                if (inner)
+                    draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
                 if (shaded)
                     draw_effects(kept, FxStage::Above, a, inside, cover, nullptr, nullptr, 1, Coats::WithinShape);
                 shaded_inside = shaded;
@@ -911,6 +933,7 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
                 kc.opacity = c.opacity;
                 kc.color = c.color;
                 kc.within_shape = c.within_shape;
+                kc.replaces_layer = c.replaces_layer;
                 kc.used = c.used;
                 if (c.storage && c.storage->data() == c.coverage && c.storage->size() == size)
                     kc.coverage.swap(*c.storage);
@@ -932,7 +955,8 @@ void Worker::begin_band(const psd::Rect& band) {
 }
 
 void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                          const float* hidden, const float* over, float over_fill, Coats which) {
+                          const float* hidden, const float* over, float over_fill, Coats which,
+                          const Tile* beneath) {
     // The kept planes from the rows of `a` on.
     const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
     const std::size_t si = static_cast<std::size_t>(stage);
@@ -969,38 +993,68 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
             }
             coat.coverage = scaled.data();
         }
-        const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
-        const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
-        if (!kc.has_colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
-            blend_solid(coat, mode, a, work, hidden);
+        // Opaque and in the normal mode, a coat that takes the layer's place
+        // hides it wherever it lies: blended over it, it gives the same.
+        if (kc.replaces_layer && beneath && stage == FxStage::Interior &&
+            (coat.opacity < 1 || coat.mode != BlendMode::Normal)) {
+            // What lies beneath with the coat over it wherever the coat
+            // lies at all, then the layer moved towards that by the coat's
+            // share of each pixel.
+            Lease lease(*this);
+            Tile& under = lease.take(coat.used, work.color_channels());
+            copy_area(*beneath, under, coat.used);
+            const int w = static_cast<int>(a.width()), uw = static_cast<int>(coat.used.width());
+            std::vector<float> whole(static_cast<std::size_t>(w) * a.height(), 0.0f);
+            std::vector<float> share(static_cast<std::size_t>(uw) * coat.used.height());
+            for (int y = coat.used.top; y < coat.used.bottom; ++y)
+                for (int x = coat.used.left; x < coat.used.right; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y - a.top) * w + (x - a.left);
+                    whole[i] = coat.coverage[i] > 0 ? 1.0f : 0.0f;
+                    share[static_cast<std::size_t>(y - coat.used.top) * uw + (x - coat.used.left)] = coat.coverage[i];
+                }
+            FxCoat full = coat;
+            full.coverage = whole.data();
+            paint_coat(full, kc, offset, a, under, nullptr);
+            fade_in(work, under, coat.used, 1, share.data());
             continue;
         }
-        Lease lease(*this);
-        Tile& t = lease.take(coat.used, work.color_channels());
-        const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
-        const std::size_t at = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
-                               static_cast<std::size_t>(coat.used.left - a.left);
-        auto rows = [&](const float* from, float* to) {
-            for (int y = 0; y < t.height(); ++y)
-                std::copy_n(from + at + static_cast<std::size_t>(y) * from_w, w, to + static_cast<std::size_t>(y) * w);
-        };
-        for (int c = 0; c < t.color_channels(); ++c) {
-            const std::size_t i = static_cast<std::size_t>(c);
-            if (kc.has_colors && i < kc.colors.size())
-                rows(kc.colors[i].data() + offset, t.plane(c));
-            else
-                std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
-        }
-        rows(coat.coverage, t.alpha());
-        BlendSpec spec;
-        spec.mode = mode;
-        // An effect's opacity acts as a layer's fill does: the modes that
-        // take fill inside take it into the blend.
-        (fill_inside(spec.mode) ? spec.fill : spec.opacity) = coat.opacity;
-        spec.precision = plan_.precision;
-        spec.cmyk = cmyk;
-        blend(t, work, spec);
+        paint_coat(coat, kc, offset, a, work, hidden);
     }
+}
+
+void Worker::paint_coat(const FxCoat& coat, const KeptCoat& kc, std::size_t offset, const psd::Rect& a, Tile& work,
+                        const float* hidden) {
+    const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+    const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+    if (!kc.has_colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
+        blend_solid(coat, mode, a, work, hidden);
+        return;
+    }
+    Lease lease(*this);
+    Tile& t = lease.take(coat.used, work.color_channels());
+    const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
+    const std::size_t at = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
+                           static_cast<std::size_t>(coat.used.left - a.left);
+    auto rows = [&](const float* from, float* to) {
+        for (int y = 0; y < t.height(); ++y)
+            std::copy_n(from + at + static_cast<std::size_t>(y) * from_w, w, to + static_cast<std::size_t>(y) * w);
+    };
+    for (int c = 0; c < t.color_channels(); ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        if (kc.has_colors && i < kc.colors.size())
+            rows(kc.colors[i].data() + offset, t.plane(c));
+        else
+            std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
+    }
+    rows(coat.coverage, t.alpha());
+    BlendSpec spec;
+    spec.mode = mode;
+    // An effect's opacity acts as a layer's fill does: the modes that
+    // take fill inside take it into the blend.
+    (fill_inside(spec.mode) ? spec.fill : spec.opacity) = coat.opacity;
+    spec.precision = plan_.precision;
+    spec.cmyk = cmyk;
+    blend(t, work, spec);
 }
 
 void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden) {

@@ -37,6 +37,7 @@ struct KeptCoat {
     float opacity = 1;
     const FxColor* color = nullptr;
     bool within_shape = false;
+    bool replaces_layer = false;
     bool has_colors = false;
     psd::Rect used;
     Floats coverage;
@@ -139,11 +140,16 @@ private:
     // given, is the coverage of the pixels blended next at `over_fill`:
     // coats of the share of each pixel they take beside those pixels.
     // Which of a stage's coats to draw: all, only those that colour the
-    // layer's own pixels, or only the others.
+    // layer's own pixels, or only the others. `beneath`, when given, is
+    // what lies beneath the layer, which interior coats that take the
+    // layer's place (strokes) let show through.
     enum class Coats : std::uint8_t { All, WithinShape, Beside };
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
                       const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1,
-                      Coats which = Coats::All);
+                      Coats which = Coats::All, const Tile* beneath = nullptr);
+    // Blends one coat, its planes from `offset` in the kept ones, into `work`.
+    void paint_coat(const FxCoat& coat, const KeptCoat& kc, std::size_t offset, const psd::Rect& a, Tile& work,
+                    const float* hidden);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,

@@ -112,6 +112,9 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/path-operations/subtract-first.psd", max_error_levels},
     {"psdtools/path-operations/subtract-second.psd", max_error_levels},
     {"psdtools/issues/issue397.psd", max_error_levels},
+    // Stroke effects of every position and paint about shapes, and shapes
+    // with vector strokes outside and inside their outlines.
+    {"psdtools/effects/stroke-effects.psd", max_error_levels},
 };
 
 // Files with text whose other layers are compared away from the text

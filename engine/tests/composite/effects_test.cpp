@@ -63,6 +63,15 @@ dsc::Descriptor effect(const char* id, dsc::Value color) {
     return e;
 }
 
+// A stroke of one colour, `size` px wide, at `style` (InsF, CtrF, OutF).
+dsc::Descriptor solid_stroke(const char* style, double size, dsc::Value color) {
+    dsc::Descriptor s = effect("FrFX", std::move(color));
+    s.set("Styl", dsc::Value::of_enum("FStl", style));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(size));
+    return s;
+}
+
 dsc::Descriptor shadow(const char* id, double angle, double distance, double size) {
     dsc::Descriptor e = effect(id, rgb(0, 0, 0));
     e.set("uglg", dsc::Value::of_bool(false));
@@ -340,6 +349,30 @@ TEST(LayerEffects, AnOutsideStrokeRoundsCornersAsPhotoshopDoes) {
         EXPECT_NEAR(p[0], 255 - c.covered, 1);
         EXPECT_NEAR(p[1], 255 - c.covered, 1);
         EXPECT_EQ(p[2], 255);
+    }
+}
+
+TEST(LayerEffects, AnInsideStrokeGrowsByChamferLengthsToo) {
+    // A 3 px black stroke inside a red block about a clear pixel at
+    // (10, 10): it rounds about the hole as an outside stroke rounds about
+    // a corner, one pixel across and three in covering 195 of 255, two
+    // across 90 (by straight distances it would cover 214 and 100).
+    Document d = Document::create(20, 20, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 20, 20}, {255, 255, 255, 255});
+    Layer& red = solid(d, "red", {0, 0, 20, 20}, {255, 0, 0, 255});
+    const PlaneFormat f{20, 20, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    alpha[10 * 20 + 10] = 0;
+    red.set_channel(channel_id::transparency, f, std::move(alpha));
+    set_effects(red, {{"FrFX", solid_stroke("InsF", 3, rgb(0, 0, 0))}});
+    const Raster r = Compositor(d).render();
+    struct Case {
+        int x, y, covered;
+    };
+    for (const Case c : {Case{10, 13, 255}, Case{11, 13, 195}, Case{13, 11, 195}, Case{12, 13, 90}, Case{7, 8, 90},
+                         Case{10, 14, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_NEAR(at(r, c.x, c.y)[0], 255 - c.covered, 1);
     }
 }
 
@@ -1151,11 +1184,7 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
         std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
         for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 9 + 8] = inside ? 102 : 153;
         red.set_channel(channel_id::transparency, f, std::move(alpha));
-        dsc::Descriptor s = effect("FrFX", rgb(255, 255, 255));
-        s.set("Styl", dsc::Value::of_enum("FStl", style));
-        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
-        s.set("Sz  ", pixels(2));
-        set_effects(red, {{"FrFX", std::move(s)}});
+        set_effects(red, {{"FrFX", solid_stroke(style, 2, rgb(255, 255, 255))}});
         const Raster r = Compositor(d).render();
         if (inside) {
             EXPECT_NEAR(at(r, 10, 6)[1], 0.6 * 255, 4);  // 60% white over red
@@ -1218,14 +1247,142 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
                 for (int y = 0; y < 12; ++y)
                     for (int x = 18; x < 40; ++x) set(x, y, (x + y) % 2 ? 255 : 0);
             red.set_channel(channel_id::transparency, f, std::move(alpha));
-            dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
-            s.set("Styl", dsc::Value::of_enum("FStl", c.style));
-            s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
-            s.set("Sz  ", pixels(1));
-            set_effects(red, {{"FrFX", std::move(s)}});
+            set_effects(red, {{"FrFX", solid_stroke(c.style, 1, rgb(0, 0, 0))}});
             const Raster r = Compositor(d).render();
             for (const Spot& p : c.red) EXPECT_NEAR(at(r, p.x, p.y)[0], p.v, 2) << p.x << "," << p.y;
         }
+}
+
+TEST(LayerEffects, AStrokeTakesTheShapeAsAnEightBitMaskHoldsIt) {
+    // 1 px black strokes about a red 16-bit layer over white. A pixel the
+    // shape covers to within half a level of 8 bits of all or of none is
+    // covered wholly or not at all: no sliver of the outside (inside) or of
+    // the shape (outside) lies in it for the stroke to grow from. One a
+    // whole level off keeps its edge, and the stroke grows from it.
+    struct Case {
+        const char* style;
+        bool block;         // the spot lies within a wholly covered block
+        std::uint16_t spot;  // its coverage, at (5, 5)
+        Pixel want;          // there
+    };
+    const Case cases[] = {
+        {"InsF", true, 65500, {255, 0, 0, 255}},          // 0.4 of a level short of all
+        {"InsF", true, 65535 - 257, {1, 0, 0, 255}},      // a level short: stroked
+        {"OutF", false, 30, {255, 255, 255, 255}},        // 0.1 of a level: clear
+        {"OutF", false, 257, {1, 0, 0, 255}},             // a level: stroked around
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.spot));
+        Document d = Document::create(12, 12, ColorMode::RGB, 16, 3);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {0, 0, 12, 12}, {255, 0, 0, 255});
+        const PlaneFormat f{12, 12, 16};
+        std::vector<std::uint16_t> alpha(144, 0);
+        if (c.block)
+            for (int y = 2; y < 10; ++y)
+                for (int x = 2; x < 10; ++x) alpha[static_cast<std::size_t>(y) * 12 + x] = 65535;
+        alpha[5 * 12 + 5] = c.spot;
+        std::vector<std::uint8_t> bytes(f.plane_bytes());
+        std::memcpy(bytes.data(), alpha.data(), bytes.size());
+        red.set_channel(channel_id::transparency, f, std::move(bytes));
+        set_effects(red, {{"FrFX", solid_stroke(c.style, 1, rgb(0, 0, 0))}});
+        const Raster r = Compositor(d).render();
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(at(r, 5, 5)[i], c.want[i], 2) << i;
+    }
+}
+
+namespace {
+
+// A grey layer at rows and columns 2..9 of a white 12 x 12 document, its
+// first column faint (covered 20 of 255) where asked.
+Layer& grey_square(Document& d, bool faint_column) {
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
+    if (faint_column) {
+        const PlaneFormat f{8, 8, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+    }
+    return l;
+}
+
+// Paints effect `e` with a black-to-white linear gradient along x, aligned
+// with the layer.
+void paint_black_to_white(dsc::Descriptor& e) {
+    namespace ts = vemora::engine::testing;
+    e.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                      {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                      {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
+    e.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+    e.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    e.set("Algn", dsc::Value::of_bool(true));
+    e.set("Scl ", percent(100));
+}
+
+}  // namespace
+
+TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
+    // A 1 px black-to-white stroke outside a grey layer, aligned with it,
+    // along x. Its box is the pixels the layer covers at least half, grown
+    // by the stroke's width; the line runs between whole pixels, each
+    // pixel taking its value at its top-left corner. Without a faint
+    // column the box spans columns 1..10, from x = 1 to 11: column 10
+    // takes 0.9 of the way, column 6 half. With the first column faint it
+    // spans columns 2..10: 8/9 and 4/9 of the way.
+    struct Case {
+        bool faint;
+        double right, middle;  // shares of the way at (10, 5) and (6, 1)
+    };
+    for (const Case& c : {Case{false, 0.9, 0.5}, Case{true, 8 / 9.0, 4 / 9.0}}) {
+        SCOPED_TRACE(c.faint);
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        Layer& l = grey_square(d, c.faint);
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "GrFl"));
+        s.set("Sz  ", pixels(1));
+        paint_black_to_white(s);
+        set_effects(l, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_NEAR(at(r, 10, 5)[0], c.right * 255, 1.5);
+        EXPECT_NEAR(at(r, 6, 1)[0], c.middle * 255, 1.5);
+    }
+}
+
+TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
+    // A 1 px stroke inside a red square over white (2 px when centred):
+    // within the square, the stroke replaces the layer, so that what shows
+    // through a faded stroke, or what a stroke in another mode blends
+    // with, is the white beneath, not the red; the square's middle stays
+    // red.
+    struct Case {
+        const char* style;
+        double size, opacity;
+        const char* mode;
+        int grey;         // the stroke's colour: (0, 255, 0) when 0
+        Pixel edge;       // (4, 5), the square's first column
+        Pixel beside;     // (3, 5), just outside it
+    };
+    const Pixel white{255, 255, 255, 255};
+    const Case cases[] = {
+        {"InsF", 1, 50, "Nrml", 0, {128, 255, 128, 255}, white},
+        {"CtrF", 2, 50, "Nrml", 0, {128, 255, 128, 255}, {128, 255, 128, 255}},
+        {"InsF", 1, 100, "Mltp", 128, {128, 128, 128, 255}, white},
+        {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity));
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor s = solid_stroke(c.style, c.size, c.grey ? rgb(c.grey, c.grey, c.grey) : rgb(0, 255, 0));
+        s.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
+        s.set("Opct", percent(c.opacity));
+        set_effects(*red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, want] : {std::pair{4, c.edge}, std::pair{3, c.beside}, std::pair{5, Pixel{255, 0, 0, 255}}})
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(at(r, x, 5)[i], want[i], 1) << x << " channel " << i;
+    }
 }
 
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
@@ -1540,22 +1697,10 @@ TEST(LayerEffects, AGradientOverlayAlignsWithThePixelsAtLeastHalfCovered) {
     // A layer whose left column is faint: a black-to-white overlay aligned
     // with the layer runs across the seven columns that are covered, not
     // across the faint margin too.
-    namespace ts = vemora::engine::testing;
     Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
-    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
-    const PlaneFormat f{8, 8, 8};
-    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
-    l.set_channel(channel_id::transparency, f, std::move(alpha));
+    Layer& l = grey_square(d, true);
     dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
-    overlay.set("Grad", dsc::Value::of_object(ts::stops_gradient(
-                            {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
-                            {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
-    overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
-    overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
-    overlay.set("Algn", dsc::Value::of_bool(true));
-    overlay.set("Scl ", percent(100));
+    paint_black_to_white(overlay);
     set_effects(l, {{"GrFl", std::move(overlay)}});
     const Raster r = Compositor(d).render();
     EXPECT_NEAR(at(r, 3, 5)[0], 0, 1);

@@ -363,6 +363,41 @@ TEST(DrawnFills, AStrokeNotDrawnOverAGradientIsReported) {
     EXPECT_NE(comp.report()[1].find("vector stroke not rendered"), std::string::npos);
 }
 
+TEST(DrawnFills, AShapeKeepingPixelsShowsThemStrokeAndAll) {
+    // Photoshop stores a shape's outline and its vector stroke rasterised
+    // together: the stored pixels are drawn as they are, with no note of a
+    // stroke left out, whatever the stroke's alignment.
+    for (const char* alignment : {"strokeStyleAlignInside", "strokeStyleAlignCenter", "strokeStyleAlignOutside"}) {
+        SCOPED_TRACE(alignment);
+        Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+        add_stroked_square(d, solid_content(0, 0, 255), alignment, "Nrml");
+        Layer& l = d.layers().back();
+        // A red square in a blue ring two pixels wide, over pixels 2..14.
+        const Rect r{2, 2, 14, 14};
+        l.set_bounds(r);
+        const PlaneFormat f{r.width(), r.height(), 8};
+        std::vector<std::uint8_t> red(f.plane_bytes()), blue(f.plane_bytes());
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool ring = x < 2 || y < 2 || x >= 10 || y >= 10;
+                red[static_cast<std::size_t>(y * 12 + x)] = ring ? 0 : 255;
+                blue[static_cast<std::size_t>(y * 12 + x)] = ring ? 255 : 0;
+            }
+        l.set_channel(0, f, red);
+        l.set_channel(1, f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+        l.set_channel(2, f, blue);
+        l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster out = comp.render();
+        EXPECT_EQ(at(out, 1, 8), (Pixel{0, 0, 0, 0}));
+        EXPECT_EQ(at(out, 2, 8), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(at(out, 3, 8), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(at(out, 4, 8), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(at(out, 13, 8), (Pixel{0, 0, 255, 255}));
+    }
+}
+
 TEST(PatternTiler, RepeatsFromTheOrigin) {
     composite::PatternImage img;
     img.width = 2, img.height = 1, img.channels = 1;

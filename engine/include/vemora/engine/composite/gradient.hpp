@@ -95,8 +95,8 @@ struct GradientGeometry {
     psd::Rect box;  // the rectangle the gradient spans, document pixels
     // How the line meets the pixel grid. Layer effects keep the line's
     // reach from the box's centre in whole pixels and take each pixel's
-    // value at its centre. A fill layer places its two points as the
-    // gradient tool would (the start and end of a linear gradient, the
+    // value at its centre. A fill layer and a stroke effect place their
+    // two points as the gradient tool would (the start and end of a linear gradient, the
     // centre and end of the others), each on the whole pixel at or above
     // and left of it, and takes each pixel's value at its top-left corner.
     bool tool_points = false;
