@@ -8,6 +8,7 @@
 #include "plan.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -204,38 +205,53 @@ Plane copied(const View& v) {
     return p;
 }
 
-// One box pass of radius r from a contiguous line into a line of a plane
-// (`step` apart), zero beyond its ends.
-void box_line(const float* in, float* out, int length, std::size_t step, int r) {
-    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+using imaging::BoxPass;
+
+// One box pass from a contiguous line into a line of a plane (`step`
+// apart), zero beyond its ends.
+void box_line(const float* in, float* out, int length, std::size_t step, const BoxPass& b) {
+    const int r = b.full, e = r + 1;
+    const float scale = 1.0f / static_cast<float>(b.weight());
+    const double edge = b.edge;
+    auto at = [&](int i) { return i >= 0 && i < length ? static_cast<double>(in[i]) : 0.0; };
     double sum = 0;
     for (int i = 0; i <= r && i < length; ++i) sum += in[i];
     for (int i = 0; i < length; ++i) {
-        out[static_cast<std::size_t>(i) * step] = static_cast<float>(sum) * scale;
+        const double v = edge > 0 ? sum + edge * (at(i - e) + at(i + e)) : sum;
+        out[static_cast<std::size_t>(i) * step] = static_cast<float>(v) * scale;
         if (i + r + 1 < length) sum += in[i + r + 1];
         if (i - r >= 0) sum -= in[i - r];
     }
 }
 
-// One box pass of radius r down the columns of a plane, row by row (which
-// keeps to memory order), zero beyond its top and bottom: into rows
-// [from, to) only, from the rows they reach.
-void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum, int from, int to) {
+// One box pass down the columns of a plane, row by row (which keeps to
+// memory order), zero beyond its top and bottom: into rows [from, to)
+// only, from the rows they reach.
+void box_columns(Plane& p, const BoxPass& b, Floats& copy, std::vector<float>& sum, int from, int to) {
     const std::size_t w = static_cast<std::size_t>(p.w);
-    const int first = std::max(0, from - r), last = std::min(p.h, to + r);
+    const int r = b.full, e = r + 1;
+    const int first = std::max(0, from - b.half()), last = std::min(p.h, to + b.half());
     copy.resize(static_cast<std::size_t>(last - first) * w);
     std::copy(p.v.begin() + static_cast<std::ptrdiff_t>(first * w), p.v.begin() + static_cast<std::ptrdiff_t>(last * w),
               copy.begin());
     sum.assign(w, 0.0f);
-    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    const float scale = 1.0f / static_cast<float>(b.weight()), edge = static_cast<float>(b.edge);
     auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y - first) * w; };
-    for (int y = first; y <= from + r && y < last; ++y) {
+    for (int y = std::max(first, from - r); y <= from + r && y < last; ++y) {
         const float* in = row(y);
         for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
     }
     for (int y = from; y < to; ++y) {
         float* out = p.v.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
+        if (edge > 0) {
+            // The next rows each side, at their share (none beyond the plane).
+            const float* before = y - e >= first ? row(y - e) : nullptr;
+            const float* after = y + e < last ? row(y + e) : nullptr;
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = (sum[x] + edge * ((before ? before[x] : 0.0f) + (after ? after[x] : 0.0f))) * scale;
+        } else {
+            for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
+        }
         if (y + r + 1 < last) {
             const float* in = row(y + r + 1);
             for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
@@ -247,27 +263,28 @@ void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum, int fro
     }
 }
 
-// Three box passes each way of these radii, written over rows [from, to)
-// only (all rows when `to` is negative); the other rows are left holding
-// partial sums. The passes down the columns come first, each over the rows
-// the passes after it read, and those across the rows over the kept rows.
-void box_passes(Plane& p, const std::array<int, 3>& radii, int from = 0, int to = -1) {
+// Three box passes each way, written over rows [from, to) only (all rows
+// when `to` is negative); the other rows are left holding partial sums.
+// The passes down the columns come first, each over the rows the passes
+// after it read, and those across the rows over the kept rows.
+void box_passes(Plane& p, const std::array<BoxPass, 3>& passes, int from = 0, int to = -1) {
     if (p.w == 0 || p.h == 0) return;
     if (to < 0) to = p.h;
     from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
     std::vector<float> line(static_cast<std::size_t>(p.w)), sum;
     Floats copy;
-    int later = radii[0] + radii[1] + radii[2];
-    for (int r : radii) {
-        later -= r;
-        if (r > 0) box_columns(p, r, copy, sum, std::max(0, from - later), std::min(p.h, to + later));
+    int later = 0;
+    for (const BoxPass& b : passes) later += b.half();
+    for (const BoxPass& b : passes) {
+        later -= b.half();
+        if (b.half() > 0) box_columns(p, b, copy, sum, std::max(0, from - later), std::min(p.h, to + later));
     }
-    for (int r : radii) {
-        if (r == 0) continue;
+    for (const BoxPass& b : passes) {
+        if (b.half() == 0) continue;
         for (int y = from; y < to; ++y) {
             float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
             std::copy(row, row + p.w, line.begin());
-            box_line(line.data(), row, p.w, 1, r);
+            box_line(line.data(), row, p.w, 1, b);
         }
     }
 }
@@ -277,26 +294,18 @@ void box_passes(Plane& p, const std::array<int, 3>& radii, int from = 0, int to 
 // box_passes.
 void box_blur(Plane& p, int total, int from = 0, int to = -1) {
     if (total <= 0) return;
-    std::array<int, 3> radii = {total / 3, total / 3, total / 3};
-    for (int i = 0; i < total % 3; ++i) ++radii[static_cast<std::size_t>(i)];
-    box_passes(p, radii, from, to);
+    std::array<BoxPass, 3> passes{};
+    for (int i = 0; i < 3; ++i) passes[static_cast<std::size_t>(i)].full = total / 3 + (i < total % 3 ? 1 : 0);
+    box_passes(p, passes, from, to);
 }
 
-// Three box passes each way that spread as a Gaussian of `sigma` does:
-// of the two odd widths either side of the one that would, as many of the
-// narrower as bring the variance nearest sigma squared. Over rows
-// [from, to) only, as box_passes.
+// Three box passes each way that spread as a Gaussian of `sigma` does,
+// each of a third of its variance. Over rows [from, to) only, as
+// box_passes.
 void box_blur_spread(Plane& p, double sigma, int from = 0, int to = -1) {
     if (!(sigma > 0)) return;
-    const double variance = sigma * sigma;
-    int narrow = static_cast<int>(std::sqrt(4 * variance + 1));
-    if (narrow % 2 == 0) --narrow;
-    const double wl = narrow;
-    const int many =
-        std::clamp(static_cast<int>(std::lround((12 * variance - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4))), 0, 3);
-    std::array<int, 3> radii{};
-    for (int i = 0; i < 3; ++i) radii[static_cast<std::size_t>(i)] = (i < many ? narrow : narrow + 2) / 2;
-    box_passes(p, radii, from, to);
+    const BoxPass b = imaging::box_of_variance(sigma * sigma / 3);
+    box_passes(p, {b, b, b}, from, to);
 }
 
 int floor_div(int a, int k) {

@@ -724,9 +724,21 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
                 draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
-                float* ia = inside.alpha();
-                for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
-                blend(inside, work, spec);
+                if (shaded) {
+                    // The group as if it covered wholly, over a copy of
+                    // what lies beneath, is shaded there before the shape
+                    // fades it in (as blending it at its coverage would).
+                    Tile& over = lease.take(a, channels);
+                    copy_area(work, over, a);
+                    blend(inside, over, spec);
+                    draw_effects(kept, FxStage::Above, a, over, cover, nullptr, nullptr, 1, Coats::WithinShape);
+                    shaded_inside = true;
+                    fade_in(work, over, a, 1, cover);
+                } else {
+                    float* ia = inside.alpha();
+                    for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
+                    blend(inside, work, spec);
+                }
             } else {
                 copy_area(work, inside, a);
                 blend(s, inside, spec);

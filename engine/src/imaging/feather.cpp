@@ -6,23 +6,9 @@
 
 namespace vemora::engine::imaging {
 
-namespace {
-
-// A feather of radius r blurs as three passes of a box 2r pixels wide,
-// each of variance ((2r)^2 - 1) / 12 as a box of whole pixels has: in all,
-// r^2 - 1/4. A width that is not a whole odd number of pixels stays
-// centred: full weight out to `full` pixels each side and `edge` at the
-// next, with that variance. Below half a pixel the box is one pixel wide:
-// no blur.
-struct Box {
-    int full = 0;
-    double edge = 0;
-    int half() const { return edge > 0 ? full + 1 : full; }
-};
-
-Box feather_box(double radius) {
-    const double v = std::max(0.0, (4 * radius * radius - 1) / 12);
-    Box b;
+BoxPass box_of_variance(double v) {
+    v = std::max(0.0, v);
+    BoxPass b;
     // The widest whole box within the variance: n (n + 1) / 3 <= v.
     b.full = static_cast<int>(std::floor((std::sqrt(1 + 12 * v) - 1) / 2));
     const double n = b.full, whole = n * (n + 1) * (2 * n + 1) / 3;
@@ -31,12 +17,23 @@ Box feather_box(double radius) {
     return b;
 }
 
+namespace {
+
+using Box = BoxPass;
+
+// A feather of radius r blurs as three passes of a box 2r pixels wide,
+// each of variance ((2r)^2 - 1) / 12 as a box of whole pixels has: in all,
+// r^2 - 1/4. Below half a pixel the box is one pixel wide: no blur.
+Box feather_box(double radius) {
+    return box_of_variance((4 * radius * radius - 1) / 12);
+}
+
 // One box pass along each row of a plane (rows `pitch` apart), the ends
 // of a row held beyond it.
 void box_rows(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
               std::vector<float>& line) {
     const int r = b.full, e = r + 1;
-    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
+    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(b.weight());
     line.resize(static_cast<std::size_t>(width + 2 * e));
     for (int y = 0; y < height; ++y) {
         const float* src = in + static_cast<std::size_t>(y) * pitch;
@@ -59,7 +56,7 @@ void box_rows(const float* in, float* out, int width, int height, std::size_t pi
 void box_columns(const float* in, float* out, int width, int height, std::size_t pitch, const Box& b,
                  std::vector<float>& sum) {
     const int r = b.full, e = r + 1;
-    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(2 * r + 1 + 2 * b.edge);
+    const float edge = static_cast<float>(b.edge), scale = 1.0f / static_cast<float>(b.weight());
     auto row = [&](int y) { return in + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * pitch; };
     sum.assign(static_cast<std::size_t>(width), 0.0f);
     for (int i = -r; i <= r; ++i) {

@@ -529,18 +529,22 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
     // coverage then mixes the shaded colour with the backdrop. Over white
     // and over black the edge pixel so differs by the half the layer leaves
     // open, whatever the shading. A bevel whose highlight is switched off
-    // (at 0%) still draws its shadow.
+    // (at 0%) still draws its shadow. So too under an overlay of the
+    // layer's colour blended with it as a group.
     struct Case {
         int row;  // the half-covered edge's row, lit or in shadow
         const char* highlight_mode;
         double highlight_opacity;
         const char* shadow_mode;
         double shadow_opacity;
+        bool group = false;  // under a colour overlay, interior effects blended as a group
     } cases[] = {
         {4, "Scrn", 60, "Mltp", 0},
         {19, "Scrn", 0, "Mltp", 50},
         {19, "Scrn", 0, "linearBurn", 40},
         {4, "linearDodge", 30, "Mltp", 0},
+        {19, "Scrn", 0, "linearBurn", 40, true},
+        {4, "Scrn", 60, "Mltp", 0, true},
     };
     // In CMYK the lightness is the black ink's absence (the file stores
     // ink inverted; native rows give ink amounts).
@@ -550,8 +554,9 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
     } modes[] = {{ColorMode::RGB, 3}, {ColorMode::Grayscale, 1}, {ColorMode::CMYK, 4}};
     for (const auto& m : modes)
         for (const Case& c : cases) {
+            if (c.group && m.mode != ColorMode::RGB) continue;
             SCOPED_TRACE(c.shadow_mode + std::string(" ") + std::to_string(c.row) + " in mode " +
-                         std::to_string(static_cast<int>(m.mode)));
+                         std::to_string(static_cast<int>(m.mode)) + (c.group ? " as a group" : ""));
             const bool cmyk = m.mode == ColorMode::CMYK;
             auto edge = [&](std::uint8_t backdrop) {
                 Document d = Document::create(24, 24, m.mode, 8, m.channels);
@@ -572,7 +577,12 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
                 l.set_channel(channel_id::transparency, f, std::move(alpha));
                 dsc::Descriptor bevel = inner_bevel(c.highlight_mode, c.highlight_opacity, c.shadow_opacity);
                 bevel.set("sdwM", dsc::Value::of_enum("BlnM", c.shadow_mode));
-                set_effects(l, {{"ebbl", std::move(bevel)}});
+                if (c.group) {
+                    set_effects(l, {{"SoFi", effect("SoFi", rgb(160, 160, 160))}, {"ebbl", std::move(bevel)}});
+                    l.blocks().set(ByteValueBlock{fourcc("infx"), 1});
+                } else {
+                    set_effects(l, {{"ebbl", std::move(bevel)}});
+                }
                 const Raster r = read_all(*Compositor(d).native_rows());
                 const std::uint8_t* px = r.row(c.row) + static_cast<std::size_t>(m.channels + 1) * 12;
                 return cmyk ? 255 - px[3] : px[0];
@@ -582,6 +592,44 @@ TEST(LayerEffects, AnInnerBevelShadesThePartlyCoveredEdgeBeforeItsCoverage) {
             // The shading shows: the edge is not the unshaded grey.
             EXPECT_GT(std::abs(over_black - 80), 4);
         }
+}
+
+TEST(LayerEffects, ADissolvingLayerKeepsItsDitherUnderAnInnerBevel) {
+    // A dissolving grey square at half fill over black, its left column
+    // half covered, under an inner bevel lit from straight above (which
+    // leaves that side and the middle unshaded): each pixel shows the
+    // layer at its own coverage or shows nothing, never a smooth fade.
+    // So too under an overlay of its colour blended with it as a group.
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group);
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "backdrop", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& l = solid(d, "grey", {4, 4, 20, 20}, {160, 160, 160, 255});
+        const PlaneFormat f{16, 16, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 16; ++y) alpha[static_cast<std::size_t>(y) * 16] = 128;
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+        l.set_blend_mode(BlendMode::Dissolve);
+        l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
+        if (group) {
+            set_effects(l, {{"SoFi", effect("SoFi", rgb(160, 160, 160))}, {"ebbl", inner_bevel("Scrn", 60, 0)}});
+            l.blocks().set(ByteValueBlock{fourcc("infx"), 1});
+        } else {
+            set_effects(l, {{"ebbl", inner_bevel("Scrn", 60, 0)}});
+        }
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, shown] : {std::pair{4, 80}, std::pair{12, 160}}) {
+            SCOPED_TRACE(x);
+            int on = 0, off = 0;
+            for (int y = 10; y < 14; ++y) {
+                const int v = at(r, x, y)[0];
+                EXPECT_TRUE(v <= 1 || std::abs(v - shown) <= 1) << v << " at row " << y;
+                (v <= 1 ? off : on) += 1;
+            }
+            EXPECT_GT(on, 0);
+            EXPECT_GT(off, 0);
+        }
+    }
 }
 
 TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
@@ -656,6 +704,33 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
             const double expected = 128 + 127 * std::max(0.0, (light - lz) / (1 - lz));
             EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 3);
         }
+    }
+}
+
+TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
+    // Down the first rows inside the lit edge of a smooth inner bevel, each
+    // size a pixel larger lights each row as much or more: the height's
+    // blur widens by fractions of a pixel, with no size left unblurred (at
+    // a pixel, the light still reaches the second row in) and no jump
+    // where whole-pixel boxes would change width.
+    std::array<int, 6> was{};
+    for (int size = 1; size <= 8; ++size) {
+        SCOPED_TRACE(size);
+        Document d = Document::create(60, 60, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 60, 60}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {10, 10, 50, 50}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Nrml", 100, 0);
+        bevel.set("blur", pixels(size));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        std::array<int, 6> now{};
+        for (int row = 0; row < 6; ++row) now[static_cast<std::size_t>(row)] = at(r, 30, 10 + row)[0];
+        EXPECT_GT(now[1], 132);
+        for (std::size_t row = 0; row < now.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_GE(now[row], was[row] - 1);
+        }
+        was = now;
     }
 }
 
@@ -2052,3 +2127,4 @@ TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
     EXPECT_EQ(g.kind, composite::Gradient::Kind::Solid);
     EXPECT_GT(g.color_stops.size(), 2u);
 }
+

@@ -7,6 +7,22 @@
 
 namespace vemora::engine::imaging {
 
+// One pass of a box blur whose width need not be a whole odd number of
+// pixels: full weight out to `full` pixels each side of the centre and
+// `edge` (below 1) at the next.
+struct BoxPass {
+    int full = 0;
+    double edge = 0;
+    // How far the pass reads each side.
+    int half() const { return edge > 0 ? full + 1 : full; }
+    // The sum of its weights, by which the pass divides.
+    double weight() const { return 2 * full + 1 + 2 * edge; }
+};
+
+// The centred box pass of variance `v` (none below a pixel's variance).
+// Three of them spread as a Gaussian of variance 3 v does, near its shape.
+BoxPass box_of_variance(double v);
+
 // Feathers beyond this many pixels blur as this many: a band's blur reads
 // three times as far around it, which bounds what it holds.
 inline constexpr double max_feather = 250;
