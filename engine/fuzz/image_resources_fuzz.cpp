@@ -45,9 +45,8 @@ std::vector<std::uint8_t> with_section(std::span<const std::uint8_t> section) {
         Document::create(1, 1).save(out);
         return out.take_bytes();
     }();
-    auto u32 = [](const std::uint8_t* p) {
-        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-    };
+    // The section lengths are big-endian like a four-character code.
+    auto u32 = [](const std::uint8_t* p) { return fourcc(std::string_view(reinterpret_cast<const char*>(p), 4)); };
     const std::size_t at = 26 + 4 + u32(plain.data() + 26);
     std::vector<std::uint8_t> b(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(at));
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(section.size() >> (24 - 8 * i)));

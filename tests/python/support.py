@@ -1,6 +1,5 @@
 """Helpers shared by the module's tests."""
 
-import atexit
 import glob
 import os
 import shutil
@@ -24,11 +23,11 @@ CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file_
                                                          "corpus")
 
 
-def temp_folder():
-    """A new folder for a test's files, removed when the interpreter exits
-    (tempfile.mkdtemp alone leaves one behind per run)."""
+def temp_folder(test):
+    """A new folder for the files of `test` (a TestCase), removed when the
+    test ends, so that big files do not pile up for the whole run."""
     folder = tempfile.mkdtemp()
-    atexit.register(shutil.rmtree, folder, True)
+    test.addCleanup(shutil.rmtree, folder, True)
     return folder
 
 

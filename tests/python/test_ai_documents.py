@@ -98,13 +98,10 @@ def load(path_or_stream):
 
 class Fixture(unittest.TestCase):
     def setUp(self):
-        self.dir = support.temp_folder()
+        self.dir = support.temp_folder(self)
         self.path = os.path.join(self.dir, "shapes.ai")
         with open(self.path, "wb") as f:
             f.write(make_ai())
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class ReadTest(Fixture):

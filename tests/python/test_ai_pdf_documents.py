@@ -148,10 +148,7 @@ def load(path):
 
 class Fixture(unittest.TestCase):
     def setUp(self):
-        self.dir = support.temp_folder()
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.dir = support.temp_folder(self)
 
     def write(self, data, name="page.ai"):
         path = os.path.join(self.dir, name)

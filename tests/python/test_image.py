@@ -11,6 +11,7 @@ import os
 import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 import outside
@@ -70,7 +71,7 @@ class ImageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = support.temp_folder()
+        cls.dir = tempfile.mkdtemp()
         if not make_fixtures(cls.dir):
             shutil.rmtree(cls.dir)
             raise unittest.SkipTest("Pillow (python3-pil under /usr/bin/python3) is not installed")

@@ -539,7 +539,7 @@ class NewBlockTest(unittest.TestCase):
             fresh.version = 2147483648
         with self.assertRaises(TypeError):
             fresh.version = True
-        tmp = support.temp_folder()
+        tmp = support.temp_folder(self)
         for name in ("psdtools/layers/curves-with-vectormask.psd", "psdtools/mask-vector-density.psd",
                      "agpsd/gradient-overlay-2/src.psd"):
             with self.subTest(document=name):
@@ -565,7 +565,7 @@ class NewBlockTest(unittest.TestCase):
                     self.assertEqual(resource_data(a.read(), 1025), resource_data(b.read(), 1025))
 
     def test_truncated_blocks_are_refused_when_read(self):
-        path = os.path.join(support.temp_folder(), "short.psd")
+        path = os.path.join(support.temp_folder(self), "short.psd")
         with PsdImage(RICH) as image:
             image.save(path)
         with open(path, "rb") as fh:
@@ -589,7 +589,7 @@ class NewBlockTest(unittest.TestCase):
         # The resolution block claims and holds 6 of its 16 bytes: the
         # document opens, reading its resolution names the block, and a
         # save keeps the block's bytes.
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "short.psd")
         with PsdImage(RICH) as image:
             image.save(path)

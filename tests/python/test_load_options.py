@@ -93,7 +93,7 @@ def argb(image):
 class PsdLoadOptionsTest(unittest.TestCase):
 
     def setUp(self):
-        self.folder = support.temp_folder()
+        self.folder = support.temp_folder(self)
 
     def path(self, name):
         return os.path.join(self.folder, name)

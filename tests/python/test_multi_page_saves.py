@@ -3,7 +3,6 @@ page_rasterization_options say (an Illustrator page made here), and GIF
 pages stored whole or as the box of what they show (full_frame)."""
 
 import os
-import shutil
 import struct
 import unittest
 
@@ -24,13 +23,10 @@ def rasterization(**settings):
 class PageRasterizationTest(unittest.TestCase):
 
     def setUp(self):
-        self.dir = support.temp_folder()
+        self.dir = support.temp_folder(self)
         self.path = os.path.join(self.dir, "page.ai")
         with open(self.path, "wb") as f:
             f.write(make_pdf())
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def saved_size(self, options):
         out = os.path.join(self.dir, "page.png")
@@ -114,7 +110,7 @@ class FullFrameTest(unittest.TestCase):
         opaque = 0xFF336699 - (1 << 32)  # as an int32
         pixels = [opaque if 5 <= x < 9 and 2 <= y < 5 else 0 for y in range(10) for x in range(20)]
         raster.save_argb_32_pixels(psd.Rectangle(0, 0, 20, 10), pixels)
-        out = os.path.join(support.temp_folder(), "page.gif")
+        out = os.path.join(support.temp_folder(self), "page.gif")
         self.assertIs(imageoptions.GifOptions().full_frame, True)
         for full, frame in [(True, (0, 0, 20, 10)), (False, (5, 2, 4, 3))]:
             with self.subTest(full_frame=full):

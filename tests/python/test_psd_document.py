@@ -13,6 +13,7 @@ import pathlib
 import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 import vemora.psd as psd
@@ -359,7 +360,7 @@ class RasterAndExportTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = support.temp_folder()
+        cls.dir = tempfile.mkdtemp()
         cls.width, cls.height = 7, 5
         cls.rgba = bytes(v for y in range(cls.height) for x in range(cls.width)
                          for v in (x * 30, y * 50, (x * y * 11) % 256, 255 if x < 4 else 40 + 40 * y))

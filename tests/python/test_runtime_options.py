@@ -142,7 +142,7 @@ class InterruptMonitorTest(unittest.TestCase):
             self.assertIsNone(image.interrupt_monitor)
 
     def test_another_thread_interrupts_a_long_save_and_no_file_is_left(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         target = os.path.join(folder, "large.png")
         failures = []
         with PsdImage(6000, 6000) as image:
@@ -208,7 +208,7 @@ class InterruptMonitorTest(unittest.TestCase):
                     self.assertEqual(out.getvalue(), b"kept")
 
     def test_the_thread_monitor_stops_loads_and_composites(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "doc.psd")
         with PsdImage(256, 128) as image:
             image.save(path, PsdOptions())
@@ -231,7 +231,7 @@ class InterruptMonitorTest(unittest.TestCase):
             self.assertTrue(image.is_cached)
 
     def test_another_thread_interrupts_a_load_from_a_python_stream(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "doc.psd")
         with PsdImage(800, 600) as image:
             options = PsdOptions()
@@ -294,7 +294,7 @@ class InterruptMonitorTest(unittest.TestCase):
     def test_other_threads_run_while_an_image_saves(self):
         # Without a monitor: the save still lets the interpreter go, and
         # nothing is lost.
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         ticks = []
         stop = threading.Event()
 
@@ -321,7 +321,7 @@ class InterruptMonitorTest(unittest.TestCase):
 class SourcesTest(unittest.TestCase):
 
     def test_constructors_and_properties(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "created.bin")
         with self.assertRaisesRegex(TypeError, "type has no available constructor"):
             sources.FileSource()
@@ -343,7 +343,7 @@ class SourcesTest(unittest.TestCase):
         self.assertEqual(opened._cast_from(object()).code, 0)
 
     def test_file_sources_hand_out_containers_of_their_file(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "data.bin")
         with open(path, "wb") as fh:
             fh.write(b"old contents")
@@ -403,7 +403,7 @@ class SourcesTest(unittest.TestCase):
 class OptionsSettingsTest(unittest.TestCase):
 
     def test_source_of_save_options(self):
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "target.png")
         options = PngOptions()
         self.assertIsNone(options.source)
@@ -526,7 +526,7 @@ class LoadOptionsTest(unittest.TestCase):
         with self.assertRaisesRegex(TypeError, "can't build bool from 'int'"):
             options.read_only_mode = 1
         # A document opens with them as with the base options.
-        folder = support.temp_folder()
+        folder = support.temp_folder(self)
         path = os.path.join(folder, "doc.psd")
         with PsdImage(20, 10) as image:
             image.save(path, PsdOptions())

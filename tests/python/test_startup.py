@@ -204,24 +204,18 @@ class StartupFailureTest(unittest.TestCase):
             "SetPyStaticCallbacks", "SetPyGenericCallbacks", "SetPyBytesBuilderCallback", "InitServices"])
 
     def test_absent_wrapper_library(self):
-        empty = support.temp_folder()
-        try:
-            r = run_python(IMPORT_AND_REPORT, NETCORE_WRAPPER_NETCORE_DIR_vemora=empty)
-        finally:
-            shutil.rmtree(empty)
+        empty = support.temp_folder(self)
+        r = run_python(IMPORT_AND_REPORT, NETCORE_WRAPPER_NETCORE_DIR_vemora=empty)
         self.assertChain(r, [
             "ImportError: One or more errors occurred while loading the module 'vemora.psd' (-1007)",
             "TypeError: DynamicLibrary::load"])
 
     def test_runtime_that_cannot_be_loaded(self):
-        root = support.temp_folder()
-        try:
-            os.mkdir(os.path.join(root, "netcore8.0"))
-            shutil.copy(os.path.join(support.RUNTIME_ROOT, "netcore8.0", "libvemora.clrbridge.so"),
-                        os.path.join(root, "netcore8.0"))
-            r = run_python(IMPORT_AND_REPORT, NETCORE_WRAPPER_NETCORE_DIR_vemora=root)
-        finally:
-            shutil.rmtree(root)
+        root = support.temp_folder(self)
+        os.mkdir(os.path.join(root, "netcore8.0"))
+        shutil.copy(os.path.join(support.RUNTIME_ROOT, "netcore8.0", "libvemora.clrbridge.so"),
+                    os.path.join(root, "netcore8.0"))
+        r = run_python(IMPORT_AND_REPORT, NETCORE_WRAPPER_NETCORE_DIR_vemora=root)
         self.assertChain(r, [
             "ImportError: One or more errors occurred while loading the module 'vemora.psd' (-1007)",
             "TypeError: init coreclr wap"])

@@ -52,7 +52,7 @@ class Backings(object):
 
     def __init__(self, test):
         self.test = test
-        self.dir = support.temp_folder()
+        self.dir = tempfile.mkdtemp()
         test.addCleanup(self._cleanup)
         self.files = []
 

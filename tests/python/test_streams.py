@@ -177,10 +177,11 @@ class DotnetStreamTest(unittest.TestCase):
             t()
 
 
-def python_streams(data):
+def python_streams(test, data):
     """The kinds of Python binary streams a .NET stream parameter takes,
-    each over `data`, with a function that reads back what it holds."""
-    d = support.temp_folder()
+    each over `data`, with a function that reads back what it holds; the
+    file's folder goes when `test` ends."""
+    d = support.temp_folder(test)
     path = os.path.join(d, "s.bin")
     with open(path, "wb") as f:
         f.write(data)
@@ -204,7 +205,7 @@ class PythonStreamTest(unittest.TestCase):
     def test_every_kind_of_python_stream(self):
         script = "c l t r 3 t s 1 0 r 2 s -2 2 r 5 s 7 0 L 3 t w 4142 t s 0 0 a s 2 0 b B 378 f t l"
         expected = "rws 10 0 303132 3 1 3132 8 3839 7 ok 3 ok 5 0 3031324142 2 50 ok ok 4 5"
-        for stream, contents in python_streams(b"0123456789"):
+        for stream, contents in python_streams(self, b"0123456789"):
             with self.subTest(stream=type(stream).__name__):
                 self.assertEqual(ia.stream_script(stream, script), expected)
                 self.assertEqual(contents(), b"012zB")  # 378 is 0x17A: its low byte, z
@@ -428,7 +429,7 @@ class PythonStreamTest(unittest.TestCase):
         ia.as_type(out.value, interop._StreamWrapper)  # takes the new handle over
 
     def test_references_and_handles_around_repeated_calls(self):
-        streams = [stream for stream, _ in python_streams(b"0123456789")]
+        streams = [stream for stream, _ in python_streams(self, b"0123456789")]
 
         def counts():
             return [sys.getrefcount(stream) for stream in streams], ia.live_handles()

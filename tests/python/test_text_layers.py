@@ -9,7 +9,6 @@ import io
 import json
 import os
 import struct
-import shutil
 import tempfile
 import unittest
 
@@ -445,8 +444,7 @@ class TextRendering(unittest.TestCase):
         self.assertIsNone(options.default_replacement_font)
         options.default_replacement_font = "DejaVu Serif"
         self.assertEqual(options.clone().default_replacement_font, "DejaVu Serif")
-        folder = support.temp_folder()
-        self.addCleanup(shutil.rmtree, folder)
+        folder = support.temp_folder(self)
 
         def output(font, replacement, kind):
             """The composite of a save of the text drawn in `font`."""

@@ -82,7 +82,9 @@ void from_hsl(const Hsl& x, double* c) {
 }
 
 // The colour `c` given luminosity `l`, its excess clipped toward `l`
-// keeping hue (the luminosity of the non-separable blend modes).
+// keeping hue (the luminosity of the non-separable blend modes). The
+// clipping lands on 0 and 1 only up to rounding, which the last clamp
+// takes off.
 void set_luma(double* c, double l) {
     const double d = l - luma(c);
     for (int i = 0; i < 3; ++i) c[i] += d;
@@ -90,6 +92,7 @@ void set_luma(double* c, double l) {
     for (int i = 0; i < 3; ++i) {
         if (mn < 0) c[i] = lum + (c[i] - lum) * lum / (lum - mn);
         if (mx > 1) c[i] = lum + (c[i] - lum) * (1 - lum) / (mx - lum);
+        c[i] = clamp01(c[i]);
     }
 }
 
@@ -384,10 +387,7 @@ Pixel color_balance(const psd::ColorBalanceBlock& b) {
             const std::array<double, 3> w = balance_weights(c[i]);
             c[i] = clamp01(c[i] + (r[0][i] * w[0] + r[1][i] * w[1] + r[2][i] * w[2]) / 255);
         }
-        if (keep) {
-            set_luma(c, l);
-            for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);
-        }
+        if (keep) set_luma(c, l);
     };
 }
 
@@ -410,9 +410,8 @@ Pixel black_white(const psd::BlackWhiteSettings& b) {
         const double g = clamp01(mn + (mid - mn) * w[static_cast<std::size_t>(secondary)] +
                                  (mx - mid) * w[static_cast<std::size_t>(primary[order[0]])]);
         if (tint) {
-            double o[3] = {t[0], t[1], t[2]};
-            set_luma(o, g);
-            for (int i = 0; i < 3; ++i) c[i] = clamp01(o[i]);
+            std::copy(t, t + 3, c);
+            set_luma(c, g);
         } else {
             c[0] = c[1] = c[2] = g;
         }

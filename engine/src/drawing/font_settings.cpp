@@ -127,9 +127,7 @@ void write_cache(const std::string& path, const FileCache& cache) {
     // The cache only saves time: failing to write it costs a slower next scan.
     try {
         fs::create_directories(fs::path(path).parent_path());
-        AtomicFileWriter writer(path);
-        writer.stream().write(text.data(), text.size());
-        writer.commit();
+        write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     } catch (const std::exception&) {
     }
 }

@@ -88,9 +88,7 @@ void Image::save(const std::string& path, bool over_write) const {
     if (!original_options_) {
         MemoryStream buffer;
         if (write_own_format(buffer)) {
-            AtomicFileWriter writer(path);
-            writer.stream().write(buffer.bytes().data(), buffer.bytes().size());
-            writer.commit();
+            write_file(path, buffer.bytes());
             return;
         }
     }

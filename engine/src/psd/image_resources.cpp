@@ -593,8 +593,7 @@ void read_image_resources(Reader& r, ImageResources& out) {
     // profiles and thumbnails of megabytes, each then copied once.
     std::uint8_t head[6];
     while (r.remaining() >= 12 && r.peek(head, sizeof head)) {
-        const FourCC s = (FourCC(head[0]) << 24) | (FourCC(head[1]) << 16) | (FourCC(head[2]) << 8) | head[3];
-        if (!is_resource_signature(s)) break;
+        if (!is_resource_signature(fourcc(std::string_view(reinterpret_cast<const char*>(head), 4)))) break;
         StreamBytes block(r, "image resource " + std::to_string((head[4] << 8) | head[5]));
         layout::read_into(block, out.items().emplace_back());
     }

@@ -163,27 +163,6 @@ void StreamBytes::overrun(const std::string& why) const {
     overrun_at(r_.pos(), what_ + ": " + why + "; " + std::to_string(r_.remaining()) + " bytes remain in its section");
 }
 
-void ByteWriter::unicode(const std::u16string& s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    for (char16_t c : s) u16(static_cast<std::uint16_t>(c));
-}
-
-void ByteWriter::pascal(std::span<const std::uint8_t> s, std::size_t pad) {
-    const std::size_t n = std::min<std::size_t>(s.size(), 255);
-    u8(static_cast<std::uint8_t>(n));
-    bytes(s.first(n));
-    std::size_t total = 1 + n;
-    while (pad > 1 && total % pad) {
-        u8(0);
-        ++total;
-    }
-}
-
-void ByteWriter::patch(std::size_t at, std::uint64_t v, bool wide) {
-    const int n = wide ? 8 : 4;
-    for (int i = 0; i < n; ++i) out_[at + i] = static_cast<std::uint8_t>(v >> (8 * (n - 1 - i)));
-}
-
 void StreamWriter::write(const void* p, std::size_t n) {
     constexpr std::size_t cap = 1 << 20;
     written_ += n;

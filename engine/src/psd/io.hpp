@@ -10,6 +10,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vemora::engine::psd::detail {
@@ -189,44 +190,44 @@ void within(ByteReader& r, std::size_t n, const char* what, F&& body) {
     body(inner);
 }
 
-// Counts what a ByteWriter would hold, for the size of a record without
-// its bytes.
-class ByteCounter {
+// Where a writer's bytes go: kept, or only counted (for the size of a
+// record without its bytes). A writer is the same code over either, so a
+// count cannot drift from what is written.
+class ByteStore {
+public:
+    std::vector<std::uint8_t>& bytes() { return out_; }
+    std::size_t size() const { return out_.size(); }
+    void put(std::uint8_t v) { out_.push_back(v); }
+    void put(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
+    void set(std::size_t at, std::uint8_t v) { out_[at] = v; }
+
+private:
+    std::vector<std::uint8_t> out_;
+};
+
+class ByteTally {
 public:
     std::size_t size() const { return n_; }
-    void u8(std::uint8_t) { n_ += 1; }
-    void u16(std::uint16_t) { n_ += 2; }
-    void u32(std::uint32_t) { n_ += 4; }
-    void u64(std::uint64_t) { n_ += 8; }
-    void i16(std::int16_t) { n_ += 2; }
-    void i32(std::int32_t) { n_ += 4; }
-    void f32(float) { n_ += 4; }
-    void f64(double) { n_ += 8; }
-    void bytes(std::span<const std::uint8_t> b) { n_ += b.size(); }
-    void rect(const Rect&) { n_ += 16; }
+    void put(std::uint8_t) { ++n_; }
+    void put(std::span<const std::uint8_t> b) { n_ += b.size(); }
     void zeros(std::size_t n) { n_ += n; }
-    void unicode(const std::u16string& s) { n_ += 4 + 2 * s.size(); }
-    void pascal(std::span<const std::uint8_t> s, std::size_t pad) {
-        const std::size_t total = 1 + std::min<std::size_t>(s.size(), 255);
-        n_ += pad > 1 ? (total + pad - 1) / pad * pad : total;
-    }
-    void pad_to(std::size_t multiple, std::size_t from = 0) { n_ += (multiple - (n_ - from) % multiple) % multiple; }
-    std::size_t placeholder(bool wide) {
-        const std::size_t at = n_;
-        n_ += wide ? 8 : 4;
-        return at;
-    }
-    void patch(std::size_t, std::uint64_t, bool) {}
+    void set(std::size_t, std::uint8_t) {}
 
 private:
     std::size_t n_ = 0;
 };
 
-class ByteWriter {
+template <class Store>
+class BasicByteWriter {
 public:
-    std::vector<std::uint8_t>& bytes() { return out_; }
+    std::vector<std::uint8_t>& bytes()
+        requires std::is_same_v<Store, ByteStore>
+    {
+        return out_.bytes();
+    }
     std::size_t size() const { return out_.size(); }
-    void u8(std::uint8_t v) { out_.push_back(v); }
+    void u8(std::uint8_t v) { out_.put(v); }
     void u16(std::uint16_t v) {
         u8(std::uint8_t(v >> 8));
         u8(std::uint8_t(v));
@@ -252,30 +253,43 @@ public:
         u64(v);
     }
     void length(std::uint64_t v, bool wide) { wide ? u64(v) : u32(static_cast<std::uint32_t>(v)); }
-    void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void bytes(std::span<const std::uint8_t> b) { out_.put(b); }
     void rect(const Rect& r) {  // top, left, bottom, right
         i32(r.top);
         i32(r.left);
         i32(r.bottom);
         i32(r.right);
     }
-    void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
-    void unicode(const std::u16string& s);
-    void pascal(std::span<const std::uint8_t> s, std::size_t pad);
-    void pad_to(std::size_t multiple, std::size_t from = 0) {
-        while ((out_.size() - from) % multiple) out_.push_back(0);
+    void zeros(std::size_t n) { out_.zeros(n); }
+    void unicode(const std::u16string& s) {
+        u32(static_cast<std::uint32_t>(s.size()));
+        for (char16_t c : s) u16(static_cast<std::uint16_t>(c));
     }
+    void pascal(std::span<const std::uint8_t> s, std::size_t pad) {
+        const std::size_t n = std::min<std::size_t>(s.size(), 255);
+        u8(static_cast<std::uint8_t>(n));
+        bytes(s.first(n));
+        const std::size_t total = 1 + n;
+        if (pad > 1) zeros((pad - total % pad) % pad);
+    }
+    void pad_to(std::size_t multiple, std::size_t from = 0) { zeros((multiple - (size() - from) % multiple) % multiple); }
     // Writes a placeholder length and returns its position, for patch().
     std::size_t placeholder(bool wide) {
-        std::size_t at = out_.size();
+        std::size_t at = size();
         length(0, wide);
         return at;
     }
-    void patch(std::size_t at, std::uint64_t v, bool wide);
+    void patch(std::size_t at, std::uint64_t v, bool wide) {
+        const int n = wide ? 8 : 4;
+        for (int i = 0; i < n; ++i) out_.set(at + i, static_cast<std::uint8_t>(v >> (8 * (n - 1 - i))));
+    }
 
 private:
-    std::vector<std::uint8_t> out_;
+    Store out_;
 };
+
+using ByteWriter = BasicByteWriter<ByteStore>;
+using ByteCounter = BasicByteWriter<ByteTally>;
 
 // A writer to a stream with a buffer.
 class StreamWriter {

@@ -3,7 +3,6 @@
 #include "gen/interop/image/stream_container_model.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
-#include <limits>
 
 namespace vemora::interop::api::fileformats::psd {
 
@@ -43,11 +42,7 @@ void ResourceBlock::call_000_ValidateValues() {
     if (r.signature != epsd::fourcc("8BIM") && r.signature != epsd::fourcc("MeSa"))
         throw engine::ArgumentException("The resource signature '" + epsd::fourcc_string(r.signature) +
                                         "' is neither '8BIM' nor 'MeSa'.");
-    if (r.name.size() > 255)
-        throw engine::ArgumentException("The resource name is " + std::to_string(r.name.size()) +
-                                        " bytes; a block holds at most 255.");
-    if (r.data.size() > std::numeric_limits<std::uint32_t>::max())
-        throw engine::ArgumentException("The resource data is too large for a block.");
+    (void)epsd::resource_block_size(r);  // refuses what the block cannot write
     (void)epsd::decode_resource(r);
 }
 

@@ -39,8 +39,7 @@ MODEL = fixture_text("models/api/one/alpha.cpp").replace(
 class ByReferenceTest(unittest.TestCase):
 
     def fixture(self, api=BY_REF, model=MODEL):
-        f = Fixture(api_files={"one/alpha.api": api}, model_files={"one/alpha.cpp": model})
-        self.addCleanup(f.close)
+        f = Fixture(self, api_files={"one/alpha.api": api}, model_files={"one/alpha.cpp": model})
         return f
 
     def generated(self, f):
@@ -101,8 +100,7 @@ class ByReferenceBuildTest(unittest.TestCase):
     """Both sides of a type with by-reference parameters compile."""
 
     def compile(self, module):
-        f = Fixture(api_files={"one/alpha.api": BY_REF}, model_files={"one/alpha.cpp": MODEL})
-        self.addCleanup(f.close)
+        f = Fixture(self, api_files={"one/alpha.api": BY_REF}, model_files={"one/alpha.cpp": MODEL})
         return syntax_check(f, module)
 
     def test_interop_side_compiles(self):

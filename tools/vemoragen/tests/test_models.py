@@ -2,7 +2,6 @@
 declares: behaviour words, generated forwards and raising defaults, and a
 build that refuses a model member no key declares."""
 
-import atexit
 import os
 import re
 import shutil
@@ -33,11 +32,13 @@ ALPHA = fixture_text("api/one/alpha.api")
 
 class Fixture:
     """The two Versions' description and models in a temporary folder, with
-    files replaced or added."""
+    files replaced or added; the folder goes when `test` ends (without a
+    test, at close())."""
 
-    def __init__(self, api_files=None, model_files=None):
+    def __init__(self, test, api_files=None, model_files=None):
         self.root = tempfile.mkdtemp()
-        atexit.register(shutil.rmtree, self.root, True)
+        if test is not None:
+            test.addCleanup(self.close)
         shutil.copytree(TWO_VERSIONS, self.root, dirs_exist_ok=True)
         # The element kinds of the typed collections: the project's own.
         os.makedirs(os.path.join(self.root, "api", "generic"))
@@ -59,14 +60,13 @@ class Fixture:
         return Api(self.api_root)
 
     def close(self):
-        shutil.rmtree(self.root)
+        shutil.rmtree(self.root, True)
 
 
 class FullNamesTest(unittest.TestCase):
 
     def setUp(self):
-        self.fixture = Fixture()
-        self.addCleanup(self.fixture.close)
+        self.fixture = Fixture(self)
         self.api = self.fixture.api()
         self.alpha = self.api.find("Vemora.PSD.Alpha.Version")
         self.beta = self.api.find("Vemora.PSD.Beta.Version")
@@ -111,18 +111,15 @@ class FullNamesTest(unittest.TestCase):
             ("Vemora.PSD.Gamma.Version", "unknown type 'Vemora.PSD.Gamma.Version'"),
         ]
         for word, message in cases:
-            fixture = Fixture({"tools.api": root % word})
-            self.addCleanup(fixture.close)
+            fixture = Fixture(self, {"tools.api": root % word})
             with self.assertRaises(DescriptionError) as cm:
                 fixture.api()
             self.assertIn(message, str(cm.exception))
             self.assertIn("tools.api:", str(cm.exception))
         # An import decides between them; a full name is described once.
-        fixture = Fixture({"tools.api": "using Vemora.PSD.Beta\n" + textwrap.dedent(root % "Version")})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"tools.api": "using Vemora.PSD.Beta\n" + textwrap.dedent(root % "Version")})
         self.assertEqual(fixture.api().find("Vemora.PSD.Tools").attempts[0].result, "Vemora.PSD.Beta.Version")
-        fixture = Fixture({"two/alpha.api": ALPHA.replace("1A00", "1C00")})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"two/alpha.api": ALPHA.replace("1A00", "1C00")})
         with self.assertRaisesRegex(DescriptionError, "type Vemora.PSD.Alpha.Version is described twice"):
             fixture.api()
 
@@ -130,8 +127,7 @@ class FullNamesTest(unittest.TestCase):
 class BehaviourTest(unittest.TestCase):
 
     def setUp(self):
-        self.fixture = Fixture()
-        self.addCleanup(self.fixture.close)
+        self.fixture = Fixture(self)
         self.api, self.files = generate(self.fixture.api_root, self.fixture.models_root)
 
     def test_behaviour_words(self):
@@ -140,8 +136,8 @@ class BehaviourTest(unittest.TestCase):
         major, minor = t.properties
         self.assertEqual((major.get_body, major.set_body), ("value.major", "value.major = v"))
         self.assertEqual((minor.get_body, minor.set_body), (RAISES, RAISES))
-        settable = Fixture({"one/alpha.api": ALPHA.replace("property Minor: int32", "property Minor: int32 set model")})
-        self.addCleanup(settable.close)
+        settable = Fixture(self, {"one/alpha.api": ALPHA.replace("property Minor: int32",
+                                                                 "property Minor: int32 set model")})
         minor = settable.api().find("Vemora.PSD.Alpha.Version").properties[1]
         self.assertEqual((minor.writable, minor.get_body, minor.set_body), (True, MODEL, MODEL))
         interface = """
@@ -157,8 +153,7 @@ class BehaviourTest(unittest.TestCase):
             (interface, "an interface member has no behaviour of its own"),
         ]
         for text, message in cases:
-            fixture = Fixture({"one/alpha.api": text})
-            self.addCleanup(fixture.close)
+            fixture = Fixture(self, {"one/alpha.api": text})
             with self.assertRaisesRegex(DescriptionError, message):
                 fixture.api()
 
@@ -170,8 +165,7 @@ class BehaviourTest(unittest.TestCase):
             '  check (v != 13) ArgumentException "Not {v}, nor {v}"',
             "property Patch: int32 set => via value.patch_model()",
             '  check -0.5..2 ArgumentException "Out of range."']))
-        fixture = Fixture({"one/alpha.api": text})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"one/alpha.api": text})
         _, files = generate(fixture.api_root, fixture.models_root)
         source = files["gen/interop/one/alpha.cpp"]
         for definition in [
@@ -198,8 +192,7 @@ class BehaviourTest(unittest.TestCase):
               key 1A000008
               property Level: int16 set => .levels[2].value
         """)
-        fixture = Fixture({"one/alpha.api": derived})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"one/alpha.api": derived})
         level = fixture.api().find("Vemora.PSD.Alpha.Derived").properties[0]
         self.assertEqual((level.get_body, level.set_body), (
             "(read()).levels[2].value",
@@ -214,8 +207,7 @@ class BehaviourTest(unittest.TestCase):
             ("  record a; b\n", "expected one 'record <read>; <edit call>' line"),
         ]
         for line, message in cases:
-            fixture = Fixture({"one/alpha.api": ALPHA.replace("  property Minor: int32\n", line)})
-            self.addCleanup(fixture.close)
+            fixture = Fixture(self, {"one/alpha.api": ALPHA.replace("  property Minor: int32\n", line)})
             with self.assertRaisesRegex(DescriptionError, message):
                 fixture.api()
 
@@ -234,8 +226,7 @@ class BehaviourTest(unittest.TestCase):
               id 1A000007
               key 1A000008
         """)
-        fixture = Fixture({"one/alpha.api": derived})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"one/alpha.api": derived})
         with self.assertRaisesRegex(DescriptionError, r"one/alpha.api:\d+: Vemora.PSD.Alpha.Derived derives from "
                                                       r"Vemora.PSD.Alpha.Base of the same description file"):
             generate(fixture.api_root, fixture.models_root)
@@ -263,8 +254,7 @@ class BehaviourTest(unittest.TestCase):
     def test_jagged_array_parameters_and_results(self):
         # float[][] (a grid of rows): an array whose elements are arrays.
         text = ALPHA.replace("  keys 11\n", "") + "      method Grid (rows: float[][]) -> float[][]\n"
-        fixture = Fixture({"one/alpha.api": text})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, {"one/alpha.api": text})
         _, files = generate(fixture.api_root, fixture.models_root)
         header = files["gen/interop/one/alpha/version_model.hpp"]
         grid = "std::shared_ptr<Array<std::shared_ptr<Array<float>>>>"
@@ -275,7 +265,7 @@ class BehaviourTest(unittest.TestCase):
         # described type implement it. It stays a raising virtual of the
         # interface, and the coverage counts it as real; the members without
         # it keep raising there.
-        plug_in = Fixture({"plug_in.api": """
+        plug_in = Fixture(self, {"plug_in.api": """
             namespace Vemora.PSD.Alpha
             interface IMaker
               id 1A000005
@@ -283,7 +273,6 @@ class BehaviourTest(unittest.TestCase):
               method Make () -> int32 model
               property Name: str
         """})
-        self.addCleanup(plug_in.close)
         api, files = generate(plug_in.api_root, plug_in.models_root)
         source = files["gen/interop/plug_in.cpp"]
         self.assertIn('int32_t IMaker::call_000_Make() { not_implemented("Vemora.PSD.Alpha.IMaker.Make()"); }', source)
@@ -296,7 +285,7 @@ class BehaviourTest(unittest.TestCase):
         # `clr_implements`: the .NET class is assignable to the interface and
         # its model implements it, while the Python type's interface sets
         # and validity keep to `implements`.
-        sink = Fixture({"sink.api": """
+        sink = Fixture(self, {"sink.api": """
             namespace Vemora.PSD.Alpha
             interface ISink
               id 1A000007
@@ -308,7 +297,6 @@ class BehaviourTest(unittest.TestCase):
               clr_implements ISink
               method Count () -> int32
         """})
-        self.addCleanup(sink.close)
         api, files = generate(sink.api_root, sink.models_root)
         source = files["gen/interop/sink.cpp"]
         self.assertIn('const TypeInfo gen::StoreBase::type_info{"Vemora.PSD.Alpha.Store", TypeInfo::Kind::Class, '
@@ -317,14 +305,13 @@ class BehaviourTest(unittest.TestCase):
                       files["gen/interop/alpha/store_base.hpp"])
         modules = files["gen/module/modules.cpp"]
         self.assertNotIn("ifcs_", modules[modules.index("Vemora.PSD.Alpha.Store"):][:400])
-        bad = Fixture({"sink.api": """
+        bad = Fixture(self, {"sink.api": """
             namespace Vemora.PSD.Alpha
             class Store
               id 1A000009
               key 1A00000A
               clr_implements Version
         """})
-        self.addCleanup(bad.close)
         with self.assertRaisesRegex(DescriptionError, "Vemora.PSD.Alpha.Version is no interface"):
             bad.api()
 
@@ -360,8 +347,7 @@ class BuildTest(unittest.TestCase):
         model_cpp = fixture_text("models/api/one/alpha.cpp")
         if misspelt:
             model_cpp = model_cpp.replace("ctor_001_Version", "ctor_001_Verison")
-        fixture = Fixture(model_files={"one/alpha.cpp": model_cpp})
-        self.addCleanup(fixture.close)
+        fixture = Fixture(self, model_files={"one/alpha.cpp": model_cpp})
         return syntax_check(fixture, module)
 
     def test_generated_models_compile(self):

@@ -32,7 +32,7 @@ class SiblingArraysTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        fixture = Fixture({"tools.api": TOOLS})
+        fixture = Fixture(None, {"tools.api": TOOLS})
         try:
             cls.api, cls.files = generate(fixture.api_root, fixture.models_root)
         finally:
