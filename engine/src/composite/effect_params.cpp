@@ -32,8 +32,10 @@ int effect_reach(const FxParams& e) {
             break;
         case FxKind::BevelEmboss:
             need += e.size / 3 + e.soften;
-            // A stroke emboss reads and shades the stroke's ring.
-            if (e.bevel_style == 4) need += e.position == 2 ? e.stroke_width : e.position == 1 ? e.stroke_width / 2 : 0;
+            // A stroke emboss shades the stroke's ring, which lies as far
+            // as the stroke reaches beyond the shape and is told from the
+            // rest of it as far within.
+            if (e.bevel_style == 4) need += e.position == 1 ? e.stroke_width / 2 : e.stroke_width;
             break;
         default:
             break;

@@ -751,6 +751,25 @@ dsc::Value contour_curve(std::vector<std::pair<double, double>> points) {
     return dsc::Value::of_object(std::move(c));
 }
 
+// The document composited whole, checked against the same drawn in bands
+// of a few rows (which read around themselves as far as the effects do).
+Raster render_in_bands_too(const Document& d) {
+    const Raster whole = Compositor(d).render();
+    composite::CompositeOptions o;
+    o.band_rows = 3;
+    const Raster banded = Compositor(d, o).render();
+    for (std::uint32_t y = 0; y < d.height(); ++y)
+        for (std::uint32_t x = 0; x < d.width(); ++x)
+            for (std::size_t c = 0; c < 4; ++c) {
+                const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+                if (std::abs(at(banded, xi, yi)[c] - at(whole, xi, yi)[c]) > 1) {
+                    ADD_FAILURE() << "banded, " << x << "," << y << " differs: " << at(banded, xi, yi)[c] << " " << at(whole, xi, yi)[c];
+                    return whole;
+                }
+            }
+    return whole;
+}
+
 // A grey square (128) of 24 x 24 at 8, 8 in a white 40 x 40 document,
 // with a smooth inner bevel of 4 px lit from straight above (white
 // screened, black multiplied, both opaque) that `change` adjusts.
@@ -761,7 +780,7 @@ Raster bevelled_square(const std::function<void(dsc::Descriptor&)>& change) {
     dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
     change(bevel);
     set_effects(l, {{"ebbl", std::move(bevel)}});
-    return Compositor(d).render();
+    return render_in_bands_too(d);
 }
 
 TEST(LayerEffects, ABevelsGlossAndContourMapWhatTheyShade) {
@@ -890,9 +909,8 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         bevel.set("textureDepth", percent(c.depth));
         bevel.set("Ptrn", pattern_named("stripes"));
         set_effects(l, {{"ebbl", std::move(bevel)}});
-        const Compositor comp(d);
-        EXPECT_TRUE(comp.report().empty());
-        const Raster r = comp.render();
+        EXPECT_TRUE(Compositor(d).report().empty());
+        const Raster r = render_in_bands_too(d);
         for (const int y : {c.down, c.down + 1}) EXPECT_LT(at(r, 30, y)[0], 100) << y;
         for (const int y : {c.up, c.up + 1}) EXPECT_GT(at(r, 30, y)[0], 150) << y;
         EXPECT_NEAR(at(r, 30, c.flat)[0], 128, 1);
@@ -932,9 +950,8 @@ TEST(LayerEffects, AStrokeEmbossBevelsTheStrokesRing) {
         if (c.position) fx.emplace_back("FrFX", solid_stroke(c.position, 6, rgb(128, 128, 128)));
         fx.emplace_back("ebbl", std::move(bevel));
         set_effects(l, std::move(fx));
-        const Compositor comp(d);
-        EXPECT_TRUE(comp.report().empty());
-        const Raster r = comp.render();
+        EXPECT_TRUE(Compositor(d).report().empty());
+        const Raster r = render_in_bands_too(d);
         if (!c.position) {
             for (int y = 0; y < 64; ++y) EXPECT_EQ(at(r, 32, y)[0], y >= 16 && y < 48 ? 128 : 255) << y;
             continue;
