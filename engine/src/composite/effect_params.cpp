@@ -156,9 +156,10 @@ bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
     return true;
 }
 
-// A bevel's texture: the lightness of its pattern's own colours, as one
-// plane (premultiplied: what is transparent lies lowest), and where its
-// tiles lie, as an overlay's do.
+// A bevel's texture: the lightness of its pattern's own colours (their
+// luma), as one plane premultiplied, so that what is transparent lies
+// lowest (assumed: how Photoshop weighs a pattern's transparency is not
+// public), and where its tiles lie, as an overlay's do.
 bool texture(const Descriptor& e, const FxContext& cx, FxParams& p) {
     const std::shared_ptr<const PatternImage> rgb = cx.texture ? cx.texture(e) : nullptr;
     if (!rgb || rgb->channels != 3 || rgb->width <= 0 || rgb->height <= 0) return false;
@@ -292,8 +293,9 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
     LayerEffects out;
     if (!d.boolean("masterFXSwitch", true)) return out;
-    // The stroke a stroke emboss bevels: the topmost switched on (drawn or
-    // not, its ring is known), as its width and position.
+    // The stroke a stroke emboss bevels: of several, the topmost switched
+    // on (assumed; drawn or not, its ring is known), as its width and
+    // position.
     std::optional<std::pair<double, int>> stroke;
     // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
     // as stored, and the scale its merged images come with is the

@@ -1152,7 +1152,8 @@ struct Painter {
 
     // Each value over columns [x0, x1) and rows [y0, y1) of `p` weighed
     // with its neighbours 1, 2, 1 each way (those beyond the rectangle
-    // read as its edge): what an anti-aliased contour smooths.
+    // read as its edge): what an anti-aliased contour smooths. (How far
+    // Photoshop smooths is not public: one such pass is assumed.)
     static void smooth(Plane& p, int x0, int x1, int y0, int y1) {
         if (x1 - x0 < 2 || y1 - y0 < 2) return;
         const int w = x1 - x0;
@@ -1277,7 +1278,10 @@ struct Painter {
         const auto at = [](const Plane& p, int x, int y) {
             return p.at(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1));
         };
-        // The light caught, 0..1, mapped through the gloss contour.
+        // The light caught, 0..1, mapped through the gloss contour; it
+        // then parts at the light a flat face catches, as a linear gloss
+        // does. (Photoshop maps "after shading"; that the parting stays at
+        // the flat face's light is assumed.)
         const auto shade = [&](int x, int y) {
             double gx = (at(hgt, x + 1, y) - at(hgt, x - 1, y)) / 2, gy = (at(hgt, x, y + 1) - at(hgt, x, y - 1)) / 2;
             if (e.bevel_style == 3 && matte.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
