@@ -1239,7 +1239,8 @@ struct Painter {
         // 100 % is assumed.)
         Plane tex;
         if (e.texture) {
-            tex = Plane(hgt.w, hgt.h);
+            // Only the part tiled is read.
+            tex = Plane::unfilled(hgt.w, hgt.h);
             const int tx0 = std::max(0, x0 - 1), tx1 = std::min(hgt.w, x1 + 1), ty0 = std::max(0, y0 - 1),
                       ty1 = std::min(hgt.h, y1 + 1);
             float* planes[] = {tex.v.data() + static_cast<std::size_t>(ty0) * tex.w + tx0};
