@@ -860,6 +860,26 @@ TEST(LayerEffects, ABevelsGlossAndContourMapWhatTheyShade) {
     EXPECT_GT(at(half, 20, 8)[0], top);
     EXPECT_GT(at(linear, 20, 11)[0], 140);
     EXPECT_NEAR(at(half, 20, 11)[0], 128, 1);
+    // A gloss contour that steps from none to all: each pixel of the lit
+    // edge takes all the highlight or none, unless anti-aliased, which
+    // smooths the step across the rows between.
+    auto between = [](const Raster& r) {
+        int n = 0;
+        for (int y = 8; y < 16; ++y) n += at(r, 20, y)[0] > 140 && at(r, 20, y)[0] < 240 ? 1 : 0;
+        return n;
+    };
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        const Raster r = bevelled_square([smooth](dsc::Descriptor& b) {
+            b.set("TrnS", contour_curve({{0, 0}, {140, 0}, {141, 255}, {255, 255}}));
+            b.set("antialiasGloss", dsc::Value::of_bool(smooth));
+        });
+        EXPECT_GT(at(r, 20, 8)[0], 250);
+        if (smooth)
+            EXPECT_GT(between(r), 0);
+        else
+            EXPECT_EQ(between(r), 0);
+    }
 }
 
 // A pattern one pixel wide and eight high: four rows of white over four
