@@ -1267,7 +1267,8 @@ struct Painter {
             const float k = 1 / (rise * std::max(e.range, 1e-3f));
             for (int y = r0; y < r1; ++y) {
                 float* r = hgt.v.data() + static_cast<std::size_t>(y) * hgt.w;
-                for (int x = 0; x < hgt.w; ++x) r[x] = foot + rise * e.contour(std::clamp((r[x] - foot) * k, 0.0f, 1.0f));
+                for (int x = 0; x < hgt.w; ++x)
+                    r[x] = foot + rise * e.contour(std::clamp((r[x] - foot) * k, 0.0f, 1.0f));
             }
             if (smooth_height) smooth(hgt, 0, hgt.w, r0, r1);
         }

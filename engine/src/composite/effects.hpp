@@ -92,7 +92,7 @@ struct FxParams {
     double texture_depth = 1;
     bool texture_invert = false;
     // A stroke emboss bevels the ring of the layer's stroke: that stroke's
-    // width (its position in `position`); 0 when the layer has no stroke.
+    // width (its position in `position`). Without a stroke it is not drawn.
     double stroke_width = 0;
     // Gradient overlays and gradient strokes: the sampled gradient (in the
     // document's colours) and where it lies.

@@ -157,7 +157,7 @@ bool not_drawn(Item item) {
         case Item::Color:        // an effect without its colour is not drawn
         case Item::HighlightColor:
         case Item::ShadowColor:
-        case Item::PaintType:    // chooses the paint, compared in the stroke tests
+        case Item::PaintType:  // chooses the paint, compared in the stroke tests
             return true;
         default:
             return false;

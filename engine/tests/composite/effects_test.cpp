@@ -763,7 +763,8 @@ Raster render_in_bands_too(const Document& d) {
             for (std::size_t c = 0; c < 4; ++c) {
                 const int xi = static_cast<int>(x), yi = static_cast<int>(y);
                 if (std::abs(at(banded, xi, yi)[c] - at(whole, xi, yi)[c]) > 1) {
-                    ADD_FAILURE() << "banded, " << x << "," << y << " differs: " << at(banded, xi, yi)[c] << " " << at(whole, xi, yi)[c];
+                    ADD_FAILURE() << "banded, " << x << "," << y << " differs: " << at(banded, xi, yi)[c] << " "
+                                  << at(whole, xi, yi)[c];
                     return whole;
                 }
             }
@@ -801,7 +802,10 @@ TEST(LayerEffects, ABevelsGlossAndContourMapWhatTheyShade) {
     } cases[] = {
         {"linear", [](dsc::Descriptor&) {}, Lit, Shaded},
         {"gloss inverted",
-         [](dsc::Descriptor& b) { b.set("TrnS", contour_curve({{0, 255}, {255, 0}})); }, Shaded, Lit},
+         [](dsc::Descriptor& b) {
+             b.set("TrnS", contour_curve({{0, 255}, {255, 0}}));
+         },
+         Shaded, Lit},
         {"gloss inverted, anti-aliased",
          [](dsc::Descriptor& b) {
              b.set("TrnS", contour_curve({{0, 255}, {255, 0}}));
@@ -908,10 +912,8 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         int down, up;  // the first row of a step down (shaded) and of a step up (lit), each two rows
         int flat;      // a row within a stripe, away from its steps
     } cases[] = {
-        {"linked", true, false, 100, 100, 29, 33, 31},
-        {"inverted", true, true, 100, 100, 33, 29, 31},
-        {"sunk", true, false, -100, 100, 33, 29, 31},
-        {"unlinked", false, false, 100, 100, 27, 31, 29},
+        {"linked", true, false, 100, 100, 29, 33, 31}, {"inverted", true, true, 100, 100, 33, 29, 31},
+        {"sunk", true, false, -100, 100, 33, 29, 31},  {"unlinked", false, false, 100, 100, 27, 31, 29},
         {"scaled", true, false, 100, 200, 33, 25, 30},
     };
     for (const Case& c : cases) {
