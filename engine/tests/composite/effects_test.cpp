@@ -912,9 +912,11 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         int down, up;  // the first row of a step down (shaded) and of a step up (lit), each two rows
         int flat;      // a row within a stripe, away from its steps
     } cases[] = {
-        {"linked", true, false, 100, 100, 29, 33, 31}, {"inverted", true, true, 100, 100, 33, 29, 31},
-        {"sunk", true, false, -100, 100, 33, 29, 31},  {"unlinked", false, false, 100, 100, 27, 31, 29},
-        {"scaled", true, false, 100, 200, 33, 25, 30},
+        {"linked", true, false, 100, 100, 29, 33, 31},     // white from row 10, 14 black, 18 white ...
+        {"inverted", true, true, 100, 100, 33, 29, 31},    // the same, turned over
+        {"sunk", true, false, -100, 100, 33, 29, 31},      // so too
+        {"unlinked", false, false, 100, 100, 27, 31, 29},  // white from row 0, 4 black, 8 white ...
+        {"scaled", true, false, 100, 200, 33, 25, 30},     // white from row 10, 18 black, 26 white ...
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
