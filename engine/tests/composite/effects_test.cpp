@@ -986,6 +986,12 @@ TEST(LayerEffects, AStrokeEmbossBevelsTheStrokesRing) {
         EXPECT_EQ(at(r, 32, c.lit - 3), (Pixel{255, 255, 255, 255}));
         // Down the middle of the ring's side, lit from above: flat.
         EXPECT_NEAR(at(r, (c.lit + c.shaded) / 2 + 0, 32)[0], 128, 2);
+        // At fill 0 the layer's face goes, its stroke and emboss stay.
+        l.blocks().set(ByteValueBlock{fourcc("iOpa"), 0});
+        const Raster hollow = render_in_bands_too(d);
+        EXPECT_EQ(at(hollow, 32, 32), (Pixel{255, 255, 255, 255}));
+        EXPECT_EQ(at(hollow, 32, c.lit), at(r, 32, c.lit));
+        EXPECT_EQ(at(hollow, 32, c.shaded), at(r, 32, c.shaded));
     }
 }
 
