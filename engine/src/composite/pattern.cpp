@@ -237,8 +237,12 @@ void tile_pattern(const PatternImage& image, const PatternPlacement& placement, 
             }
             // Into pattern space: undo the turn (counter-clockwise on
             // screen, so clockwise in y-down coordinates) and the scale.
-            const double dx = x + 0.5 - placement.origin_x, dy = y + 0.5 - placement.origin_y;
-            const double u = (c * dx - s * dy) * k - 0.5, v = (s * dx + c * dy) * k - 0.5;
+            // Photoshop takes the pixel's corner there and samples half a
+            // pattern pixel on from it: at 81% its merged images match
+            // these samples to within a level on average, and the
+            // pixel-centre convention (0.38 pattern pixels back) by 3.
+            const double dx = x - placement.origin_x, dy = y - placement.origin_y;
+            const double u = (c * dx - s * dy) * k + 0.5, v = (s * dx + c * dy) * k + 0.5;
             const double fu = std::floor(u), fv = std::floor(v);
             const float wu = static_cast<float>(u - fu), wv = static_cast<float>(v - fv);
             const long long iu = static_cast<long long>(fu), iv = static_cast<long long>(fv);

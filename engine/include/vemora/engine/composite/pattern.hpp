@@ -80,7 +80,8 @@ bool pattern_linked(const psd::descriptor::Descriptor& fill);
 // The pattern repeated over `area`: colour into `planes` (the image's
 // channel count), alpha into `alpha` (may be null), rows `stride` floats
 // apart. Unscaled, unturned placements copy pattern pixels; others sample
-// them bilinearly, wrapping at the edges.
+// them bilinearly at each pixel's corner taken into pattern space, half a
+// pattern pixel on, wrapping at the edges.
 void tile_pattern(const PatternImage& image, const PatternPlacement& placement, const psd::Rect& area,
                   std::span<float* const> planes, float* alpha, std::size_t stride);
 
