@@ -425,7 +425,7 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::
             return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
         if (kind == psd::FillKind::Pattern) {
-            const auto pattern = find_pattern(d, pattern_id(fill));
+            const auto pattern = find_pattern(d, l, pattern_id(fill));
             if (!pattern) {
                 why = "its pattern is not in the document";
                 return nullptr;
@@ -463,7 +463,7 @@ bool fill_is_opaque(const psd::Document& d, const psd::Layer& l) {
                                [](const GradientTransparencyStop& t) { return t.opacity >= 1; });
         }
         if (where->kind == psd::FillKind::Pattern) {
-            const auto pattern = find_pattern(d, pattern_id(fill));
+            const auto pattern = find_pattern(d, l, pattern_id(fill));
             if (!pattern) return false;
             const PatternImage image = pattern_image(*pattern);
             const std::size_t step = static_cast<std::size_t>(image.channels) + 1;

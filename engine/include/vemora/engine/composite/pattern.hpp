@@ -33,6 +33,10 @@ PatternImage pattern_image(const psd::Pattern& pattern);
 // the patterns the document keeps (Patt, Pat2, Pat3); nullopt when there
 // is none.
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id);
+// The pattern a layer paints with: one the layer carries in its own
+// pattern lists (Patt, Pat2, Pat3 among its tagged blocks) comes before the
+// document's of the same identifier.
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id);
 
 // Adds a pattern of these ARGB pixels to the document's 8-bit patterns
 // (Patt) under a new unique identifier, which it returns.
