@@ -276,6 +276,14 @@ TEST(PatternModes, DrawnInTheDocumentsOwnModel) {
          ColorMode::RGB, 32, 3, {0.5, 0.25, 0.125, 0.75}, 1e-6},
         {"gray 32 in gray 8", make_pattern("p", ColorMode::Grayscale, 32, 1, 1, pixel({0.21586})), ColorMode::Grayscale,
          8, 1, {128 / 255.0, 1}, 1 / 255.0},
+        // 16-bit patterns keep their precision (to the document's 16-bit
+        // samples), not that of 8 bits.
+        {"RGB 16 in RGB 16", make_pattern("p", ColorMode::RGB, 16, 1, 1, pixel({0.3, 0.6, 0.9}), {0.7}), ColorMode::RGB,
+         16, 3, {0.3, 0.6, 0.9, 0.7}, 2 / 65535.0},
+        {"gray 16 in gray 16", make_pattern("p", ColorMode::Grayscale, 16, 1, 1, pixel({0.3})), ColorMode::Grayscale, 16,
+         1, {0.3, 1}, 2 / 65535.0},
+        {"gray 16 in RGB 16", make_pattern("p", ColorMode::Grayscale, 16, 1, 1, pixel({0.3})), ColorMode::RGB, 16, 3,
+         {0.3, 0.3, 0.3, 1}, 2 / 65535.0},
     };
     for (const auto& c : cases)
         for (const bool overlay : {false, true}) {
