@@ -417,40 +417,25 @@ TEST(PatternTiler, SamplesScaledAndTurnedTilesAsPhotoshopDoes) {
     // it bilinearly at each pixel's corner taken into pattern space, half
     // a pattern pixel on (as Photoshop's merged images of scaled patterns
     // show), mixing premultiplied.
+    // Opaque pixels of 0 and 1; of 0, 0.25, 0.5 and 1 (value, alpha each).
+    const std::vector<float> two{0, 1, 1, 1}, four{0, 1, 0.25f, 1, 0.5f, 1, 1, 1};
     const struct Case {
         const char* name;
-        std::vector<float> values;  // value, alpha per pattern pixel
+        std::vector<float> values;
         double scale, angle, origin_x, origin_y;
         bool down;  // sampled down column 0, else along row 0
-        std::array<float, 5> colour, alpha;
+        std::array<float, 5> colour;
+        std::array<float, 5> alpha = {1, 1, 1, 1, 1};
     } cases[] = {
-        {"twice the size", {0, 1, 1, 1}, 2, 0, 0, 0, false, {0.5f, 1, 0.5f, 0, 0.5f}, {1, 1, 1, 1, 1}},
-        {"a phase of one pixel", {0, 1, 1, 1}, 2, 0, 1, 0, false, {0, 0.5f, 1, 0.5f, 0}, {1, 1, 1, 1, 1}},
-        {"a fractional phase", {0, 1, 1, 1}, 2, 0, 0.5, 0, false, {0.25f, 0.75f, 0.75f, 0.25f, 0.25f}, {1, 1, 1, 1, 1}},
-        {"80%",
-         {0, 1, 0.25f, 1, 0.5f, 1, 1, 1},
-         0.8,
-         0,
-         0,
-         0,
-         false,
-         {0.125f, 0.4375f, 1, 0.0625f, 0.375f},
-         {1, 1, 1, 1, 1}},
-        {"half the size", {0, 1, 0.25f, 1, 0.5f, 1, 1, 1}, 0.5, 0, 0, 0, false, {0.125f, 0.75f, 0.125f, 0.75f, 0.125f},
-         {1, 1, 1, 1, 1}},
+        {"twice the size", two, 2, 0, 0, 0, false, {0.5f, 1, 0.5f, 0, 0.5f}},
+        {"a phase of one pixel", two, 2, 0, 1, 0, false, {0, 0.5f, 1, 0.5f, 0}},
+        {"a fractional phase", two, 2, 0, 0.5, 0, false, {0.25f, 0.75f, 0.75f, 0.25f, 0.25f}},
+        {"80%", four, 0.8, 0, 0, 0, false, {0.125f, 0.4375f, 1, 0.0625f, 0.375f}},
+        {"half the size", four, 0.5, 0, 0, 0, false, {0.125f, 0.75f, 0.125f, 0.75f, 0.125f}},
         // Turned a quarter counter-clockwise: the pattern's rows run up
         // the screen.
-        {"turned 90 degrees",
-         {0, 1, 0.25f, 1, 0.5f, 1, 1, 1},
-         1,
-         90,
-         0,
-         0,
-         true,
-         {0.125f, 0.5f, 0.75f, 0.375f, 0.125f},
-         {1, 1, 1, 1, 1}},
-        {"turned 180 degrees at twice the size", {0, 1, 1, 1}, 2, 180, 0, 0, false, {0.5f, 0, 0.5f, 1, 0.5f},
-         {1, 1, 1, 1, 1}},
+        {"turned 90 degrees", four, 1, 90, 0, 0, true, {0.125f, 0.5f, 0.75f, 0.375f, 0.125f}},
+        {"turned 180 degrees at twice the size", two, 2, 180, 0, 0, false, {0.5f, 0, 0.5f, 1, 0.5f}},
         // A clear pattern pixel lends no colour to its opaque neighbour.
         {"clear pixels", {1, 0, 0.5f, 1}, 2, 0, 0, 0, false, {0.5f, 0.5f, 0.5f, 0, 0.5f}, {0.5f, 1, 0.5f, 0, 0.5f}},
     };
