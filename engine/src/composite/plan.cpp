@@ -328,8 +328,8 @@ struct Builder {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
             }
         };
-        context.texture = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
-            const auto found = find_pattern(doc, pattern_id(e));
+        context.texture = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, l, pattern_id(e));
             if (!found) return nullptr;
             try {
                 return std::make_shared<const PatternImage>(pattern_image(*found));

@@ -916,7 +916,7 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         {"inverted", true, true, 100, 100, 33, 29, 31},    // the same, turned over
         {"sunk", true, false, -100, 100, 33, 29, 31},      // so too
         {"unlinked", false, false, 100, 100, 27, 31, 29},  // white from row 0, 4 black, 8 white ...
-        {"scaled", true, false, 100, 200, 33, 25, 30},     // white from row 10, 18 black, 26 white ...
+        {"scaled", true, false, 100, 200, 31, 23, 28},     // twice as far apart, each step sampled over rows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
