@@ -328,6 +328,15 @@ struct Builder {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
             }
         };
+        context.texture = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, l, pattern_id(e));
+            if (!found) return nullptr;
+            try {
+                return std::make_shared<const PatternImage>(pattern_image(*found));
+            } catch (const Exception&) {
+                return nullptr;
+            }
+        };
         // What aligns with a shape layer spans its outline, not its pixels'
         // antialiased margin.
         const std::optional<psd::Rect> outline = shape_box(doc, l, true);
