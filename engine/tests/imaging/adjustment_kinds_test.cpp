@@ -426,6 +426,14 @@ psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master,
     return b;
 }
 
+// The same with the master values alone, over the six ranges of a new record.
+psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master) {
+    psd::HueSaturationBlock b;
+    b.master = master;
+    b.ranges = psd::default_hue_ranges();
+    return b;
+}
+
 TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
     // Photoshop's own results (8-bit RGB documents, each edit masked to
     // its own part of the canvas), for what each shows:
@@ -438,13 +446,7 @@ TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
     //   master's lowering, and overlapping lowerings take at most all the
     //   colour, then raises add again;
     // - ranges' lightness adds up range after range, held within -100..100.
-    const std::array<std::array<std::int16_t, 7>, 6> plain = {{{315, 345, 15, 45, 0, 0, 0},
-                                                               {15, 45, 75, 105, 0, 0, 0},
-                                                               {75, 105, 135, 165, 0, 0, 0},
-                                                               {135, 165, 195, 225, 0, 0, 0},
-                                                               {195, 225, 255, 285, 0, 0, 0},
-                                                               {255, 285, 315, 345, 0, 0, 0}}};
-    const psd::HueSaturationBlock turn_darken_saturate = hue_saturation({122, 100, -37}, plain);
+    const psd::HueSaturationBlock turn_darken_saturate = hue_saturation({122, 100, -37});
     const psd::HueSaturationBlock raise_over_lowered = hue_saturation(
         {0, -97, 0}, {{{207, 239, 351, 37, 32, 93, 0},
                        {15, 45, 75, 105, 0, 0, 0},
@@ -517,24 +519,18 @@ TEST(AdjustmentKinds, HueSaturationOnTheLatticeAsComputed) {
     // equal (the largest, middle and smallest channels swap there). Read
     // from the lattice, each colour must still be what the function
     // computes for it.
-    const std::array<std::array<std::int16_t, 7>, 6> plain = {{{315, 345, 15, 45, 0, 0, 0},
-                                                               {15, 45, 75, 105, 0, 0, 0},
-                                                               {75, 105, 135, 165, 0, 0, 0},
-                                                               {135, 165, 195, 225, 0, 0, 0},
-                                                               {195, 225, 255, 285, 0, 0, 0},
-                                                               {255, 285, 315, 345, 0, 0, 0}}};
     struct Case {
         const char* what;
         psd::HueSaturationBlock settings;
         double tolerance;  // levels
     } cases[] = {
-        {"turned, lightened", hue_saturation({-27, 0, 10}, plain), 1},
-        {"turned, darkened", hue_saturation({122, 0, -37}, plain), 1},
-        {"darkened", hue_saturation({0, 0, -37}, plain), 1},
+        {"turned, lightened", hue_saturation({-27, 0, 10}), 1},
+        {"turned, darkened", hue_saturation({122, 0, -37}), 1},
+        {"darkened", hue_saturation({0, 0, -37}), 1},
         // A raise bends where it reaches full saturation, which the
         // lattice follows only up to its spacing.
-        {"turned, saturated, lightened", hue_saturation({-17, 19, 4}, plain), 2.75},
-        {"turned, saturated, darkened", hue_saturation({66, 30, -28}, plain), 2.75},
+        {"turned, saturated, lightened", hue_saturation({-17, 19, 4}), 2.75},
+        {"turned, saturated, darkened", hue_saturation({66, 30, -28}), 2.75},
     };
     for (const Case& c : cases)
         for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK}) {
