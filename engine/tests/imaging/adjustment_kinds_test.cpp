@@ -533,29 +533,33 @@ TEST(AdjustmentKinds, HueSaturationOnTheLatticeAsComputed) {
         {"turned, saturated, darkened", hue_saturation({66, 30, -28}), 2.75},
     };
     for (const Case& c : cases)
-        for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK}) {
-            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(int(mode)));
-            const PreparedAdjustment exact(c.settings, mode, 8, {}, false), lattice(c.settings, mode, 8, {}, true);
-            std::array<std::vector<float>, 4> a, b;
-            for (int r = 0; r < 256; r += 5)
-                for (int g = 0; g < 256; g += 7)
-                    for (int bl = 0; bl < 256; bl += 3) {
-                        const float v[4] = {r / 255.0f, g / 255.0f, bl / 255.0f, 1};
-                        for (std::size_t k = 0; k < 4; ++k) a[k].push_back(v[k]), b[k].push_back(v[k]);
-                    }
-            PixelRows ra, rb;
-            ra.channels = rb.channels = channels_of(mode);
-            ra.count = rb.count = a[0].size();
-            for (std::size_t k = 0; k < 4; ++k) ra.planes[k] = a[k].data(), rb.planes[k] = b[k].data();
-            exact.apply(ra);
-            lattice.apply(rb);
-            double worst = 0;
-            std::size_t at = 0;
-            for (std::size_t k = 0; k < 3; ++k)
-                for (std::size_t i = 0; i < a[k].size(); ++i)
-                    if (const double e = std::fabs(double(a[k][i]) - b[k][i]) * 255; e > worst) worst = e, at = i;
-            EXPECT_LE(worst, c.tolerance) << "read " << b[0][at] * 255 << ", " << b[1][at] * 255 << ", " << b[2][at] * 255;
-        }
+        for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
+            for (int depth : {8, 16}) {
+                SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(int(mode)) + ", " +
+                             std::to_string(depth) + " bits");
+                const PreparedAdjustment exact(c.settings, mode, depth, {}, false),
+                    lattice(c.settings, mode, depth, {}, true);
+                std::array<std::vector<float>, 4> a, b;
+                for (int r = 0; r < 256; r += 5)
+                    for (int g = 0; g < 256; g += 7)
+                        for (int bl = 0; bl < 256; bl += 3) {
+                            const float v[4] = {r / 255.0f, g / 255.0f, bl / 255.0f, 1};
+                            for (std::size_t k = 0; k < 4; ++k) a[k].push_back(v[k]), b[k].push_back(v[k]);
+                        }
+                PixelRows ra, rb;
+                ra.channels = rb.channels = channels_of(mode);
+                ra.count = rb.count = a[0].size();
+                for (std::size_t k = 0; k < 4; ++k) ra.planes[k] = a[k].data(), rb.planes[k] = b[k].data();
+                exact.apply(ra);
+                lattice.apply(rb);
+                double worst = 0;
+                std::size_t at = 0;
+                for (std::size_t k = 0; k < 3; ++k)
+                    for (std::size_t i = 0; i < a[k].size(); ++i)
+                        if (const double e = std::fabs(double(a[k][i]) - b[k][i]) * 255; e > worst) worst = e, at = i;
+                EXPECT_LE(worst, c.tolerance)
+                    << "read " << b[0][at] * 255 << ", " << b[1][at] * 255 << ", " << b[2][at] * 255;
+            }
 }
 
 TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
