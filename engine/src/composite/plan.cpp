@@ -319,8 +319,8 @@ struct Builder {
         context.gradient = [this](const Gradient& g, std::size_t n) {
             return gradient_in_document(g, doc, plan.channels, n);
         };
-        context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
-            const auto found = find_pattern(doc, pattern_id(e));
+        context.pattern = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, l, pattern_id(e));
             if (!found) return nullptr;
             try {
                 return std::make_shared<const PatternImage>(pattern_in_document(*found, doc, plan.channels));
