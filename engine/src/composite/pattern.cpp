@@ -242,10 +242,16 @@ void tile_pattern(const PatternImage& image, const PatternPlacement& placement, 
     const double a = placement.angle * std::numbers::pi / 180;
     const double c = std::cos(a), s = std::sin(a), k = 1 / placement.scale;
     const bool straight = placement.scale == 1 && std::fmod(placement.angle, 360) == 0;
-    // A quarter turn at full size moves whole pixels: each pixel takes the
-    // pattern pixel its centre lands on, as an unturned one does.
-    const bool quarter = placement.scale == 1 && std::fmod(placement.angle, 90) == 0;
-    const double to_pattern = quarter ? -0.5 : 0.5, from_pixel = quarter ? 0.5 : 0;
+    // Where each pixel samples the tile. A reduced tile: Photoshop takes
+    // the pixel's corner into pattern space and samples half a pattern
+    // pixel on from it (at 81% its merged images match these samples to
+    // within a level on average, the pixel-centre convention, 0.38 pattern
+    // pixels back, by 3). A tile at full size or enlarged: the pixel's
+    // centre, which moves whole pixels in a quarter turn at full size; no
+    // document shows Photoshop's enlargement, and the corner rule would
+    // move an enlarged tile's start by more than a pixel.
+    const bool reduced = placement.scale < 1;
+    const double to_pattern = reduced ? 0.5 : -0.5, from_pixel = reduced ? 0 : 0.5;
     auto wrap = [](long long v, int n) { return static_cast<int>(((v % n) + n) % n); };
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - area.top) * stride;
@@ -260,10 +266,6 @@ void tile_pattern(const PatternImage& image, const PatternPlacement& placement, 
             }
             // Into pattern space: undo the turn (counter-clockwise on
             // screen, so clockwise in y-down coordinates) and the scale.
-            // Photoshop takes the pixel's corner there and samples half a
-            // pattern pixel on from it: at 81% its merged images match
-            // these samples to within a level on average, and the
-            // pixel-centre convention (0.38 pattern pixels back) by 3.
             const double dx = x + from_pixel - placement.origin_x, dy = y + from_pixel - placement.origin_y;
             const double u = (c * dx - s * dy) * k + to_pattern, v = (s * dx + c * dy) * k + to_pattern;
             const double fu = std::floor(u), fv = std::floor(v);

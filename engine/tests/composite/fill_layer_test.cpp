@@ -414,10 +414,11 @@ TEST(PatternTiler, RepeatsFromTheOrigin) {
 
 TEST(PatternTiler, SamplesScaledAndTurnedTilesAsPhotoshopDoes) {
     // A pattern one row high; a placement other than the plain one samples
-    // it bilinearly at each pixel's corner taken into pattern space, half
-    // a pattern pixel on (as Photoshop's merged images of scaled patterns
-    // show), mixing premultiplied; a quarter turn at full size moves whole
-    // pixels.
+    // it bilinearly, mixing premultiplied: a reduced tile at each pixel's
+    // corner taken into pattern space, half a pattern pixel on (as
+    // Photoshop's merged images of reduced patterns show), a tile at full
+    // size or enlarged at each pixel's centre, so that a quarter turn at
+    // full size moves whole pixels.
     // Opaque pixels of 0 and 1; of 0, 0.25, 0.5 and 1 (value, alpha each).
     const std::vector<float> two{0, 1, 1, 1}, four{0, 1, 0.25f, 1, 0.5f, 1, 1, 1};
     const struct Case {
@@ -428,18 +429,18 @@ TEST(PatternTiler, SamplesScaledAndTurnedTilesAsPhotoshopDoes) {
         std::array<float, 5> colour;
         std::array<float, 5> alpha = {1, 1, 1, 1, 1};
     } cases[] = {
-        {"twice the size", two, 2, 0, 0, 0, false, {0.5f, 1, 0.5f, 0, 0.5f}},
-        {"a phase of one pixel", two, 2, 0, 1, 0, false, {0, 0.5f, 1, 0.5f, 0}},
-        {"a fractional phase", two, 2, 0, 0.5, 0, false, {0.25f, 0.75f, 0.75f, 0.25f, 0.25f}},
+        {"twice the size", two, 2, 0, 0, 0, false, {0.25f, 0.25f, 0.75f, 0.75f, 0.25f}},
+        {"a phase of one pixel", two, 2, 0, 1, 0, false, {0.75f, 0.25f, 0.25f, 0.75f, 0.75f}},
+        {"a fractional phase", two, 2, 0, 0.5, 0, false, {0.5f, 0, 0.5f, 1, 0.5f}},
         {"80%", four, 0.8, 0, 0, 0, false, {0.125f, 0.4375f, 1, 0.0625f, 0.375f}},
         {"half the size", four, 0.5, 0, 0, 0, false, {0.125f, 0.75f, 0.125f, 0.75f, 0.125f}},
         // Turned a quarter counter-clockwise: the pattern's rows run up
         // the screen, whole pixels moved.
         {"turned 90 degrees", four, 1, 90, 0, 0, true, {1, 0.5f, 0.25f, 0, 1}},
         {"turned 90 degrees at 80%", four, 0.8, 90, 0, 0, true, {0.125f, 0.75f, 0.5f, 0.1875f, 0.5f}},
-        {"turned 180 degrees at twice the size", two, 2, 180, 0, 0, false, {0.5f, 0, 0.5f, 1, 0.5f}},
+        {"turned 180 degrees at twice the size", two, 2, 180, 0, 0, false, {0.75f, 0.75f, 0.25f, 0.25f, 0.75f}},
         // A clear pattern pixel lends no colour to its opaque neighbour.
-        {"clear pixels", {1, 0, 0.5f, 1}, 2, 0, 0, 0, false, {0.5f, 0.5f, 0.5f, 0, 0.5f}, {0.5f, 1, 0.5f, 0, 0.5f}},
+        {"clear pixels", {1, 0, 0.5f, 1}, 2, 0, 0, 0, false, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.75f, 0.75f, 0.25f}},
     };
     for (const Case& c : cases) {
         composite::PatternImage img;
