@@ -157,9 +157,10 @@ bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
 }
 
 // A bevel's texture: the lightness of its pattern's own colours (their
-// luma), as one plane premultiplied, so that what is transparent lies
-// lowest (assumed: how Photoshop weighs a pattern's transparency is not
-// public), and where its tiles lie, as an overlay's do.
+// luma) weighed by their transparency, as one opaque plane, so that what
+// is transparent lies lowest, also between samples (assumed: how
+// Photoshop weighs a pattern's transparency is not public), and where its
+// tiles lie, as an overlay's do.
 bool texture(const Descriptor& e, const FxContext& cx, FxParams& p) {
     const std::shared_ptr<const PatternImage> rgb = cx.texture ? cx.texture(e) : nullptr;
     if (!rgb || rgb->channels != 3 || rgb->width <= 0 || rgb->height <= 0) return false;
@@ -170,7 +171,7 @@ bool texture(const Descriptor& e, const FxContext& cx, FxParams& p) {
     for (std::size_t i = 0; i < n; ++i) {
         const float* v = rgb->values.data() + 4 * i;
         gray->values[2 * i] = (0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2]) * v[3];
-        gray->values[2 * i + 1] = v[3];
+        gray->values[2 * i + 1] = 1;
     }
     p.texture = std::move(gray);
     p.texture_at = placement_of(e, cx);

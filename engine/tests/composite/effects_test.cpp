@@ -888,11 +888,11 @@ TEST(LayerEffects, ABevelsGlossAndContourMapWhatTheyShade) {
 
 // A pattern one pixel wide and eight high: four rows of white over four
 // of black.
-Pattern striped_pattern(const char* id) {
+Pattern striped_pattern(const char* id, std::uint32_t dark = 0xFF000000u) {
     Pattern p;
     p.id.assign(id, id + std::strlen(id));
     std::array<std::uint32_t, 8> argb{};
-    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = i < 4 ? 0xFFFFFFFFu : 0xFF000000u;
+    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = i < 4 ? 0xFFFFFFFFu : dark;
     set_pattern_argb(p, argb, 1, 8);
     return p;
 }
@@ -916,7 +916,7 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         {"inverted", true, true, 100, 100, 33, 29, 31},    // the same, turned over
         {"sunk", true, false, -100, 100, 33, 29, 31},      // so too
         {"unlinked", false, false, 100, 100, 27, 31, 29},  // white from row 0, 4 black, 8 white ...
-        {"scaled", true, false, 100, 200, 31, 23, 28},     // twice as far apart, each step sampled over rows
+        {"scaled", true, false, 100, 200, 33, 25, 30},     // white from row 10, 18 black, 26 white ...
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -939,6 +939,22 @@ TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
         for (const int y : {c.up, c.up + 1}) EXPECT_GT(at(r, 30, y)[0], 150) << y;
         EXPECT_NEAR(at(r, 30, c.flat)[0], 128, 1);
     }
+    // Clear stripes lie as low as black ones, also where an enlarged tile
+    // is sampled between its rows.
+    std::vector<int> columns[2];
+    for (const std::uint32_t dark : {0xFF000000u, 0x00FFFFFFu}) {
+        Document d = Document::create(60, 60, ColorMode::RGB, 8, 3);
+        Layer& l = solid(d, "grey", {10, 10, 54, 54}, {128, 128, 128, 255});
+        set_patterns(d, {striped_pattern("stripes", dark)});
+        dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
+        bevel.set("useTexture", dsc::Value::of_bool(true));
+        bevel.set("Scl ", percent(250));
+        bevel.set("Ptrn", pattern_named("stripes"));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        for (int y = 12; y < 52; ++y) columns[dark >> 24 ? 0 : 1].push_back(at(r, 30, y)[0]);
+    }
+    EXPECT_EQ(columns[0], columns[1]);
     // A texture whose pattern the document lacks: the bevel is drawn
     // without it, and the texture reported.
     Document d = Document::create(40, 40, ColorMode::RGB, 8, 3);
