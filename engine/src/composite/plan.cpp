@@ -319,23 +319,25 @@ struct Builder {
         context.gradient = [this](const Gradient& g, std::size_t n) {
             return gradient_in_document(g, doc, plan.channels, n);
         };
-        context.pattern = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+        // The pattern an effect names, as `image` makes it: null when the
+        // document lacks it, its pixels are unreadable, or its mode or depth
+        // is not decoded.
+        const auto named_pattern = [this, &l](const Descriptor& e, auto image) -> std::shared_ptr<const PatternImage> {
             const auto found = find_pattern(doc, l, pattern_id(e));
             if (!found) return nullptr;
             try {
-                return std::make_shared<const PatternImage>(pattern_in_document(*found, doc, plan.channels));
-            } catch (const Exception&) {
-                return nullptr;  // unreadable pixels, or a mode or depth not decoded
-            }
-        };
-        context.texture = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
-            const auto found = find_pattern(doc, l, pattern_id(e));
-            if (!found) return nullptr;
-            try {
-                return std::make_shared<const PatternImage>(pattern_image(*found));
+                return std::make_shared<const PatternImage>(image(*found));
             } catch (const Exception&) {
                 return nullptr;
             }
+        };
+        // Overlays and strokes paint it in the document's colours; a
+        // bevel's texture takes its own.
+        context.pattern = [this, named_pattern](const Descriptor& e) {
+            return named_pattern(e, [this](const psd::Pattern& p) { return pattern_in_document(p, doc, plan.channels); });
+        };
+        context.texture = [named_pattern](const Descriptor& e) {
+            return named_pattern(e, [](const psd::Pattern& p) { return pattern_image(p); });
         };
         // What aligns with a shape layer spans its outline, not its pixels'
         // antialiased margin.
