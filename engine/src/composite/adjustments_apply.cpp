@@ -276,19 +276,6 @@ double saturation_factor(double amount) {
     return amount >= 0 ? 1 / (1 - std::min(amount, 1.0) * 127 / 128) : 1 + std::max(amount, -1.0);
 }
 
-// Hue/saturation. Photoshop works on the document's integer values: the
-// master lightness first (toward white or black by the setting's share of
-// the scale, rounded down, each channel put back on the grid); then the
-// hue ranges are weighed at the hue of that colour, which near gray is
-// the coarse hue of a few levels of difference; the ranges' lightness
-// (toward the largest channel or the smallest, so that at +100 or -100 a
-// colour turns to the gray of that channel and gray stays); the hue turns
-// (the master's and the ranges' added); the master saturation; then the
-// ranges' saturation. Where ranges overlap their changes add up, range
-// after range: hue shifts as they are, lightness held within -1..1 at each
-// step, saturation as what each adds to the factor, held at 0 or more (a
-// lowering takes at most all the colour; a raise after it starts from
-// gray's factor).
 // The master lightness moves each channel on its own: it is the tone
 // `master_lightness` gives, and `hue_saturation` leaves it out when told
 // that the caller applies it.
@@ -305,6 +292,19 @@ Tone master_lightness(int setting, int grid) {
     };
 }
 
+// Hue/saturation. Photoshop works on the document's integer values: the
+// master lightness first (toward white or black by the setting's share of
+// the scale, rounded down, each channel put back on the grid); then the
+// hue ranges are weighed at the hue of that colour, which near gray is
+// the coarse hue of a few levels of difference; the ranges' lightness
+// (toward the largest channel or the smallest, so that at +100 or -100 a
+// colour turns to the gray of that channel and gray stays); the hue turns
+// (the master's and the ranges' added); the master saturation; then the
+// ranges' saturation. Where ranges overlap their changes add up, range
+// after range: hue shifts as they are, lightness held within -1..1 at each
+// step, saturation as what each adds to the factor, held at 0 or more (a
+// lowering takes at most all the colour; a raise after it starts from
+// gray's factor).
 Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid, bool with_lightness = true) {
     const bool colorize = b.colorize != 0;
     const double ch = b.colorization[0], cs = b.colorization[1] / 100.0, cl = b.colorization[2] / 100.0;
