@@ -162,11 +162,19 @@ std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options)
     auto file = std::make_shared<FileStream>(path, FileMode::Read);
     std::shared_ptr<ImageLoader> loader = loader_for(*file, options, path);
     std::shared_ptr<Image> image;
+    // A document cut short or damaged says which file it is, in the error
+    // its reader raised.
+    const auto named = [&path]<class E>(const E& e) { return E("Cannot open '" + path + "'. " + e.message()); };
     try {
         image = loader->load(file, options);
     } catch (const ImageLoadException& e) {
-        // A document cut short or damaged says which file it is.
-        throw ImageLoadException("Cannot open '" + path + "'. " + e.what());
+        throw named(e);
+    } catch (const EndOfStreamException& e) {
+        throw named(e);
+    } catch (const FormatException& e) {
+        throw named(e);
+    } catch (const OverflowException& e) {
+        throw named(e);
     }
     place(*image, file, path);
     return image;

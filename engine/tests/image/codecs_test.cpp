@@ -185,23 +185,26 @@ TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
                                         0, 4, 0, 0, 0, 4, 0, 8, 0, 3, 0, 0, 1, 0};
         std::ofstream(cut_file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
     }
-    const std::pair<std::function<void()>, std::string> cases[] = {
+    const struct {
+        std::function<void()> call;
+        std::string message;
+        bool leads = false;  // the message leads what the reader found
+    } cases[] = {
         {[&] { load(stream_of(plain)); },
          "Cannot open the stream: it is not a PSD, PSB or other image file the library reads."},
         {[&] { load(stream_of({})); }, "Cannot open the stream: it is empty."},
         {[&] { load(plain_file); },
          "Cannot open '" + plain_file + "': it is not a PSD, PSB or other image file the library reads."},
         {[&] { load(empty_file); }, "Cannot open '" + empty_file + "': it is empty."},
-        {[&] { load(cut_file); }, "Cannot open '" + cut_file + "'. "},
+        {[&] { load(cut_file); }, "Cannot open '" + cut_file + "'. ", true},
     };
-    for (const auto& [call, message] : cases) {
+    for (const auto& [call, message, leads] : cases) {
         try {
             call();
             ADD_FAILURE() << "loaded: " << message;
         } catch (const ImageLoadException& e) {
-            // A document cut short is named ahead of what its reader found.
             const std::string what = e.what();
-            if (message.back() == ' ')
+            if (leads)
                 EXPECT_TRUE(what.rfind(message, 0) == 0 && what.size() > message.size()) << what;
             else
                 EXPECT_EQ(what, message);
