@@ -602,7 +602,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         if (!n.clipped.empty()) {
             // Layers clipped to an adjustment take its mask as their shape.
             std::vector<float> shape = masked ? std::move(m) : std::vector<float>(a.width() * a.height(), 1.0f);
-            clip_each(n, shape, a, acc, backdrops);
+            clip_each(n, shape, a, acc, backdrops, n.opacity);
         }
         return;
     }
@@ -639,6 +639,13 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         shape.assign(s.alpha(), s.alpha() + s.plane_size());
         for (std::size_t i = 0; i < interior.size(); ++i) shape[i] *= interior[i];
     }
+    // Clipped layers that keep their own modes still paint only the base's
+    // shape, as they would blended as a group: within it they blend over
+    // what the base made of what lies beneath, and what the base draws
+    // beside its shape (a stroke's outer part) keeps its share of each
+    // pixel. (Layers whose transparency acts as fill, and text blended
+    // through its gamma, hold them to their shape plainly.)
+    const bool own_clips = !shape.empty() && interior.empty() && (n.blend_gamma == 1 || solo);
 
     BlendSpec spec;
     spec.mode = solo ? BlendMode::Normal : n.mode;
@@ -699,13 +706,25 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // A stroke's outer part takes what the layer's pixels leave open
         // beside them: with interior effects, those colour the whole shape
         // (faded by the fill only when blended with the layer as a group).
-        if (inner)
-            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, cover,
-                         n.interior_as_group ? spec.fill : 1.0f);
-        else
-            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, s.alpha(), spec.fill);
+        const float* over = inner ? cover : s.alpha();
+        const float over_fill = inner && !n.interior_as_group ? 1.0f : spec.fill;
+        std::vector<float> taken;
+        if (own_clips && has_stage(*n.effects, FxStage::Behind)) {
+            // What the layers clipped to it cover of its shape takes its
+            // share of each pixel along with the layer's own.
+            Tile& alone = lease.take(a, channels);
+            alone.clear();
+            clip_within(n, shape, cover, a, alone, {});
+            taken.resize(alone.plane_size());
+            const float* ca = alone.alpha();
+            for (std::size_t i = 0; i < taken.size(); ++i)
+                taken[i] = over[i] * (1 - (1 - over_fill) * (1 - std::clamp(ca[i], 0.0f, 1.0f)));
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, taken.data(), 1.0f);
+        } else {
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, over, over_fill);
+        }
         bool shaded_inside = false;
-        if (inner || shaded) {
+        if (inner || shaded || own_clips) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
@@ -724,16 +743,19 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
                 draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
-                if (shaded) {
+                if (shaded || own_clips) {
                     // The group as if it covered wholly, over a copy of
-                    // what lies beneath, is shaded there before the shape
-                    // fades it in (as blending it at its coverage would).
-                    Tile& over = lease.take(a, channels);
-                    copy_area(work, over, a);
-                    blend(inside, over, spec);
-                    draw_effects(kept, FxStage::Above, a, over, cover, nullptr, nullptr, 1, Coats::WithinShape);
-                    shaded_inside = true;
-                    fade_in(work, over, a, 1, cover);
+                    // what lies beneath, is shaded there (and takes the
+                    // layers clipped to it) before the shape fades it in
+                    // (as blending it at its coverage would).
+                    Tile& whole = lease.take(a, channels);
+                    copy_area(work, whole, a);
+                    blend(inside, whole, spec);
+                    if (shaded)
+                        draw_effects(kept, FxStage::Above, a, whole, cover, nullptr, nullptr, 1, Coats::WithinShape);
+                    shaded_inside = shaded;
+                    if (own_clips) clip_within(n, shape, cover, a, whole, backdrops);
+                    fade_in(work, whole, a, 1, cover);
                 } else {
                     float* ia = inside.alpha();
                     for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
@@ -747,6 +769,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 if (shaded)
                     draw_effects(kept, FxStage::Above, a, inside, cover, nullptr, nullptr, 1, Coats::WithinShape);
                 shaded_inside = shaded;
+                if (own_clips) clip_within(n, shape, cover, a, inside, backdrops);
                 fade_in(work, inside, a, 1, cover);
             }
         } else {
@@ -755,6 +778,18 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         draw_effects(kept, FxStage::Above, a, work, cover, nullptr, nullptr, 1,
                      shaded_inside ? Coats::Beside : Coats::All);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+    } else if (own_clips) {
+        // The base as if it covered wholly, the clipped layers over it,
+        // and the base's shape and opacity fading the whole in.
+        Tile& region = lease.take(a, channels);
+        copy_area(acc, region, a);
+        float* al = s.alpha();
+        for (std::size_t i = 0; i < s.plane_size(); ++i) al[i] = shape[i] > 0 ? 1.0f : 0.0f;
+        spec.opacity = 1;
+        blend(s, region, spec);
+        quantize(region, a, plan_.precision);
+        clip_within(n, shape, shape.data(), a, region, backdrops);
+        fade_in(acc, region, a, n.opacity, shape.data());
     } else {
         if (n.blend_gamma != 1 && !solo)
             blend_through_gamma(s, acc, spec, n.blend_gamma);
@@ -763,7 +798,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     }
     quantize(acc, a, plan_.precision);
 
-    if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+    if (!shape.empty() && !own_clips) clip_each(n, shape, a, acc, backdrops, n.opacity);
 }
 
 // A pass-through group's fill, over what its children made of the
@@ -1162,12 +1197,21 @@ void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdro
     std::vector<float> m;
     if (mask(n, a, m))
         for (std::size_t i = 0; i < shape.size(); ++i) shape[i] *= m[i];
-    clip_each(n, shape, a, acc, backdrops);
+    clip_each(n, shape, a, acc, backdrops, n.opacity);
 }
 
-void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops) {
+void Worker::clip_within(const Node& n, const std::vector<float>& shape, const float* within, const psd::Rect& a,
+                         Tile& region, Backdrops backdrops) {
+    std::vector<float> held(shape.size());
+    for (std::size_t i = 0; i < held.size(); ++i)
+        held[i] = within[i] > 0 ? std::min(1.0f, shape[i] / within[i]) : 0.0f;
+    clip_each(n, held, a, region, backdrops, 1.0f);
+}
+
+void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops,
+                       float opacity) {
     const int channels = acc.color_channels();
-    for (float& v : shape) v *= n.opacity;
+    for (float& v : shape) v *= opacity;
     for (const Node& c : n.clipped) {
         if (!c.visible) continue;
         const psd::Rect ca = intersect(a, c.extent);

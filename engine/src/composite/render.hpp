@@ -119,7 +119,16 @@ private:
     // A pass-through group's reduced fill, over `work`: its children
     // composited onto `acc` over `a`.
     void reduce_fill(const Node& group, const psd::Rect& a, const Tile& acc, Tile& work);
-    void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
+    // Each layer clipped to `base` blends into `acc` over `a` by its own
+    // mode, held to `shape` (times `opacity`).
+    void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops,
+                   float opacity);
+    // A base whose clipped layers keep their own modes: within its shape
+    // they blend over what the base made of what lies beneath (`region`,
+    // the base as if it covered wholly), which its shape `within` then
+    // fades in; `shape` is what they are held to.
+    void clip_within(const Node& base, const std::vector<float>& shape, const float* within, const psd::Rect& a,
+                     Tile& region, Backdrops backdrops);
     // The node's masks over `area` (with a fill layer's outline when
     // `with_outline`); false when it has none.
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false);

@@ -1,0 +1,183 @@
+// The advanced blending options of layers, each on a small stack whose
+// pixels follow from what the option does: fill opacity, knockout,
+// clipped layers blended apart from their base, interior effects blended
+// as a group, masks that hide effects, transparency that shapes the layer
+// and channel restrictions.
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+
+#include "support/descriptors.hpp"
+#include "support/layers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using composite::Compositor;
+using vemora::engine::testing::at;
+using vemora::engine::testing::percent;
+using vemora::engine::testing::Pixel;
+using vemora::engine::testing::pixels;
+using vemora::engine::testing::rgb_color;
+using vemora::engine::testing::rgb_document;
+using vemora::engine::testing::solid;
+namespace dsc = vemora::engine::psd::descriptor;
+
+namespace {
+
+using Color = std::array<double, 3>;  // 0..1
+
+void set_byte(Layer& l, const char* key, std::uint8_t v) {
+    l.blocks().set(ByteValueBlock{fourcc(key), v});
+}
+
+// An enabled effect of class `id`, normal and opaque, in `color`.
+dsc::Descriptor effect(const char* id, int r, int g, int b) {
+    dsc::Descriptor e;
+    e.class_id = id;
+    e.set("enab", dsc::Value::of_bool(true));
+    e.set("present", dsc::Value::of_bool(true));
+    e.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+    e.set("Clr ", dsc::Value::of_object(rgb_color(r, g, b)));
+    e.set("Opct", percent(100));
+    return e;
+}
+
+void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects) {
+    EffectsBlock b;
+    b.body.class_id = "null";
+    b.body.set("Scl ", percent(100));
+    b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+    for (auto& [key, e] : effects) b.body.set(key, dsc::Value::of_object(std::move(e)));
+    l.blocks().set_data(fourcc("lfx2"), encode(b));
+}
+
+Pixel pixel_of(const Color& c) {
+    auto level = [](double v) { return static_cast<int>(std::lround(v * 255)); };
+    return {level(c[0]), level(c[1]), level(c[2]), 255};
+}
+
+Color mix(const Color& from, const Color& to, double t) {
+    return {from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]), from[2] + t * (to[2] - from[2])};
+}
+
+void expect_near(Pixel got, Pixel want, int tolerance, const std::string& what) {
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << ", component " << i;
+}
+
+constexpr Color white{1, 1, 1}, red{1, 0, 0}, blue{0, 0, 1};
+
+}  // namespace
+
+TEST(BlendingOptions, LayersClippedApartFromTheirBasePaintItsShape) {
+    // A red base over white, clipped to by a blue layer, with the base's
+    // clipped layers blended apart from it: within the base's shape the
+    // blue blends, by its own mode, over what the base made of the white;
+    // the base's coverage `a` then fades that in. At a half-covered edge
+    // nothing of the base shows from under an opaque clipped layer.
+    struct Case {
+        const char* what;
+        int alpha, fill, clipped_alpha;
+        BlendMode mode;
+    };
+    const Case cases[] = {
+        {"half-covered edge, opaque clipped layer", 128, 255, 255, BlendMode::Normal},
+        {"half-covered edge, half-covered clipped layer", 128, 255, 128, BlendMode::Normal},
+        {"half-covered edge, base at fill 28%", 128, 71, 128, BlendMode::Normal},
+        {"covered wholly, base at fill 0", 255, 0, 128, BlendMode::Normal},
+        {"half-covered edge, multiplied clipped layer", 128, 255, 255, BlendMode::Multiply},
+    };
+    for (const Case& c : cases) {
+        Document d = rgb_document(1, 1);
+        solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
+        Layer& base = solid(d, "base", {0, 0, 1, 1}, {255, 0, 0, c.alpha});
+        set_byte(base, "iOpa", static_cast<std::uint8_t>(c.fill));
+        set_byte(base, "clbl", 0);
+        Layer& clipped = solid(d, "clipped", {0, 0, 1, 1}, {0, 0, 255, c.clipped_alpha});
+        clipped.set_clipping(1);
+        clipped.set_blend_mode(c.mode);
+        const double a = c.alpha / 255.0, f = c.fill / 255.0, k = c.clipped_alpha / 255.0;
+        const Color region = mix(white, red, f);
+        const Color painted = c.mode == BlendMode::Multiply
+                                  ? Color{region[0] * blue[0], region[1] * blue[1], region[2] * blue[2]}
+                                  : blue;
+        const Color want = mix(white, mix(region, painted, k), a);
+        expect_near(at(Compositor(d).render(), 0, 0), pixel_of(want), 1, c.what);
+    }
+}
+
+namespace {
+
+// A red 4 x 4 square at rows and columns 4..7 of a white 12 x 12
+// document, its right column half covered, at fill 28%, with a blue layer
+// over the whole canvas clipped to it.
+Document clipped_square(bool group, Layer** base_out = nullptr) {
+    Document d = rgb_document(12, 12);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& base = solid(d, "base", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+    base.set_channel(channel_id::transparency, f, std::move(alpha));
+    set_byte(base, "iOpa", 71);
+    set_byte(base, "clbl", group ? 1 : 0);
+    solid(d, "clipped", {0, 0, 12, 12}, {0, 0, 255, 255}).set_clipping(1);
+    if (base_out) *base_out = &d.layers()[1];
+    return d;
+}
+
+dsc::Descriptor outside_stroke() {
+    dsc::Descriptor s = effect("FrFX", 0, 0, 0);
+    s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(1));
+    return s;
+}
+
+}  // namespace
+
+TEST(BlendingOptions, NormalClippedLayersLookTheSameBlendedAsAGroupOrApart) {
+    // With every mode normal and no effect covering the clipped layers,
+    // blending them as a group or apart changes nothing, also where the
+    // base's stroke lies beside a half-covered edge: the stroke keeps its
+    // share of each pixel and the clipped layer the base's.
+    for (const bool with_stroke : {false, true}) {
+        Pixel got[2];
+        for (const bool group : {true, false}) {
+            Layer* base = nullptr;
+            Document d = clipped_square(group, &base);
+            if (with_stroke) set_effects(*base, {{"FrFX", outside_stroke()}});
+            got[group ? 0 : 1] = at(Compositor(d).render(), 7, 5);
+        }
+        expect_near(got[1], got[0], 1, with_stroke ? "stroked" : "unstroked");
+        if (!with_stroke) expect_near(got[1], pixel_of(mix(white, blue, 128 / 255.0)), 1, "unstroked, blue at the edge");
+    }
+}
+
+TEST(BlendingOptions, LayersClippedApartCoverTheBasesInteriorEffectsBesideItsStroke) {
+    // The base with a colour overlay blended with it as a group and an
+    // outside stroke; apart from the base, the opaque blue clipped layer
+    // covers the overlay in the base's share `a` of the half-covered edge,
+    // and the stroke keeps its own share `s` there (measured on the stroke
+    // alone): the edge is s black, a blue and the rest white.
+    Layer* base = nullptr;
+    Document alone = clipped_square(false, &base);
+    set_effects(*base, {{"FrFX", outside_stroke()}});
+    set_byte(*base, "iOpa", 0);
+    alone.layers()[2].set_visible(false);
+    const double s = 1 - at(Compositor(alone).render(), 7, 5)[0] / 255.0;
+    ASSERT_GT(s, 0.1);
+    Document d = clipped_square(false, &base);
+    set_byte(*base, "infx", 1);
+    set_effects(*base, {{"SoFi", effect("SoFi", 0, 255, 0)}, {"FrFX", outside_stroke()}});
+    const double a = 128 / 255.0;
+    const Color want{1 - s - a, 1 - s - a, 1 - s};
+    expect_near(at(Compositor(d).render(), 7, 5), pixel_of(want), 2, "the edge");
+    expect_near(at(Compositor(d).render(), 5, 5), {0, 0, 255, 255}, 0, "inside the base");
+}
