@@ -456,6 +456,10 @@ struct Builder {
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
         n.interior_as_group = l.blend_flag(fourcc("infx"), false);
         n.transparency_shapes = l.blend_flag(fourcc("tsly"), true);
+        n.user_mask_hides_effects = l.blend_flag(fourcc("lmgm"), false);
+        // A fill layer's vector mask is its shape's outline, which its
+        // effects always take.
+        n.vector_mask_hides_effects = l.blend_flag(fourcc("vmgm"), false) && !is_fill(l);
         if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;
         const BlendMode mode = l.effective_blend_mode();

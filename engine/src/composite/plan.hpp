@@ -67,6 +67,9 @@ struct Node {
     bool clip_as_group = true;        // clipping base: blend clipped layers as a group
     bool interior_as_group = false;   // interior effects take the fill opacity and blend mode too
     bool transparency_shapes = true;  // tsly: the layer's transparency is its shape (off: it acts as fill)
+    // lmgm, vmgm: the user or vector mask hides the layer with its effects
+    // instead of shaping both (the effects are drawn from the shape without it).
+    bool user_mask_hides_effects = false, vector_mask_hides_effects = false;
     bool dissolve = false;
     psd::Rect bounds;            // where the pixels are
     psd::Rect extent;            // where compositing the node can change anything

@@ -452,9 +452,15 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
 }
 
-bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline) {
-    const VectorMask* outline = with_outline && n.outline ? &*n.outline : nullptr;
-    if (!n.has_masks() && !outline) return false;
+bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline, Masks which) {
+    // A mask that hides the effects hides the layer with them: it shapes
+    // neither.
+    auto asked = [&](bool hides) { return which == Masks::All || (which == Masks::Hiding) == (hides && n.effects); };
+    const bool user = n.user_mask && asked(n.user_mask_hides_effects);
+    const bool vector = asked(n.vector_mask_hides_effects);
+    const bool clip = n.clip && which != Masks::Hiding;
+    const VectorMask* outline = with_outline && which != Masks::Hiding && n.outline ? &*n.outline : nullptr;
+    if (!user && !clip && !(vector && n.vector_mask) && !outline) return false;
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
@@ -476,14 +482,14 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
                 out[y * w + x] *= density * v + (1 - density);
             }
     };
-    if (n.user_mask) {
+    if (user) {
         const UserMask& u = *n.user_mask;
         const int reach = imaging::feather_reach(u.feather);
         apply(reach, u.feather, u.density, false, [&](const psd::Rect& big, float* dst, std::size_t stride) {
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
-    if (n.clip) {
+    if (clip) {
         const psd::Rect r = intersect(*n.clip, area);
         for (int y = 0; y < h; ++y) {
             float* row = out.data() + static_cast<std::size_t>(y) * w;
@@ -496,7 +502,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
             std::fill(row + (r.right - area.left), row + w, 0.0f);
         }
     }
-    for (const VectorMask* vm : {n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
+    for (const VectorMask* vm : {vector && n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
         if (!vm) continue;
         const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
@@ -568,7 +574,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     const int channels = acc.color_channels();
     Lease lease(*this);
     std::vector<float> m;
-    const bool masked = mask(n, a, m);
+    const bool masked = mask(n, a, m, false, Masks::Shaping);
 
     if (n.kind == Node::Kind::Group && !n.isolated && !solo) {
         // Pass through: the children composite straight onto the backdrop,
@@ -659,11 +665,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
     spec.interior = interior.empty() ? nullptr : interior.data();
+    // The masks that hide the layer with its effects.
+    std::vector<float> hiding;
+    const bool hidden = n.effects && mask(n, a, hiding, false, Masks::Hiding);
     if (n.effects) {
         // The layer with its effects composites onto a copy of what lies
-        // beneath; the layer's opacity then fades the whole in (at full
-        // opacity the copy would only be copied back).
-        const bool faded = n.opacity < 1;
+        // beneath; the layer's opacity and the masks that hide it then fade
+        // the whole in (at full opacity the copy would only be copied back).
+        const bool faded = n.opacity < 1 || hidden;
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
         const KeptEffects& kept = effects_of(n, a);
@@ -777,7 +786,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         }
         draw_effects(kept, FxStage::Above, a, work, cover, nullptr, nullptr, 1,
                      shaded_inside ? Coats::Beside : Coats::All);
-        if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+        if (faded) fade_in(acc, work, a, n.opacity, hidden ? hiding.data() : nullptr);
     } else if (own_clips) {
         // The base as if it covered wholly, the clipped layers over it,
         // and the base's shape and opacity fading the whole in.
@@ -798,7 +807,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     }
     quantize(acc, a, plan_.precision);
 
-    if (!shape.empty() && !own_clips) clip_each(n, shape, a, acc, backdrops, n.opacity);
+    if (!shape.empty() && !own_clips) {
+        for (std::size_t i = 0; hidden && i < shape.size(); ++i) shape[i] *= hiding[i];
+        clip_each(n, shape, a, acc, backdrops, n.opacity);
+    }
 }
 
 // A pass-through group's fill, over what its children made of the
@@ -915,7 +927,7 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
         std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
     }
     std::vector<float> m;
-    if (mask(n, area, m, n.fill_layer))
+    if (mask(n, area, m, n.fill_layer, Masks::Shaping))
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
     return support;
 }

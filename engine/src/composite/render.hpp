@@ -129,9 +129,13 @@ private:
     // fades in; `shape` is what they are held to.
     void clip_within(const Node& base, const std::vector<float>& shape, const float* within, const psd::Rect& a,
                      Tile& region, Backdrops backdrops);
+    // Which of a node's masks: all of them, those that shape the layer and
+    // its effects, or those that hide both (drawn from the shape without them).
+    enum class Masks : std::uint8_t { All, Shaping, Hiding };
     // The node's masks over `area` (with a fill layer's outline when
-    // `with_outline`); false when it has none.
-    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false);
+    // `with_outline`); false when it has none of those asked for.
+    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false,
+              Masks which = Masks::All);
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     // Returns the part of `area` outside which the shape is 0.

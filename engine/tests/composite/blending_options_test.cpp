@@ -181,3 +181,50 @@ TEST(BlendingOptions, LayersClippedApartCoverTheBasesInteriorEffectsBesideItsStr
     expect_near(at(Compositor(d).render(), 7, 5), pixel_of(want), 2, "the edge");
     expect_near(at(Compositor(d).render(), 5, 5), {0, 0, 255, 255}, 0, "inside the base");
 }
+
+TEST(BlendingOptions, MasksShapeTheEffectsOrHideThem) {
+    // A red square at columns 4..7 with a black 1-pixel outside stroke and
+    // a mask over columns 6 and up (the user mask: only 6 and 7). A mask
+    // that shapes the layer gives the stroke the masked square's edge, at
+    // columns 3 and 6; one that hides the effects ('lmgm', 'vmgm') hides
+    // the square with the stroke drawn around all of it.
+    struct Case {
+        const char* what;
+        bool vector, hides;
+        Pixel at3, at6, at8;
+    };
+    const Pixel black{0, 0, 0, 255}, paper{255, 255, 255, 255};
+    const Case cases[] = {
+        {"user mask shapes", false, false, black, black, paper},
+        {"user mask hides", false, true, black, paper, black},
+        {"vector mask shapes", true, false, black, black, paper},
+        {"vector mask hides", true, true, black, paper, paper},
+    };
+    for (const Case& c : cases) {
+        Document d = rgb_document(12, 12);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+        set_effects(l, {{"FrFX", outside_stroke()}});
+        if (c.vector) {
+            auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+            VectorMaskBlock v;
+            v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
+                         knot(0.5, 1.0), knot(0.0, 1.0)};
+            l.blocks().set(v);
+        } else {
+            LayerMask m;
+            m.bounds = {4, 4, 8, 8};
+            m.default_color = 255;
+            l.mask() = m;
+            std::vector<std::uint8_t> plane(16, 255);
+            for (int y = 0; y < 4; ++y) plane[static_cast<std::size_t>(y) * 4 + 2] = plane[static_cast<std::size_t>(y) * 4 + 3] = 0;
+            l.set_channel(channel_id::user_mask, {4, 4, 8}, std::move(plane));
+        }
+        set_byte(l, c.vector ? "vmgm" : "lmgm", c.hides ? 1 : 0);
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 5, 5), {255, 0, 0, 255}, 0, std::string(c.what) + ", inside");
+        expect_near(at(r, 3, 5), c.at3, 0, std::string(c.what) + ", column 3");
+        expect_near(at(r, 6, 5), c.at6, 0, std::string(c.what) + ", column 6");
+        expect_near(at(r, 8, 5), c.at8, 0, std::string(c.what) + ", column 8");
+    }
+}
