@@ -460,8 +460,10 @@ struct Builder {
         // A fill layer's vector mask is its shape's outline, which its
         // effects always take.
         n.vector_mask_hides_effects = l.blend_flag(fourcc("vmgm"), false) && !is_fill(l);
-        if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
+        if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value) {
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;
+            plan.background = true;
+        }
         const BlendMode mode = l.effective_blend_mode();
         n.mode = mode;
         if (!psd::is_known_blend_mode(static_cast<std::uint32_t>(mode)) || mode == BlendMode::Absent) {
@@ -700,6 +702,7 @@ void Compositor::Plan::build() {
     channels = std::min(psd::color_channel_count(mode, doc.header().channels), 16);
     converter = doc.color_converter();
     by_layer.assign(doc.layers().size(), nullptr);
+    background = false;
     Builder b{*this, doc, {}};
     if (doc.layers().empty()) {
         // Without layers the merged image is the document's appearance.
@@ -722,6 +725,14 @@ void Compositor::Plan::build() {
     }
     for (detail::Node& n : roots) b.finish(n);
     Builder::fold_runs(roots);
+    // Set above when any layer knocks out.
+    if (background && !roots.empty()) {
+        const detail::Node& n = roots.front();
+        background = n.index == 0 && n.kind == detail::Node::Kind::Pixels && n.visible && !n.alpha && !n.solid &&
+                     !n.content && n.clipped.empty() && !n.has_masks() && n.run_length == 1 &&
+                     n.bounds == psd::Rect{0, 0, static_cast<std::int32_t>(doc.height()),
+                                           static_cast<std::int32_t>(doc.width())};
+    }
     for (const detail::Node& n : roots) b.collect_notes(n);
 }
 

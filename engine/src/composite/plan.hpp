@@ -123,6 +123,10 @@ struct Compositor::Plan {
     std::vector<std::string> report;
     std::shared_ptr<const color::Converter> converter;
     int effect_reach = 0;  // the farthest any layer's effects reach
+    // Some layer knocks out, and the first root is the document's
+    // background layer (opaque, the whole canvas, at the bottom): what
+    // knockouts outside groups, and deep ones anywhere, knock out to.
+    bool background = false;
     // Workers made for this plan, idle between renders (null: none kept).
     std::shared_ptr<detail::WorkerPool> workers;
 

@@ -527,8 +527,11 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
                 load_pixels(n, s);
             break;
         case Node::Kind::Group:
+            // An isolated group starts from transparency, which its
+            // layers' shallow knockouts reveal; deep ones reach the
+            // document's background still.
             s.clear();
-            composite_list(n.children, s, {});
+            composite_list(n.children, s, {nullptr, backdrops.deep});
             break;
         default:
             s.clear();
@@ -553,8 +556,8 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
     fill_done = true;
 }
 
-void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops) {
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops, std::size_t first) {
+    for (std::size_t i = first; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (!n.visible) continue;
         if (n.run && !acc.area().empty()) {
@@ -1289,7 +1292,17 @@ void Worker::composite_document(Tile& tile) {
     tile.clear();
     used_ = 0;
     if (band_.empty()) kept_used_ = 0;
-    composite_list(plan_.roots, tile, {});
+    if (!plan_.background || plan_.roots.size() < 2) {
+        composite_list(plan_.roots, tile, {});
+        return;
+    }
+    // Over the background layer, knockouts outside groups and deep ones
+    // knock out to it.
+    composite_node(plan_.roots.front(), tile, {}, false);
+    Lease lease(*this);
+    Tile& ground = lease.take(tile.area(), tile.color_channels());
+    copy_area(tile, ground, tile.area());
+    composite_list(plan_.roots, tile, {&ground, &ground}, 1);
 }
 
 void Worker::composite_solo(const Node& node, Tile& tile) {

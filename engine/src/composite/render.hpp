@@ -104,7 +104,8 @@ private:
         std::size_t mark_;
     };
 
-    void composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops);
+    // The nodes from `first` on, composited in turn onto `acc`.
+    void composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops, std::size_t first = 0);
     void composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool solo);
     // The node's own content (pixels, or its children composited) with its
     // clipped layers; `fill_done` tells that the fill went into the alpha.

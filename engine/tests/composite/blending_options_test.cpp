@@ -228,3 +228,61 @@ TEST(BlendingOptions, MasksShapeTheEffectsOrHideThem) {
         expect_near(at(r, 8, 5), c.at8, 0, std::string(c.what) + ", column 8");
     }
 }
+
+TEST(BlendingOptions, KnockoutsReachTheirStop) {
+    // A layer at fill 0 that knocks out shows what it knocks out to: in a
+    // group, shallow knockouts reach the group's start (what lies beneath a
+    // pass-through group, transparency in an isolated one), deep ones the
+    // background layer; outside groups both reach the background layer.
+    // Without a background layer they reach transparency.
+    enum class Where { Root, PassThrough, Isolated };
+    struct Case {
+        const char* what;
+        Where where;
+        std::uint8_t knockout;  // 1 shallow, 2 deep
+        bool background;
+        Pixel want;
+    };
+    const Pixel paper{255, 255, 255, 255}, green{0, 255, 0, 255}, none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"shallow, outside groups", Where::Root, 1, true, paper},
+        {"deep, outside groups", Where::Root, 2, true, paper},
+        {"shallow, in a pass-through group", Where::PassThrough, 1, true, green},
+        {"deep, in a pass-through group", Where::PassThrough, 2, true, paper},
+        {"shallow, in an isolated group", Where::Isolated, 1, true, green},
+        {"deep, in an isolated group", Where::Isolated, 2, true, paper},
+        {"shallow, outside groups, no background", Where::Root, 1, false, none},
+        {"deep, in an isolated group, no background", Where::Isolated, 2, false, green},
+    };
+    for (const Case& c : cases) {
+        Document d = rgb_document(1, 1);
+        if (c.background) {
+            // Opaque over the whole canvas, without a transparency channel.
+            Layer& ground = d.add_layer("Background", {0, 0, 1, 1});
+            ground.remove_channel(channel_id::transparency);
+            for (std::int16_t ch = 0; ch < 3; ++ch) ground.set_channel(ch, {1, 1, 8}, {255});
+        } else {
+            solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 128});
+        }
+        solid(d, "green", {0, 0, 1, 1}, {0, 255, 0, 255});
+        Layer* hole = nullptr;
+        if (c.where == Where::Root) {
+            hole = &solid(d, "hole", {0, 0, 1, 1}, {0, 0, 255, 255});
+        } else {
+            const std::size_t g = d.add_group("group");
+            solid(d, "red", {0, 0, 1, 1}, {255, 0, 0, 255}, g);
+            hole = &solid(d, "hole", {0, 0, 1, 1}, {0, 0, 255, 255}, g + 1);
+            if (c.where == Where::Isolated) {
+                d.layers()[g + 2].blocks().set(
+                    SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Normal, std::nullopt});
+                d.layers()[g + 2].set_blend_mode(BlendMode::Normal);
+            }
+        }
+        set_byte(*hole, "iOpa", 0);
+        set_byte(*hole, "knko", c.knockout);
+        Pixel got = at(Compositor(d).render(), 0, 0);
+        if (!c.background && c.want == green) got[3] = 255;  // green over the half-transparent white
+        if (c.want == none) got = {0, 0, 0, got[3]};          // no colour under full transparency
+        expect_near(got, c.want, 0, c.what);
+    }
+}
