@@ -423,7 +423,10 @@ struct Builder {
         n.outline.reset();
         n.solid = color;
         n.content = std::move(drawn);
-        n.color = {};
+        // The stored pixels hold the vector stroke, in its own colour,
+        // which the fill drawn beyond them must not take.
+        n.stored_within = strokes_outline(l);
+        if (!n.stored_within) n.color = {};
         n.alpha = nullptr;
         n.bounds = everywhere;
         if (v.feather > 0 && !(n.user_mask && n.user_mask->feather > 0)) feather_note(n, l);

@@ -96,6 +96,10 @@ struct Node {
     // is the vector mask of one whose stored pixels carry it already.
     bool fill_layer = false;
     std::optional<VectorMask> outline;
+    // A shape drawn from its fill beyond its stored pixels (a faded or
+    // feathered outline, the vector mask's coverage): the stored colour
+    // planes, `color`, show within the pixels as they lie over the fill.
+    bool stored_within = false;
 
     // Text layers of RGB documents: Photoshop blends their colours with
     // what lies beneath in a space of this gamma over linear light (1:

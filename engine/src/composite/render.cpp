@@ -452,6 +452,34 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
 }
 
+void Worker::lay_stored_pixels(const Node& n, Tile& s) {
+    if (!n.vector_mask || !n.vector_mask->coverage) return;
+    const VectorMask& v = *n.vector_mask;
+    const psd::Rect r = intersect(v.coverage_rect, s.area());
+    if (r.empty()) return;
+    // The stored pixels (coverage c) over the fill that the mask's density
+    // d lets through beyond them, 1 - d: of coverage 1 - d + d c, which the
+    // mask gives the layer, and of colour (c S + (1 - c)(1 - d) F) / that.
+    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height()), channels = s.color_channels();
+    const std::size_t plane = static_cast<std::size_t>(w) * h;
+    std::vector<float> cover(plane), stored(plane);
+    read_plane(v.coverage, v.coverage_rect, r, 0.0f, cover.data(), static_cast<std::size_t>(w));
+    const float beyond = 1 - v.density;
+    for (int c = 0; c < channels; ++c) {
+        read_plane(n.color[static_cast<std::size_t>(c)], v.coverage_rect, r, 0.0f, stored.data(),
+                   static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            float* fill = s.row(c, r.top - s.area().top + y) + (r.left - s.area().left);
+            const float* cv = cover.data() + static_cast<std::size_t>(y) * w;
+            const float* st = stored.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const float k = cv[x], total = k + (1 - k) * beyond;
+                if (total > 0) fill[x] = (k * st[x] + (1 - k) * beyond * fill[x]) / total;
+            }
+        }
+    }
+}
+
 bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline, Masks which) {
     // A mask that hides the effects hides the layer with them: it shapes
     // neither.
@@ -525,6 +553,7 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
                 n.content->render(s);
             else
                 load_pixels(n, s);
+            if (n.stored_within) lay_stored_pixels(n, s);
             break;
         case Node::Kind::Group:
             // An isolated group starts from transparency, which its

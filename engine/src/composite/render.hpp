@@ -169,6 +169,8 @@ private:
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
     void load_pixels(const Node& n, Tile& s);
+    // The stored pixels of a shape drawn beyond them, over its fill in `s`.
+    void lay_stored_pixels(const Node& n, Tile& s);
 
     const Compositor::Plan& plan_;
     std::unordered_map<const psd::Channel*, std::unique_ptr<psd::ChannelRowReader>> readers_;

@@ -286,3 +286,44 @@ TEST(BlendingOptions, KnockoutsReachTheirStop) {
         expect_near(got, c.want, 0, c.what);
     }
 }
+
+TEST(BlendingOptions, AFadedOutlineKeepsItsVectorStrokesColour) {
+    // A red shape whose stored pixels (columns 0..2) hold its blue vector
+    // stroke in column 2, opaque in one row and half covered in the other,
+    // with its vector mask at 80%: beyond the pixels the fill shows at 20%;
+    // within them the stroke keeps its colour, over that 20% of fill.
+    Document d = rgb_document(6, 2);
+    solid(d, "white", {0, 0, 2, 6}, {255, 255, 255, 255});
+    Layer& l = solid(d, "shape", {0, 0, 2, 3}, {255, 0, 0, 255});
+    const PlaneFormat f{3, 2, 8};
+    l.set_channel(0, f, {255, 255, 0, 255, 255, 0});
+    l.set_channel(2, f, {0, 0, 255, 0, 0, 255});
+    l.set_channel(channel_id::transparency, f, {255, 255, 255, 255, 255, 128});
+    dsc::Descriptor soco;
+    soco.set("Clr ", dsc::Value::of_object(rgb_color(255, 0, 0)));
+    l.blocks().set_data(fourcc("SoCo"), dsc::write_versioned(soco));
+    dsc::Descriptor stroke;
+    stroke.class_id = "strokeStyle";
+    stroke.set("strokeEnabled", dsc::Value::of_bool(true));
+    l.blocks().set_data(fourcc("vstk"), dsc::write_versioned(stroke));
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
+                 knot(0.5, 1.0), knot(0.0, 1.0)};
+    l.blocks().set(v);
+    LayerMask m;  // parameters alone: no pixel mask
+    m.default_color = 255;
+    m.flags = mask_flags::has_parameters;
+    m.parameters = 4;
+    m.vector_density = 204;  // 80%
+    l.mask() = m;
+    const Raster r = Compositor(d).render();
+    const double beyond = 1 - 204 / 255.0;
+    expect_near(at(r, 0, 0), {255, 0, 0, 255}, 0, "the fill within the pixels");
+    expect_near(at(r, 2, 0), {0, 0, 255, 255}, 0, "the opaque stroke");
+    expect_near(at(r, 5, 0), pixel_of(mix(white, red, beyond)), 1, "the fill beyond the pixels");
+    // Half the stroke over a fifth of the fill, over white.
+    const Color half{beyond / 2, 0, 0.5};
+    const Color want{half[0] + (1 - 0.5 - beyond / 2), half[1] + (1 - 0.5 - beyond / 2), half[2] + (1 - 0.5 - beyond / 2)};
+    expect_near(at(r, 2, 1), pixel_of(want), 1, "the half-covered stroke");
+}
