@@ -678,6 +678,10 @@ struct Builder {
             case Node::Kind::Nothing:
                 break;
         }
+        // Without "transparency shapes layer" the effects fill the layer
+        // throughout, beyond its pixels.
+        if (n.effects && !n.transparency_shapes && (n.kind == Node::Kind::Pixels || n.kind == Node::Kind::Group))
+            e = everywhere;
         n.extent = intersect(e, mask_extent(n));
         // Effects draw around the shape the masks leave.
         if (n.effects && (n.kind == Node::Kind::Pixels || n.kind == Node::Kind::Group)) {

@@ -192,14 +192,15 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 q[static_cast<std::size_t>(x)] = alpha * k;
             }
         }
+        const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
         if (inside) {
-            const float* in =
-                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
             for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
                 q[i] = f[i] * fill[i];
             }
+        } else if (in) {
+            for (int x = 0; x < wr; ++x) q[static_cast<std::size_t>(x)] *= in[x];
         }
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
@@ -651,10 +652,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     // The base's shape, for layers clipped to it without grouping.
     std::vector<float> shape;
     // Without "transparency shapes layer" the pixels' transparency acts as
-    // fill under the modes that take fill inside the blend; only the masks
-    // shape the layer.
+    // fill (inside the blend, under the modes that take fill there): only
+    // the masks shape the layer, and so what it knocks out.
     std::vector<float> interior;
-    if (!n.transparency_shapes && fill_inside(n.mode) && !solo && !fill_done) {
+    if (!n.transparency_shapes && !n.dissolve && !solo && !fill_done) {
         interior.assign(s.alpha(), s.alpha() + s.plane_size());
         std::fill_n(s.alpha(), s.plane_size(), 1.0f);
     }
@@ -721,7 +722,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // what shows through beside it).
         const bool shaded = shades_within(kept);
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
-                              spec.knockout == Knockout::None && !spec.excluded;
+                              spec.knockout == Knockout::None && !spec.excluded && !spec.interior;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
         // What lies beneath the layer, for an interior coat that takes its
         // place and lets it show through (a stroke's inner part, faded or
@@ -932,7 +933,10 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
     // Each way below writes every value.
     out.resize(stride * static_cast<std::size_t>(area.height()));
     psd::Rect support = area;
-    if (n.kind == Node::Kind::Pixels && n.fill_layer) {
+    if (!n.transparency_shapes) {
+        // Effects throughout the layer, where its masks leave it.
+        std::fill(out.begin(), out.end(), 1.0f);
+    } else if (n.kind == Node::Kind::Pixels && n.fill_layer) {
         // Its bounds (the whole plane for a fill drawn from its settings),
         // then its outline and masks.
         std::fill(out.begin(), out.end(), 0.0f);

@@ -327,3 +327,38 @@ TEST(BlendingOptions, AFadedOutlineKeepsItsVectorStrokesColour) {
     const Color want{half[0] + (1 - 0.5 - beyond / 2), half[1] + (1 - 0.5 - beyond / 2), half[2] + (1 - 0.5 - beyond / 2)};
     expect_near(at(r, 2, 1), pixel_of(want), 1, "the half-covered stroke");
 }
+
+TEST(BlendingOptions, WithoutTransparencyShapingTheLayerItsEffectsAndKnockoutFillIt) {
+    // A blue layer over pixel 0 of two, transparent over pixel 1, above
+    // red in a pass-through group over white. Its transparency shapes it
+    // by default; without that ('tsly' off) it acts as fill, and the
+    // layer's effects and knockout act throughout the layer.
+    struct Case {
+        const char* what;
+        bool shapes, knockout, overlay;
+        Pixel at0, at1;
+    };
+    const Pixel blue{0, 0, 255, 255}, green{0, 255, 0, 255}, red_{255, 0, 0, 255}, paper{255, 255, 255, 255};
+    const Case cases[] = {
+        {"plain, shaped", true, false, false, blue, red_},
+        {"plain, unshaped", false, false, false, blue, red_},
+        {"knockout, shaped", true, true, false, blue, red_},
+        {"knockout, unshaped", false, true, false, blue, paper},
+        {"colour overlay, shaped", true, false, true, green, red_},
+        {"colour overlay, unshaped", false, false, true, green, green},
+    };
+    for (const Case& c : cases) {
+        Document d = rgb_document(2, 1);
+        solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "red", {0, 0, 1, 2}, {255, 0, 0, 255}, g);
+        Layer& l = solid(d, "blue", {0, 0, 1, 2}, {0, 0, 255, 255}, g + 1);
+        l.set_channel(channel_id::transparency, {2, 1, 8}, {255, 0});
+        set_byte(l, "tsly", c.shapes ? 1 : 0);
+        if (c.knockout) set_byte(l, "knko", 1);
+        if (c.overlay) set_effects(l, {{"SoFi", effect("SoFi", 0, 255, 0)}});
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), c.at0, 0, std::string(c.what) + ", pixel 0");
+        expect_near(at(r, 1, 0), c.at1, 0, std::string(c.what) + ", pixel 1");
+    }
+}
