@@ -1280,10 +1280,11 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
             adjust_area(c, ca, weight.data(), acc);
             continue;
         }
-        if (c.effects) {
-            // The layer with its effects, drawn over a copy of what lies
-            // beneath, then held to the base's shape (and its own masks,
-            // which it took already).
+        if (c.effects || (c.kind == Node::Kind::Group && !c.isolated)) {
+            // The layer with its effects (or a pass-through group, whose
+            // layers blend with what lies beneath), drawn over a copy of
+            // what lies beneath, then held to the base's shape (and its own
+            // masks, which it took already).
             Tile& t = inner.take(ca, channels);
             copy_area(acc, t, ca);
             composite_node(c, t, backdrops, false);

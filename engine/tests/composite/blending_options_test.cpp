@@ -362,3 +362,37 @@ TEST(BlendingOptions, WithoutTransparencyShapingTheLayerItsEffectsAndKnockoutFil
         expect_near(at(r, 1, 0), c.at1, 0, std::string(c.what) + ", pixel 1");
     }
 }
+
+TEST(BlendingOptions, APassThroughGroupClippedToALayerAdjustsWhatLiesBeneathInItsShape) {
+    // An invert in a pass-through group clipped to a red layer over pixel
+    // 0 of two: the group's layers act on what lies beneath them within
+    // the base's shape, whether the clipped layers blend as a group or
+    // apart from the base, or the base is an adjustment of its own.
+    for (const char* base_kind : {"grouped", "apart", "adjustment"}) {
+        const std::string kind = base_kind;
+        Document d = rgb_document(2, 1);
+        solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {0, 0, 1, 2}, {255, 0, 0, 255});
+        red.set_channel(channel_id::transparency, {2, 1, 8}, {255, 0});
+        if (kind == "apart") set_byte(red, "clbl", 0);
+        if (kind == "adjustment") {
+            // A posterize of two levels leaves red and white as they are.
+            Layer& p = d.add_layer("posterize", {});
+            p.blocks().set_data(fourcc("post"), {0, 2, 0, 0});
+        }
+        const std::size_t g = d.add_group("group");
+        Layer& invert = d.add_layer("invert", {}, g);
+        invert.blocks().set_data(fourcc("nvrt"), {});
+        d.layers()[g + 1].set_clipping(1);
+        const Raster r = Compositor(d).render();
+        if (kind == "adjustment") {
+            // Clipped to an adjustment, the group acts wherever the
+            // adjustment does: over both pixels.
+            expect_near(at(r, 0, 0), {0, 255, 255, 255}, 0, kind + ", pixel 0");
+            expect_near(at(r, 1, 0), {0, 0, 0, 255}, 0, kind + ", pixel 1");
+        } else {
+            expect_near(at(r, 0, 0), {0, 255, 255, 255}, 0, kind + ", pixel 0");
+            expect_near(at(r, 1, 0), {255, 255, 255, 255}, 0, kind + ", pixel 1");
+        }
+    }
+}
