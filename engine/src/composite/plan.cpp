@@ -478,7 +478,10 @@ struct Builder {
         if (auto b = l.blocks().get<psd::ChannelListBlock>(fourcc("brst")))
             for (std::int32_t c : b->channels)
                 if (c >= 0 && c < plan.channels) n.excluded_channels.push_back(c);
-        if (!neutral(l.blending_ranges(), plan.channels)) n.blend_if = blend_if_of(l.blending_ranges(), plan.channels);
+        if (!neutral(l.blending_ranges(), plan.channels)) {
+            n.blend_if = blend_if_of(l.blending_ranges(), plan.channels);
+            n.blend_if->cmyk = plan.mode == psd::ColorMode::CMYK && plan.channels == 4;
+        }
 
         if (plan.options.renderer)
             if (auto c = plan.options.renderer->content(doc, t.layer)) {

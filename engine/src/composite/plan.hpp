@@ -53,6 +53,7 @@ struct VectorMask {
 struct BlendIf {
     std::array<std::uint8_t, 4> gray_source{0, 0, 255, 255}, gray_destination{0, 0, 255, 255};
     std::vector<std::array<std::uint8_t, 4>> source, destination;  // per colour channel
+    bool cmyk = false;  // the gray of CMYK takes its black
 };
 
 struct Node {

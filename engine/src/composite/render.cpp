@@ -73,10 +73,14 @@ float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
 // The share of a pixel that Blend If lets through: "this layer" weighs the
 // layer's colour `src`, "underlying" the colour beneath, `dst`, where
 // anything lies beneath. Colours beyond white (in float documents) count
-// as white.
+// as white. The gray of CMYK is that of its colour under its black (the
+// planes hold what is left of each ink).
 float blend_if_weight(const BlendIf& b, float* const* src, float* const* dst, int x, int channels) {
     auto level = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
-    auto gray = [&](float* const* c) { return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x]; };
+    auto gray = [&](float* const* c) {
+        if (b.cmyk) return luminosity({c[0][x] * c[3][x], c[1][x] * c[3][x], c[2][x] * c[3][x]});
+        return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x];
+    };
     const bool underlying = dst[channels][x] > 0;
     float w = range_weight(level(gray(src)), b.gray_source);
     if (underlying) w *= range_weight(level(gray(dst)), b.gray_destination);

@@ -396,3 +396,44 @@ TEST(BlendingOptions, APassThroughGroupClippedToALayerAdjustsWhatLiesBeneathInIt
         }
     }
 }
+
+namespace {
+
+// A layer of one stored colour per pixel (what is left of each ink in
+// CMYK), opaque.
+Layer& stored_layer(Document& d, const char* name, const std::vector<std::vector<std::uint8_t>>& planes) {
+    const int w = static_cast<int>(planes[0].size());
+    Layer& l = d.add_layer(name, {0, 0, 1, w});
+    for (std::size_t c = 0; c < planes.size(); ++c)
+        l.set_channel(static_cast<std::int16_t>(c), {w, 1, 8}, planes[c]);
+    l.set_channel(channel_id::transparency, {w, 1, 8}, std::vector<std::uint8_t>(static_cast<std::size_t>(w), 255));
+    return l;
+}
+
+std::vector<std::uint8_t> native_row(const Document& d) {
+    const Raster r = read_all(*Compositor(d).native_rows());
+    return std::vector<std::uint8_t>(r.row(0), r.row(0) + r.width() * r.format().pixel_size());
+}
+
+}  // namespace
+
+TEST(BlendingOptions, BlendIfAndChannelRestrictionsInCmykAndGray) {
+    // CMYK: cyan over black ink (pixel 0) and white (pixel 1), with
+    // "underlying" gray at least 128: the gray of a CMYK pixel takes its
+    // black, so only the white takes the cyan. Native rows count ink.
+    Document cmyk = Document::create(2, 1, ColorMode::CMYK, 8, 4);
+    stored_layer(cmyk, "under", {{255, 255}, {255, 255}, {255, 255}, {0, 255}});
+    Layer& cyan = stored_layer(cmyk, "cyan", {{0, 0}, {255, 255}, {255, 255}, {255, 255}});
+    cyan.blending_ranges().composite.destination = {128, 128, 255, 255};
+    EXPECT_EQ(native_row(cmyk), (std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255, 0, 0, 0, 255}));
+    // Restricted from the black, the cyan lays its ink and leaves the black
+    // as it was.
+    cyan.blending_ranges() = BlendingRanges{};
+    cyan.blocks().set(ChannelListBlock{fourcc("brst"), {3}});
+    EXPECT_EQ(native_row(cmyk), (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 0, 0, 0, 255}));
+    // Gray: a layer restricted from its only channel changes nothing.
+    Document gray = Document::create(1, 1, ColorMode::Grayscale, 8, 1);
+    stored_layer(gray, "under", {{200}});
+    stored_layer(gray, "over", {{50}}).blocks().set(ChannelListBlock{fourcc("brst"), {0}});
+    EXPECT_EQ(native_row(gray), (std::vector<std::uint8_t>{200, 255}));
+}
