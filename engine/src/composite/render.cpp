@@ -1264,6 +1264,17 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
                        float opacity) {
     const int channels = acc.color_channels();
     for (float& v : shape) v *= opacity;
+    // The clipped layers knock out to the clipping group's start, the base
+    // as it lies over what is beneath it (deep ones further, as ever).
+    Lease outer(*this);
+    const bool knocks = std::any_of(n.clipped.begin(), n.clipped.end(),
+                                    [](const Node& c) { return c.visible && c.knockout != Knockout::None; });
+    Tile* start = nullptr;
+    if (knocks) {
+        start = &outer.take(a, channels);
+        copy_area(acc, *start, a);
+    }
+    const Backdrops within{knocks ? start : backdrops.shallow, backdrops.deep};
     for (const Node& c : n.clipped) {
         if (!c.visible) continue;
         const psd::Rect ca = intersect(a, c.extent);
@@ -1291,7 +1302,7 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
             // masks, which it took already).
             Tile& t = inner.take(ca, channels);
             copy_area(acc, t, ca);
-            composite_node(c, t, backdrops, false);
+            composite_node(c, t, within, false);
             std::vector<float> held(static_cast<std::size_t>(ca.width()) * ca.height());
             for (int y = 0; y < static_cast<int>(ca.height()); ++y)
                 std::copy_n(
@@ -1303,7 +1314,7 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         }
         Tile& cs = inner.take(ca, channels);
         bool done = false;
-        content(c, cs, backdrops, done);
+        content(c, cs, within, done);
         for (int y = 0; y < cs.height(); ++y) {
             float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
             const float* sh =
@@ -1317,7 +1328,8 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         cspec.mode = c.mode;
         cspec.opacity = c.opacity;
         cspec.fill = done ? 1.0f : c.fill;
-        cspec.knockout = Knockout::None;
+        cspec.knockout = c.knockout;
+        cspec.backdrop = c.knockout == Knockout::Deep ? within.deep : within.shallow;
         cspec.dissolve = c.dissolve;
         cspec.seed = 0;
         cspec.excluded = c.excluded_channels.empty() ? nullptr : &c.excluded_channels;

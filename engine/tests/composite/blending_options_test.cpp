@@ -437,3 +437,21 @@ TEST(BlendingOptions, BlendIfAndChannelRestrictionsInCmykAndGray) {
     stored_layer(gray, "over", {{50}}).blocks().set(ChannelListBlock{fourcc("brst"), {0}});
     EXPECT_EQ(native_row(gray), (std::vector<std::uint8_t>{200, 255}));
 }
+
+TEST(BlendingOptions, AClippedLayerKnocksOutToItsBase) {
+    // Blue and then a knockout at fill 0 clipped to red: the knockout
+    // stops at the clipping group's start and shows the red base, whether
+    // the clipped layers blend as a group or apart from it.
+    for (const bool group : {true, false}) {
+        Document d = rgb_document(1, 1);
+        solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
+        Layer& base = solid(d, "red", {0, 0, 1, 1}, {255, 0, 0, 255});
+        set_byte(base, "clbl", group ? 1 : 0);
+        solid(d, "blue", {0, 0, 1, 1}, {0, 0, 255, 255}).set_clipping(1);
+        Layer& hole = solid(d, "hole", {0, 0, 1, 1}, {0, 255, 0, 255});
+        hole.set_clipping(1);
+        set_byte(hole, "iOpa", 0);
+        set_byte(hole, "knko", 1);
+        expect_near(at(Compositor(d).render(), 0, 0), {255, 0, 0, 255}, 0, group ? "as a group" : "apart");
+    }
+}
