@@ -21,6 +21,7 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
 using vemora::engine::testing::at;
+using vemora::engine::testing::left_half;
 using vemora::engine::testing::percent;
 using vemora::engine::testing::Pixel;
 using vemora::engine::testing::pixels;
@@ -206,11 +207,7 @@ TEST(BlendingOptions, MasksShapeTheEffectsOrHideThem) {
         Layer& l = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
         set_effects(l, {{"FrFX", outside_stroke()}});
         if (c.vector) {
-            auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
-            VectorMaskBlock v;
-            v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
-                         knot(0.5, 1.0), knot(0.0, 1.0)};
-            l.blocks().set(v);
+            l.blocks().set(left_half());
         } else {
             LayerMask m;
             m.bounds = {4, 4, 8, 8};
@@ -306,11 +303,7 @@ TEST(BlendingOptions, AFadedOutlineKeepsItsVectorStrokesColour) {
     stroke.class_id = "strokeStyle";
     stroke.set("strokeEnabled", dsc::Value::of_bool(true));
     l.blocks().set_data(fourcc("vstk"), dsc::write_versioned(stroke));
-    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
-    VectorMaskBlock v;
-    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
-                 knot(0.5, 1.0), knot(0.0, 1.0)};
-    l.blocks().set(v);
+    l.blocks().set(left_half());
     LayerMask m;  // parameters alone: no pixel mask
     m.default_color = 255;
     m.flags = mask_flags::has_parameters;
