@@ -112,12 +112,13 @@ struct Rows {
 
 // Moves `acc` towards `work` over `a` by `t` (times the mask, when given),
 // in premultiplied terms. With the blending options of a layer, Blend If
-// weighs `work` as "this layer" and `acc` as "underlying", and the excluded
-// channels keep acc's colour.
-void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask, const Node* options = nullptr) {
+// (unless `with_blend_if` is off) weighs `work` as "this layer" and `acc`
+// as "underlying", and the excluded channels keep acc's colour.
+void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask, const Node* options = nullptr,
+             bool with_blend_if = true) {
     Rows now, was;
     const int w = static_cast<int>(a.width()), channels = acc.color_channels();
-    const BlendIf* blend_if = options && options->blend_if ? &*options->blend_if : nullptr;
+    const BlendIf* blend_if = options && options->blend_if && with_blend_if ? &*options->blend_if : nullptr;
     const std::array<bool, 16> keep = options ? kept_channels(*options) : std::array<bool, 16>{};
     for (int y = a.top; y < a.bottom; ++y) {
         was.at(acc, y, a.left);
@@ -709,7 +710,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // The layer with its effects composites onto a copy of what lies
         // beneath; the layer's opacity and the masks that hide it then fade
         // the whole in (at full opacity the copy would only be copied back).
-        const bool faded = n.opacity < 1 || hidden;
+        // Channels the layer leaves as they are stay so under its effects.
+        const bool faded = n.opacity < 1 || hidden || spec.excluded;
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
         const KeptEffects& kept = effects_of(n, a);
@@ -823,7 +825,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         }
         draw_effects(kept, FxStage::Above, a, work, cover, nullptr, nullptr, 1,
                      shaded_inside ? Coats::Beside : Coats::All);
-        if (faded) fade_in(acc, work, a, n.opacity, hidden ? hiding.data() : nullptr);
+        if (faded) fade_in(acc, work, a, n.opacity, hidden ? hiding.data() : nullptr, spec.excluded ? &n : nullptr, false);
     } else if (own_clips) {
         // The base as if it covered wholly, the clipped layers over it,
         // and the base's shape and opacity fading the whole in.

@@ -448,3 +448,18 @@ TEST(BlendingOptions, AClippedLayerKnocksOutToItsBase) {
         expect_near(at(Compositor(d).render(), 0, 0), {255, 0, 0, 255}, 0, group ? "as a group" : "apart");
     }
 }
+
+TEST(BlendingOptions, ChannelRestrictionsHoldTheLayersEffectsToo) {
+    // A red square over white, restricted from its red channel, with a
+    // green colour overlay and a black outside stroke: inside, the green
+    // lays its green and blue and leaves the red; the stroke beside it too.
+    Document d = rgb_document(12, 12);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& l = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+    set_effects(l, {{"SoFi", effect("SoFi", 0, 255, 0)}, {"FrFX", outside_stroke()}});
+    l.blocks().set(ChannelListBlock{fourcc("brst"), {0}});
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 5, 5), {255, 255, 0, 255}, 0, "the overlay inside");
+    expect_near(at(r, 3, 5), {255, 0, 0, 255}, 0, "the stroke beside");
+    expect_near(at(r, 1, 5), {255, 255, 255, 255}, 0, "away from the layer");
+}
