@@ -184,28 +184,43 @@ TEST(BlendingOptions, LayersClippedApartCoverTheBasesInteriorEffectsBesideItsStr
 }
 
 TEST(BlendingOptions, MasksShapeTheEffectsOrHideThem) {
-    // A red square at columns 4..7 with a black 1-pixel outside stroke and
-    // a mask over columns 6 and up (the user mask: only 6 and 7). A mask
-    // that shapes the layer gives the stroke the masked square's edge, at
-    // columns 3 and 6; one that hides the effects ('lmgm', 'vmgm') hides
-    // the square with the stroke drawn around all of it.
+    // A red square at columns 4..7 with a black 1-pixel outside stroke, or
+    // a black drop shadow 2 pixels to the right, and a mask over columns 6
+    // and up (the user mask: only 6 and 7). A mask that shapes the layer
+    // gives the effects the masked square's shape (the stroke at columns 3
+    // and 6, the shadow at 6 and 7); one that hides the effects ('lmgm',
+    // 'vmgm') hides the square with the effects drawn from all of it.
     struct Case {
         const char* what;
-        bool vector, hides;
+        bool vector, hides, shadow;
         Pixel at3, at6, at8;
     };
     const Pixel black{0, 0, 0, 255}, paper{255, 255, 255, 255};
     const Case cases[] = {
-        {"user mask shapes", false, false, black, black, paper},
-        {"user mask hides", false, true, black, paper, black},
-        {"vector mask shapes", true, false, black, black, paper},
-        {"vector mask hides", true, true, black, paper, paper},
+        {"user mask shapes", false, false, false, black, black, paper},
+        {"user mask hides", false, true, false, black, paper, black},
+        {"vector mask shapes", true, false, false, black, black, paper},
+        {"vector mask hides", true, true, false, black, paper, paper},
+        {"user mask shapes the shadow", false, false, true, paper, black, paper},
+        {"user mask hides the shadow", false, true, true, paper, paper, black},
+        {"vector mask shapes the shadow", true, false, true, paper, black, paper},
+        {"vector mask hides the shadow", true, true, true, paper, paper, paper},
     };
     for (const Case& c : cases) {
         Document d = rgb_document(12, 12);
         solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
         Layer& l = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
-        set_effects(l, {{"FrFX", outside_stroke()}});
+        if (c.shadow) {
+            dsc::Descriptor s = effect("DrSh", 0, 0, 0);
+            s.set("uglg", dsc::Value::of_bool(false));
+            s.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 180));  // lit from the left
+            s.set("Dstn", pixels(2));
+            s.set("Ckmt", pixels(0));
+            s.set("blur", pixels(0));
+            set_effects(l, {{"DrSh", std::move(s)}});
+        } else {
+            set_effects(l, {{"FrFX", outside_stroke()}});
+        }
         if (c.vector) {
             l.blocks().set(left_half());
         } else {
