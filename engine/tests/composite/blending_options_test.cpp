@@ -155,6 +155,9 @@ TEST(BlendingOptions, NormalClippedLayersLookTheSameBlendedAsAGroupOrApart) {
             Document d = clipped_square(group, &base);
             if (with_stroke) set_effects(*base, {{"FrFX", outside_stroke()}});
             got[group ? 0 : 1] = at(Compositor(d).render(), 7, 5);
+            // Alone, the base keeps its clipped layers within its shape.
+            const Raster alone = Compositor(d).render_layer(1, SampleType::UInt8, psd::Rect{5, 5, 6, 6});
+            expect_near(at(alone, 0, 0), {0, 0, 255, 255}, 0, group ? "alone, as a group" : "alone, apart");
         }
         expect_near(got[1], got[0], 1, with_stroke ? "stroked" : "unstroked");
         if (!with_stroke) expect_near(got[1], pixel_of(mix(white, blue, 128 / 255.0)), 1, "unstroked, blue at the edge");
