@@ -57,11 +57,13 @@ void make_document(const std::string& path) {
     std::vector<std::uint8_t> mp(1000 * 1800);
     for (std::size_t i = 0; i < mp.size(); ++i) mp[i] = static_cast<std::uint8_t>(i % 1800 * 255 / 1800);
     masked.set_channel(channel_id::user_mask, {1800, 1000, 8}, std::move(mp));
+    // The group's record is at g, above its divider; its layers go between.
     const std::size_t g = d.add_group("Group");
-    d.layers()[g + 1].blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Multiply, std::nullopt});
-    d.layers()[g + 1].set_blend_mode(BlendMode::Multiply);
+    d.layers()[g].blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Multiply, std::nullopt});
+    d.layers()[g].set_blend_mode(BlendMode::Multiply);
     for (int i = 0; i < 2; ++i) {
-        Layer& l = d.add_layer("In group " + std::to_string(i), {400 + i * 100, 600, 1200 + i * 100, 1800}, g + 1);
+        Layer& l = d.add_layer("In group " + std::to_string(i), {400 + i * 100, 600, 1200 + i * 100, 1800},
+                               g + static_cast<std::size_t>(i));
         paint_soft_field(l, seed++);
         l.set_blend_mode(i ? BlendMode::LinearBurn : BlendMode::Normal);
     }

@@ -434,7 +434,10 @@ struct Builder {
         n.outline.reset();
         n.solid = color;
         n.content = std::move(drawn);
-        n.color = {};
+        // The stored pixels hold the vector stroke, in its own colour,
+        // which the fill drawn beyond them must not take.
+        n.stored_within = strokes_outline(l);
+        if (!n.stored_within) n.color = {};
         n.alpha = nullptr;
         n.bounds = everywhere;
         if (v.feather > 0 && !(n.user_mask && n.user_mask->feather > 0)) feather_note(n, l);
@@ -467,8 +470,14 @@ struct Builder {
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
         n.interior_as_group = l.blend_flag(fourcc("infx"), false);
         n.transparency_shapes = l.blend_flag(fourcc("tsly"), true);
-        if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
+        n.user_mask_hides_effects = l.blend_flag(fourcc("lmgm"), false);
+        // A fill layer's vector mask is its shape's outline, which its
+        // effects always take.
+        n.vector_mask_hides_effects = l.blend_flag(fourcc("vmgm"), false) && !is_fill(l);
+        if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value) {
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;
+            plan.background = true;
+        }
         const BlendMode mode = l.effective_blend_mode();
         n.mode = mode;
         if (!psd::is_known_blend_mode(static_cast<std::uint32_t>(mode)) || mode == BlendMode::Absent) {
@@ -480,7 +489,10 @@ struct Builder {
         if (auto b = l.blocks().get<psd::ChannelListBlock>(fourcc("brst")))
             for (std::int32_t c : b->channels)
                 if (c >= 0 && c < plan.channels) n.excluded_channels.push_back(c);
-        if (!neutral(l.blending_ranges(), plan.channels)) n.blend_if = blend_if_of(l.blending_ranges(), plan.channels);
+        if (!neutral(l.blending_ranges(), plan.channels)) {
+            n.blend_if = blend_if_of(l.blending_ranges(), plan.channels);
+            n.blend_if->cmyk = plan.mode == psd::ColorMode::CMYK && plan.channels == 4;
+        }
 
         if (plan.options.renderer)
             if (auto c = plan.options.renderer->content(doc, t.layer)) {
@@ -680,6 +692,10 @@ struct Builder {
             case Node::Kind::Nothing:
                 break;
         }
+        // Without "transparency shapes layer" the effects fill the layer
+        // throughout, beyond its pixels.
+        if (n.effects && !n.transparency_shapes && (n.kind == Node::Kind::Pixels || n.kind == Node::Kind::Group))
+            e = everywhere;
         n.extent = intersect(e, mask_extent(n));
         // Effects draw around the shape the masks leave.
         if (n.effects && (n.kind == Node::Kind::Pixels || n.kind == Node::Kind::Group)) {
@@ -707,6 +723,7 @@ void Compositor::Plan::build() {
     channels = std::min(psd::color_channel_count(mode, doc.header().channels), 16);
     converter = doc.color_converter();
     by_layer.assign(doc.layers().size(), nullptr);
+    background = false;
     Builder b{*this, doc, {}};
     if (doc.layers().empty()) {
         // Without layers the merged image is the document's appearance.
@@ -729,6 +746,14 @@ void Compositor::Plan::build() {
     }
     for (detail::Node& n : roots) b.finish(n);
     Builder::fold_runs(roots);
+    // Set above when any layer knocks out.
+    if (background && !roots.empty()) {
+        const detail::Node& n = roots.front();
+        background = n.index == 0 && n.kind == detail::Node::Kind::Pixels && n.visible && !n.alpha && !n.solid &&
+                     !n.content && n.clipped.empty() && !n.has_masks() && n.run_length == 1 &&
+                     n.bounds == psd::Rect{0, 0, static_cast<std::int32_t>(doc.height()),
+                                           static_cast<std::int32_t>(doc.width())};
+    }
     for (const detail::Node& n : roots) b.collect_notes(n);
 }
 

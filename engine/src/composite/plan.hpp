@@ -53,6 +53,7 @@ struct VectorMask {
 struct BlendIf {
     std::array<std::uint8_t, 4> gray_source{0, 0, 255, 255}, gray_destination{0, 0, 255, 255};
     std::vector<std::array<std::uint8_t, 4>> source, destination;  // per colour channel
+    bool cmyk = false;  // the gray of CMYK takes its black
 };
 
 struct Node {
@@ -67,6 +68,9 @@ struct Node {
     bool clip_as_group = true;        // clipping base: blend clipped layers as a group
     bool interior_as_group = false;   // interior effects take the fill opacity and blend mode too
     bool transparency_shapes = true;  // tsly: the layer's transparency is its shape (off: it acts as fill)
+    // lmgm, vmgm: the user or vector mask hides the layer with its effects
+    // instead of shaping both (the effects are drawn from the shape without it).
+    bool user_mask_hides_effects = false, vector_mask_hides_effects = false;
     bool dissolve = false;
     psd::Rect bounds;            // where the pixels are
     psd::Rect extent;            // where compositing the node can change anything
@@ -93,6 +97,10 @@ struct Node {
     // is the vector mask of one whose stored pixels carry it already.
     bool fill_layer = false;
     std::optional<VectorMask> outline;
+    // A shape drawn from its fill beyond its stored pixels (a faded or
+    // feathered outline, the vector mask's coverage): the stored colour
+    // planes, `color`, show within the pixels as they lie over the fill.
+    bool stored_within = false;
 
     // Text layers of RGB documents: Photoshop blends their colours with
     // what lies beneath in a space of this gamma over linear light (1:
@@ -120,6 +128,10 @@ struct Compositor::Plan {
     std::vector<std::string> report;
     std::shared_ptr<const color::Converter> converter;
     int effect_reach = 0;  // the farthest any layer's effects reach
+    // Some layer knocks out, and the first root is the document's
+    // background layer (opaque, the whole canvas, at the bottom): what
+    // knockouts outside groups, and deep ones anywhere, knock out to.
+    bool background = false;
     // Workers made for this plan, idle between renders (null: none kept).
     std::shared_ptr<detail::WorkerPool> workers;
 

@@ -73,10 +73,14 @@ float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
 // The share of a pixel that Blend If lets through: "this layer" weighs the
 // layer's colour `src`, "underlying" the colour beneath, `dst`, where
 // anything lies beneath. Colours beyond white (in float documents) count
-// as white.
+// as white. The gray of CMYK is that of its colour under its black (the
+// planes hold what is left of each ink).
 float blend_if_weight(const BlendIf& b, float* const* src, float* const* dst, int x, int channels) {
     auto level = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
-    auto gray = [&](float* const* c) { return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x]; };
+    auto gray = [&](float* const* c) {
+        if (b.cmyk) return luminosity({c[0][x] * c[3][x], c[1][x] * c[3][x], c[2][x] * c[3][x]});
+        return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x];
+    };
     const bool underlying = dst[channels][x] > 0;
     float w = range_weight(level(gray(src)), b.gray_source);
     if (underlying) w *= range_weight(level(gray(dst)), b.gray_destination);
@@ -108,12 +112,13 @@ struct Rows {
 
 // Moves `acc` towards `work` over `a` by `t` (times the mask, when given),
 // in premultiplied terms. With the blending options of a layer, Blend If
-// weighs `work` as "this layer" and `acc` as "underlying", and the excluded
-// channels keep acc's colour.
-void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask, const Node* options = nullptr) {
+// (unless `with_blend_if` is off) weighs `work` as "this layer" and `acc`
+// as "underlying", and the excluded channels keep acc's colour.
+void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask, const Node* options = nullptr,
+             bool with_blend_if = true) {
     Rows now, was;
     const int w = static_cast<int>(a.width()), channels = acc.color_channels();
-    const BlendIf* blend_if = options && options->blend_if ? &*options->blend_if : nullptr;
+    const BlendIf* blend_if = options && options->blend_if && with_blend_if ? &*options->blend_if : nullptr;
     const std::array<bool, 16> keep = options ? kept_channels(*options) : std::array<bool, 16>{};
     for (int y = a.top; y < a.bottom; ++y) {
         was.at(acc, y, a.left);
@@ -192,14 +197,15 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 q[static_cast<std::size_t>(x)] = alpha * k;
             }
         }
+        const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
         if (inside) {
-            const float* in =
-                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
             for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
                 q[i] = f[i] * fill[i];
             }
+        } else if (in) {
+            for (int x = 0; x < wr; ++x) q[static_cast<std::size_t>(x)] *= in[x];
         }
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
@@ -452,9 +458,43 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
 }
 
-bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline) {
-    const VectorMask* outline = with_outline && n.outline ? &*n.outline : nullptr;
-    if (!n.has_masks() && !outline) return false;
+void Worker::lay_stored_pixels(const Node& n, Tile& s) {
+    if (!n.vector_mask || !n.vector_mask->coverage) return;
+    const VectorMask& v = *n.vector_mask;
+    const psd::Rect r = intersect(v.coverage_rect, s.area());
+    if (r.empty()) return;
+    // The stored pixels (coverage c) over the fill that the mask's density
+    // d lets through beyond them, 1 - d: of coverage 1 - d + d c, which the
+    // mask gives the layer, and of colour (c S + (1 - c)(1 - d) F) / that.
+    const int w = static_cast<int>(r.width()), h = static_cast<int>(r.height()), channels = s.color_channels();
+    const std::size_t plane = static_cast<std::size_t>(w) * h;
+    std::vector<float> cover(plane), stored(plane);
+    read_plane(v.coverage, v.coverage_rect, r, 0.0f, cover.data(), static_cast<std::size_t>(w));
+    const float beyond = 1 - v.density;
+    for (int c = 0; c < channels; ++c) {
+        read_plane(n.color[static_cast<std::size_t>(c)], v.coverage_rect, r, 0.0f, stored.data(),
+                   static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            float* fill = s.row(c, r.top - s.area().top + y) + (r.left - s.area().left);
+            const float* cv = cover.data() + static_cast<std::size_t>(y) * w;
+            const float* st = stored.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const float k = cv[x], total = k + (1 - k) * beyond;
+                if (total > 0) fill[x] = (k * st[x] + (1 - k) * beyond * fill[x]) / total;
+            }
+        }
+    }
+}
+
+bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline, Masks which) {
+    // A mask that hides the effects hides the layer with them: it shapes
+    // neither.
+    auto asked = [&](bool hides) { return which == Masks::All || (which == Masks::Hiding) == (hides && n.effects); };
+    const bool user = n.user_mask && asked(n.user_mask_hides_effects);
+    const bool vector = asked(n.vector_mask_hides_effects);
+    const bool clip = n.clip && which != Masks::Hiding;
+    const VectorMask* outline = with_outline && which != Masks::Hiding && n.outline ? &*n.outline : nullptr;
+    if (!user && !clip && !(vector && n.vector_mask) && !outline) return false;
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
@@ -476,14 +516,14 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
                 out[y * w + x] *= density * v + (1 - density);
             }
     };
-    if (n.user_mask) {
+    if (user) {
         const UserMask& u = *n.user_mask;
         const int reach = imaging::feather_reach(u.feather);
         apply(reach, u.feather, u.density, false, [&](const psd::Rect& big, float* dst, std::size_t stride) {
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
-    if (n.clip) {
+    if (clip) {
         const psd::Rect r = intersect(*n.clip, area);
         for (int y = 0; y < h; ++y) {
             float* row = out.data() + static_cast<std::size_t>(y) * w;
@@ -496,7 +536,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
             std::fill(row + (r.right - area.left), row + w, 0.0f);
         }
     }
-    for (const VectorMask* vm : {n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
+    for (const VectorMask* vm : {vector && n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
         if (!vm) continue;
         const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
@@ -519,10 +559,14 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
                 n.content->render(s);
             else
                 load_pixels(n, s);
+            if (n.stored_within) lay_stored_pixels(n, s);
             break;
         case Node::Kind::Group:
+            // An isolated group starts from transparency, which its
+            // layers' shallow knockouts reveal; deep ones reach the
+            // document's background still.
             s.clear();
-            composite_list(n.children, s, {});
+            composite_list(n.children, s, {nullptr, backdrops.deep});
             break;
         default:
             s.clear();
@@ -547,8 +591,8 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
     fill_done = true;
 }
 
-void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops) {
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops, std::size_t first) {
+    for (std::size_t i = first; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (!n.visible) continue;
         if (n.run && !acc.area().empty()) {
@@ -568,7 +612,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     const int channels = acc.color_channels();
     Lease lease(*this);
     std::vector<float> m;
-    const bool masked = mask(n, a, m);
+    const bool masked = mask(n, a, m, false, Masks::Shaping);
 
     if (n.kind == Node::Kind::Group && !n.isolated && !solo) {
         // Pass through: the children composite straight onto the backdrop,
@@ -602,7 +646,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         if (!n.clipped.empty()) {
             // Layers clipped to an adjustment take its mask as their shape.
             std::vector<float> shape = masked ? std::move(m) : std::vector<float>(a.width() * a.height(), 1.0f);
-            clip_each(n, shape, a, acc, backdrops);
+            clip_each(n, shape, a, acc, backdrops, n.opacity);
         }
         return;
     }
@@ -613,10 +657,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     // The base's shape, for layers clipped to it without grouping.
     std::vector<float> shape;
     // Without "transparency shapes layer" the pixels' transparency acts as
-    // fill under the modes that take fill inside the blend; only the masks
-    // shape the layer.
+    // fill (inside the blend, under the modes that take fill there): only
+    // the masks shape the layer, and so what it knocks out.
     std::vector<float> interior;
-    if (!n.transparency_shapes && fill_inside(n.mode) && !solo && !fill_done) {
+    if (!n.transparency_shapes && !n.dissolve && !solo && !fill_done) {
         interior.assign(s.alpha(), s.alpha() + s.plane_size());
         std::fill_n(s.alpha(), s.plane_size(), 1.0f);
     }
@@ -639,6 +683,13 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         shape.assign(s.alpha(), s.alpha() + s.plane_size());
         for (std::size_t i = 0; i < interior.size(); ++i) shape[i] *= interior[i];
     }
+    // Clipped layers that keep their own modes still paint only the base's
+    // shape, as they would blended as a group: within it they blend over
+    // what the base made of what lies beneath, and what the base draws
+    // beside its shape (a stroke's outer part) keeps its share of each
+    // pixel. (Layers whose transparency acts as fill, and text blended
+    // through its gamma, hold them to their shape plainly.)
+    const bool own_clips = !shape.empty() && interior.empty() && (n.blend_gamma == 1 || solo);
 
     BlendSpec spec;
     spec.mode = solo ? BlendMode::Normal : n.mode;
@@ -652,11 +703,15 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
     spec.interior = interior.empty() ? nullptr : interior.data();
+    // The masks that hide the layer with its effects.
+    std::vector<float> hiding;
+    const bool hidden = n.effects && mask(n, a, hiding, false, Masks::Hiding);
     if (n.effects) {
         // The layer with its effects composites onto a copy of what lies
-        // beneath; the layer's opacity then fades the whole in (at full
-        // opacity the copy would only be copied back).
-        const bool faded = n.opacity < 1;
+        // beneath; the layer's opacity and the masks that hide it then fade
+        // the whole in (at full opacity the copy would only be copied back).
+        // Channels the layer leaves as they are stay so under its effects.
+        const bool faded = n.opacity < 1 || hidden || spec.excluded;
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
         const KeptEffects& kept = effects_of(n, a);
@@ -673,7 +728,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // what shows through beside it).
         const bool shaded = shades_within(kept);
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
-                              spec.knockout == Knockout::None && !spec.excluded;
+                              spec.knockout == Knockout::None && !spec.excluded && !spec.interior;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
         // What lies beneath the layer, for an interior coat that takes its
         // place and lets it show through (a stroke's inner part, faded or
@@ -699,13 +754,25 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // A stroke's outer part takes what the layer's pixels leave open
         // beside them: with interior effects, those colour the whole shape
         // (faded by the fill only when blended with the layer as a group).
-        if (inner)
-            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, cover,
-                         n.interior_as_group ? spec.fill : 1.0f);
-        else
-            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, s.alpha(), spec.fill);
+        const float* over = inner ? cover : s.alpha();
+        const float over_fill = inner && !n.interior_as_group ? 1.0f : spec.fill;
+        std::vector<float> taken;
+        if (own_clips && has_stage(*n.effects, FxStage::Behind)) {
+            // What the layers clipped to it cover of its shape takes its
+            // share of each pixel along with the layer's own.
+            Tile& alone = lease.take(a, channels);
+            alone.clear();
+            clip_within(n, shape, cover, a, alone, {});
+            taken.resize(alone.plane_size());
+            const float* ca = alone.alpha();
+            for (std::size_t i = 0; i < taken.size(); ++i)
+                taken[i] = over[i] * (1 - (1 - over_fill) * (1 - std::clamp(ca[i], 0.0f, 1.0f)));
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, taken.data(), 1.0f);
+        } else {
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, over, over_fill);
+        }
         bool shaded_inside = false;
-        if (inner || shaded) {
+        if (inner || shaded || own_clips) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
@@ -724,16 +791,19 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
                 draw_effects(kept, FxStage::Interior, a, inside, cover, nullptr, nullptr, 1, Coats::All, beneath);
-                if (shaded) {
+                if (shaded || own_clips) {
                     // The group as if it covered wholly, over a copy of
-                    // what lies beneath, is shaded there before the shape
-                    // fades it in (as blending it at its coverage would).
-                    Tile& over = lease.take(a, channels);
-                    copy_area(work, over, a);
-                    blend(inside, over, spec);
-                    draw_effects(kept, FxStage::Above, a, over, cover, nullptr, nullptr, 1, Coats::WithinShape);
-                    shaded_inside = true;
-                    fade_in(work, over, a, 1, cover);
+                    // what lies beneath, is shaded there (and takes the
+                    // layers clipped to it) before the shape fades it in
+                    // (as blending it at its coverage would).
+                    Tile& whole = lease.take(a, channels);
+                    copy_area(work, whole, a);
+                    blend(inside, whole, spec);
+                    if (shaded)
+                        draw_effects(kept, FxStage::Above, a, whole, cover, nullptr, nullptr, 1, Coats::WithinShape);
+                    shaded_inside = shaded;
+                    if (own_clips) clip_within(n, shape, cover, a, whole, backdrops);
+                    fade_in(work, whole, a, 1, cover);
                 } else {
                     float* ia = inside.alpha();
                     for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
@@ -747,6 +817,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 if (shaded)
                     draw_effects(kept, FxStage::Above, a, inside, cover, nullptr, nullptr, 1, Coats::WithinShape);
                 shaded_inside = shaded;
+                if (own_clips) clip_within(n, shape, cover, a, inside, backdrops);
                 fade_in(work, inside, a, 1, cover);
             }
         } else {
@@ -754,7 +825,19 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         }
         draw_effects(kept, FxStage::Above, a, work, cover, nullptr, nullptr, 1,
                      shaded_inside ? Coats::Beside : Coats::All);
-        if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+        if (faded) fade_in(acc, work, a, n.opacity, hidden ? hiding.data() : nullptr, spec.excluded ? &n : nullptr, false);
+    } else if (own_clips) {
+        // The base as if it covered wholly, the clipped layers over it,
+        // and the base's shape and opacity fading the whole in.
+        Tile& region = lease.take(a, channels);
+        copy_area(acc, region, a);
+        float* al = s.alpha();
+        for (std::size_t i = 0; i < s.plane_size(); ++i) al[i] = shape[i] > 0 ? 1.0f : 0.0f;
+        spec.opacity = 1;
+        blend(s, region, spec);
+        quantize(region, a, plan_.precision);
+        clip_within(n, shape, shape.data(), a, region, backdrops);
+        fade_in(acc, region, a, n.opacity, shape.data());
     } else {
         if (n.blend_gamma != 1 && !solo)
             blend_through_gamma(s, acc, spec, n.blend_gamma);
@@ -763,7 +846,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     }
     quantize(acc, a, plan_.precision);
 
-    if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+    if (!shape.empty() && !own_clips) {
+        for (std::size_t i = 0; hidden && i < shape.size(); ++i) shape[i] *= hiding[i];
+        clip_each(n, shape, a, acc, backdrops, n.opacity);
+    }
 }
 
 // A pass-through group's fill, over what its children made of the
@@ -853,7 +939,10 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
     // Each way below writes every value.
     out.resize(stride * static_cast<std::size_t>(area.height()));
     psd::Rect support = area;
-    if (n.kind == Node::Kind::Pixels && n.fill_layer) {
+    if (!n.transparency_shapes) {
+        // Effects throughout the layer, where its masks leave it.
+        std::fill(out.begin(), out.end(), 1.0f);
+    } else if (n.kind == Node::Kind::Pixels && n.fill_layer) {
         // Its bounds (the whole plane for a fill drawn from its settings),
         // then its outline and masks.
         std::fill(out.begin(), out.end(), 0.0f);
@@ -880,7 +969,7 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
         std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
     }
     std::vector<float> m;
-    if (mask(n, area, m, n.fill_layer))
+    if (mask(n, area, m, n.fill_layer, Masks::Shaping))
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
     return support;
 }
@@ -1162,12 +1251,32 @@ void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdro
     std::vector<float> m;
     if (mask(n, a, m))
         for (std::size_t i = 0; i < shape.size(); ++i) shape[i] *= m[i];
-    clip_each(n, shape, a, acc, backdrops);
+    clip_each(n, shape, a, acc, backdrops, n.opacity);
 }
 
-void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops) {
+void Worker::clip_within(const Node& n, const std::vector<float>& shape, const float* within, const psd::Rect& a,
+                         Tile& region, Backdrops backdrops) {
+    std::vector<float> held(shape.size());
+    for (std::size_t i = 0; i < held.size(); ++i)
+        held[i] = within[i] > 0 ? std::min(1.0f, shape[i] / within[i]) : 0.0f;
+    clip_each(n, held, a, region, backdrops, 1.0f);
+}
+
+void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops,
+                       float opacity) {
     const int channels = acc.color_channels();
-    for (float& v : shape) v *= n.opacity;
+    for (float& v : shape) v *= opacity;
+    // The clipped layers knock out to the clipping group's start, the base
+    // as it lies over what is beneath it (deep ones further, as ever).
+    Lease outer(*this);
+    const bool knocks = std::any_of(n.clipped.begin(), n.clipped.end(),
+                                    [](const Node& c) { return c.visible && c.knockout != Knockout::None; });
+    Tile* start = nullptr;
+    if (knocks) {
+        start = &outer.take(a, channels);
+        copy_area(acc, *start, a);
+    }
+    const Backdrops within{knocks ? start : backdrops.shallow, backdrops.deep};
     for (const Node& c : n.clipped) {
         if (!c.visible) continue;
         const psd::Rect ca = intersect(a, c.extent);
@@ -1188,13 +1297,14 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
             adjust_area(c, ca, weight.data(), acc);
             continue;
         }
-        if (c.effects) {
-            // The layer with its effects, drawn over a copy of what lies
-            // beneath, then held to the base's shape (and its own masks,
-            // which it took already).
+        if (c.effects || (c.kind == Node::Kind::Group && !c.isolated)) {
+            // The layer with its effects (or a pass-through group, whose
+            // layers blend with what lies beneath), drawn over a copy of
+            // what lies beneath, then held to the base's shape (and its own
+            // masks, which it took already).
             Tile& t = inner.take(ca, channels);
             copy_area(acc, t, ca);
-            composite_node(c, t, backdrops, false);
+            composite_node(c, t, within, false);
             std::vector<float> held(static_cast<std::size_t>(ca.width()) * ca.height());
             for (int y = 0; y < static_cast<int>(ca.height()); ++y)
                 std::copy_n(
@@ -1206,7 +1316,7 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         }
         Tile& cs = inner.take(ca, channels);
         bool done = false;
-        content(c, cs, backdrops, done);
+        content(c, cs, within, done);
         for (int y = 0; y < cs.height(); ++y) {
             float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
             const float* sh =
@@ -1220,7 +1330,8 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         cspec.mode = c.mode;
         cspec.opacity = c.opacity;
         cspec.fill = done ? 1.0f : c.fill;
-        cspec.knockout = Knockout::None;
+        cspec.knockout = c.knockout;
+        cspec.backdrop = c.knockout == Knockout::Deep ? within.deep : within.shallow;
         cspec.dissolve = c.dissolve;
         cspec.seed = 0;
         cspec.excluded = c.excluded_channels.empty() ? nullptr : &c.excluded_channels;
@@ -1233,7 +1344,17 @@ void Worker::composite_document(Tile& tile) {
     tile.clear();
     used_ = 0;
     if (band_.empty()) kept_used_ = 0;
-    composite_list(plan_.roots, tile, {});
+    if (!plan_.background || plan_.roots.size() < 2) {
+        composite_list(plan_.roots, tile, {});
+        return;
+    }
+    // Over the background layer, knockouts outside groups and deep ones
+    // knock out to it.
+    composite_node(plan_.roots.front(), tile, {}, false);
+    Lease lease(*this);
+    Tile& ground = lease.take(tile.area(), tile.color_channels());
+    copy_area(tile, ground, tile.area());
+    composite_list(plan_.roots, tile, {&ground, &ground}, 1);
 }
 
 void Worker::composite_solo(const Node& node, Tile& tile) {

@@ -104,7 +104,8 @@ private:
         std::size_t mark_;
     };
 
-    void composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops);
+    // The nodes from `first` on, composited in turn onto `acc`.
+    void composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops, std::size_t first = 0);
     void composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool solo);
     // The node's own content (pixels, or its children composited) with its
     // clipped layers; `fill_done` tells that the fill went into the alpha.
@@ -119,10 +120,23 @@ private:
     // A pass-through group's reduced fill, over `work`: its children
     // composited onto `acc` over `a`.
     void reduce_fill(const Node& group, const psd::Rect& a, const Tile& acc, Tile& work);
-    void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
+    // Each layer clipped to `base` blends into `acc` over `a` by its own
+    // mode, held to `shape` (times `opacity`).
+    void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops,
+                   float opacity);
+    // A base whose clipped layers keep their own modes: within its shape
+    // they blend over what the base made of what lies beneath (`region`,
+    // the base as if it covered wholly), which its shape `within` then
+    // fades in; `shape` is what they are held to.
+    void clip_within(const Node& base, const std::vector<float>& shape, const float* within, const psd::Rect& a,
+                     Tile& region, Backdrops backdrops);
+    // Which of a node's masks: all of them, those that shape the layer and
+    // its effects, or those that hide both (drawn from the shape without them).
+    enum class Masks : std::uint8_t { All, Shaping, Hiding };
     // The node's masks over `area` (with a fill layer's outline when
-    // `with_outline`); false when it has none.
-    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false);
+    // `with_outline`); false when it has none of those asked for.
+    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false,
+              Masks which = Masks::All);
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     // Returns the part of `area` outside which the shape is 0.
@@ -155,6 +169,8 @@ private:
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
     void load_pixels(const Node& n, Tile& s);
+    // The stored pixels of a shape drawn beyond them, over its fill in `s`.
+    void lay_stored_pixels(const Node& n, Tile& s);
 
     const Compositor::Plan& plan_;
     std::unordered_map<const psd::Channel*, std::unique_ptr<psd::ChannelRowReader>> readers_;

@@ -15,6 +15,7 @@ target_sources(vemora_engine PRIVATE
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/blend_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/compositor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/blending_options_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/gradient_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/fill_layer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effects_test.cpp

@@ -25,6 +25,7 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
 using vemora::engine::testing::at;
+using vemora::engine::testing::left_half;
 using vemora::engine::testing::Pixel;
 using vemora::engine::testing::rgb_document;
 using vemora::engine::testing::solid;
@@ -408,14 +409,6 @@ TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
     EXPECT_EQ(at(Compositor(d).render(), 3, 0)[3], 255);
 }
 
-// A vector mask over the left half of a four-pixel row.
-VectorMaskBlock left_half() {
-    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
-    VectorMaskBlock v;
-    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
-                 knot(0.5, 1.0), knot(0.0, 1.0)};
-    return v;
-}
 
 TEST(Compositor, UserMaskRenderedFromTheVectorMask) {
     // A user mask rendered from other data holds the vector mask times the

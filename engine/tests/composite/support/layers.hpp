@@ -35,6 +35,15 @@ inline psd::Layer& solid(psd::Document& d, const std::string& name, const psd::R
     return l;
 }
 
+// A vector mask over the left half of the canvas.
+inline psd::VectorMaskBlock left_half() {
+    auto knot = [](double x, double y) { return psd::PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    psd::VectorMaskBlock v;
+    v.records = {psd::PathRecord::path_fill_rule(), psd::PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
+                 knot(0.5, 1.0), knot(0.0, 1.0)};
+    return v;
+}
+
 // The 8-bit RGBA pixel of a render at (x, y).
 inline Pixel at(const Raster& r, int x, int y) {
     const std::uint8_t* p = r.row(y) + 4 * x;
