@@ -82,16 +82,19 @@ std::vector<std::uint8_t> plane(double v, std::size_t count, int depth, bool as_
     return b;
 }
 
-// An opaque layer of the neutral `v` over `r`.
-Layer& neutral_layer(Document& d, const Mode& m, const char* name, const Rect& r, double v) {
+// An opaque layer over `r` of the values `c` as the file stores them.
+Layer& layer_of(Document& d, const Mode& m, const char* name, const Rect& r, const std::vector<double>& c) {
     Layer& l = d.add_layer(name, r);
     const PlaneFormat f{r.width(), r.height(), m.depth};
-    const std::vector<double> c = neutral(m, v);
     const std::size_t count = static_cast<std::size_t>(r.width()) * r.height();
     for (std::size_t ch = 0; ch < c.size(); ++ch)
         l.set_channel(static_cast<std::int16_t>(ch), f, plane(c[ch], count, m.depth));
     l.set_channel(channel_id::transparency, f, plane(1, count, m.depth));
     return l;
+}
+
+Layer& neutral_layer(Document& d, const Mode& m, const char* name, const Rect& r, double v) {
+    return layer_of(d, m, name, r, neutral(m, v));
 }
 
 // A neutral colour descriptor of gray `v` in the mode's own model, as
@@ -266,6 +269,36 @@ const Effect effects[] = {
      }},
 };
 
+// A colour in the mode's own model, as its descriptor holds it and as
+// the file stores it.
+struct Colour {
+    DescriptorColor descriptor;
+    std::vector<double> stored;
+};
+
+// One of three colours (0, 1, 2) in the mode's model: a backdrop, a
+// layer, an effect's colour.
+Colour colour(const Mode& m, int which) {
+    const double k[3][4] = {{30, 70, 50, 20}, {80, 30, 50, 40}, {20, 60, 80, 10}};
+    const double* v = k[which];
+    switch (m.mode) {
+        case ColorMode::Grayscale:
+            return {{psd::ColorModel::Gray, {v[0], 0, 0, 0}}, {1 - v[0] / 100}};
+        case ColorMode::CMYK:
+            return {{psd::ColorModel::CMYK, {v[0], v[1], v[2], v[3]}},
+                    {1 - v[0] / 100, 1 - v[1] / 100, 1 - v[2] / 100, 1 - v[3] / 100}};
+        case ColorMode::Lab: {
+            // a and b from -50 to +50, encoded as the file keeps them.
+            const double a = v[1] - 50, b = v[2] - 50;
+            auto encoded = [&](double x) { return m.depth == 8 ? (x + 128) / 255 : (x * 256 + 32768) / 65535; };
+            return {{psd::ColorModel::Lab, {v[0], a, b, 0}}, {v[0] / 100, encoded(a), encoded(b)}};
+        }
+        default:
+            return {{psd::ColorModel::RGB, {v[0] * 2.55, v[1] * 2.55, v[2] * 2.55, 0}},
+                    {v[0] / 100, v[1] / 100, v[2] / 100}};
+    }
+}
+
 // A document of the mode: an opaque backdrop of the neutral `backdrop`,
 // and over it a square of the neutral `layer` under one effect whose
 // colour is the neutral `color`, blended in `blend`.
@@ -386,6 +419,62 @@ TEST(EffectModes, EachModeBlendsTheDocumentsOwnValues) {
                 expect_like(black, {ColorMode::Grayscale, m.depth, m.name}, shade,
                             [&](double v) { return std::vector<double>{v}; }, 1.5);
             }
+        }
+}
+
+TEST(EffectModes, AnOverlayBlendsAsALayerOfItsColourDoes) {
+    // A colour overlay at 70% in any blend mode changes an opaque layer as
+    // a layer of its colour at 70% fill in that mode above it does, in
+    // every colour mode and depth: effects blend by the compositor's own
+    // rules for the mode (CMYK as stored, the modes a colour mode has no
+    // meaning for as it draws them).
+    constexpr std::uint8_t fill = 179;
+    std::vector<BlendMode> blends;
+    for (const BlendMode b :
+         {BlendMode::Normal, BlendMode::Darken, BlendMode::Multiply, BlendMode::ColorBurn, BlendMode::LinearBurn,
+          BlendMode::DarkerColor, BlendMode::Lighten, BlendMode::Screen, BlendMode::ColorDodge, BlendMode::LinearDodge,
+          BlendMode::LighterColor, BlendMode::Overlay, BlendMode::SoftLight, BlendMode::HardLight,
+          BlendMode::VividLight, BlendMode::LinearLight, BlendMode::PinLight, BlendMode::HardMix,
+          BlendMode::Difference, BlendMode::Exclusion, BlendMode::Subtract, BlendMode::Divide, BlendMode::Hue,
+          BlendMode::Saturation, BlendMode::Color, BlendMode::Luminosity})
+        blends.push_back(b);
+    for (const Mode& m : modes)
+        for (const BlendMode b : blends) {
+            SCOPED_TRACE(std::string(blend_mode_name(b)) + " in " + m.name);
+            auto draw = [&](bool as_layer) {
+                Document d = Document::create(side, side, m.mode, m.depth, channels_of(m.mode));
+                layer_of(d, m, "backdrop", {0, 0, side, side}, colour(m, 0).stored);
+                Layer& l = layer_of(d, m, "square", square, colour(m, 1).stored);
+                if (as_layer) {
+                    Layer& over = layer_of(d, m, "over", square, colour(m, 2).stored);
+                    over.set_blend_mode(b);
+                    over.blocks().set(ByteValueBlock{fourcc("iOpa"), fill});
+                } else {
+                    dsc::Descriptor e = fx::new_effect(fx::Kind::ColorOverlay);
+                    e.set("Md  ", dsc::Value::of_enum("BlnM", *dsc::blend_mode_name_of(b)));
+                    e.set("Clr ", dsc::Value::of_object(color_descriptor(colour(m, 2).descriptor)));
+                    e.set("Opct", percent(fill * 100.0 / 255));
+                    EffectsBlock block;
+                    block.body.class_id = "null";
+                    block.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+                    block.body.set("SoFi", dsc::Value::of_object(std::move(e)));
+                    l.blocks().set_data(fourcc("lfx2"), encode(block));
+                }
+                const composite::Compositor c(d);
+                return read_all(*c.native_rows());
+            };
+            const Raster want = draw(true), got = draw(false);
+            const std::size_t n = static_cast<std::size_t>(channels_of(m.mode)) + 1;
+            const std::size_t ss = static_cast<std::size_t>(m.depth / 8);
+            double worst = 0;
+            int wx = 0, wc = 0;
+            for (int x = 0; x < side; ++x)
+                for (std::size_t c = 0; c < n; ++c) {
+                    const std::size_t at = (static_cast<std::size_t>(x) * n + c) * ss;
+                    const double e = std::fabs(sample(got.row(12) + at, m.depth) - sample(want.row(12) + at, m.depth));
+                    if (e > worst) worst = e, wx = x, wc = static_cast<int>(c);
+                }
+            EXPECT_LE(worst * 255, 1.5) << "at x " << wx << " channel " << wc;
         }
 }
 
