@@ -367,6 +367,9 @@ struct Builder {
                                 std::string(psd::blend_mode_name(*mode)) +
                                 " mode, which has no meaning in this colour mode; composited as normal");
                     *mode = BlendMode::Normal;
+                } else if (*mode == BlendMode::Dissolve) {
+                    note(n, quoted(l) + ": " + std::string(psd::effects::keys_of(e.kind).name) +
+                                " in dissolve mode rendered with its own noise pattern");
                 }
         // A layer at full fill in the normal mode hides its shadow as far
         // as it covers it; knocking the shadow out as well would hide it

@@ -478,4 +478,37 @@ TEST(EffectModes, AnOverlayBlendsAsALayerOfItsColourDoes) {
         }
 }
 
+TEST(EffectModes, AnEffectInDissolveModeTakesEachPixelWholeOrNot) {
+    // A black shadow and an inner glow dissolving over white: each pixel
+    // is the document's white or its black, never between, and as many
+    // are black as the effect covers in the normal mode, in every mode
+    // and depth.
+    for (const Effect* e : {&effects[0], &effects[7]})
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(e->name) + " in " + m.name);
+            const std::vector<double> smooth = drawn(document(m, *e, 1, 1, 0, "Nrml"));
+            const Document d = document(m, *e, 1, 1, 0, "Dslv");
+            const composite::Compositor c(d);
+            ASSERT_EQ(c.report().size(), 1u);
+            EXPECT_NE(c.report()[0].find("dissolve"), std::string::npos);
+            const std::size_t n = static_cast<std::size_t>(channels_of(m.mode));
+            const std::vector<double> white = neutral(m, 1);
+            const Raster r = read_all(*c.native_rows());
+            double covered = 0, black = 0;
+            const std::size_t ss = static_cast<std::size_t>(m.depth / 8);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    // The lightness channel: gray, red, black ink, L.
+                    const std::size_t ch = m.mode == ColorMode::CMYK ? 3 : 0;
+                    const double s = sample(r.row(y) + (static_cast<std::size_t>(x) * (n + 1) + ch) * ss, m.depth);
+                    const double v = m.mode == ColorMode::CMYK ? 1 - s : s;
+                    EXPECT_TRUE(v < 1e-3 || v > 1 - 1e-3) << x << "," << y << ": " << v;
+                    black += v < 0.5;
+                    covered += 1 - smooth[(static_cast<std::size_t>(y) * side + x) * n + ch];
+                }
+            EXPECT_GT(covered, 20);
+            EXPECT_NEAR(black, covered, 0.15 * covered);
+        }
+}
+
 }  // namespace
