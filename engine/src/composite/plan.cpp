@@ -360,17 +360,22 @@ struct Builder {
             }
         }
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
-        for (FxParams& e : fx.effects)
-            for (BlendMode* mode : {&e.mode, &e.shadow_mode})
+        // Effects blend by the rules layers blend by in the document's mode.
+        for (FxParams& e : fx.effects) {
+            const std::string what = quoted(l) + ": " + psd::effects::keys_of(e.kind).name + " in ";
+            for (BlendMode* mode : {&e.mode, &e.shadow_mode}) {
+                if (mode == &e.shadow_mode && e.kind != FxKind::BevelEmboss) continue;
+                const std::string name(psd::blend_mode_name(*mode));
                 if (!means_anything(*mode)) {
-                    note(n, quoted(l) + ": " + std::string(psd::effects::keys_of(e.kind).name) + " in " +
-                                std::string(psd::blend_mode_name(*mode)) +
-                                " mode, which has no meaning in this colour mode; composited as normal");
+                    note(n, what + name + " mode, which has no meaning in this colour mode; composited as normal");
                     *mode = BlendMode::Normal;
                 } else if (*mode == BlendMode::Dissolve) {
-                    note(n, quoted(l) + ": " + std::string(psd::effects::keys_of(e.kind).name) +
-                                " in dissolve mode rendered with its own noise pattern");
+                    note(n, what + "dissolve mode rendered with its own noise pattern");
+                } else if (plan.mode == psd::ColorMode::Lab && *mode != BlendMode::Normal) {
+                    note(n, what + name + " mode applied to the encoded Lab values, an approximation");
                 }
+            }
+        }
         // A layer at full fill in the normal mode hides its shadow as far
         // as it covers it; knocking the shadow out as well would hide it
         // twice over the layer's antialiased edge.

@@ -441,6 +441,7 @@ TEST(EffectModes, AnOverlayBlendsAsALayerOfItsColourDoes) {
     for (const Mode& m : modes)
         for (const BlendMode b : blends) {
             SCOPED_TRACE(std::string(blend_mode_name(b)) + " in " + m.name);
+            std::size_t notes[2] = {};
             auto draw = [&](bool as_layer) {
                 Document d = Document::create(side, side, m.mode, m.depth, channels_of(m.mode));
                 layer_of(d, m, "backdrop", {0, 0, side, side}, colour(m, 0).stored);
@@ -461,9 +462,13 @@ TEST(EffectModes, AnOverlayBlendsAsALayerOfItsColourDoes) {
                     l.blocks().set_data(fourcc("lfx2"), encode(block));
                 }
                 const composite::Compositor c(d);
+                // What the layer's mode makes of the colour mode is said
+                // of the effect too.
+                notes[as_layer] = c.report().size();
                 return read_all(*c.native_rows());
             };
             const Raster want = draw(true), got = draw(false);
+            EXPECT_EQ(notes[0], notes[1]);
             const std::size_t n = static_cast<std::size_t>(channels_of(m.mode)) + 1;
             const std::size_t ss = static_cast<std::size_t>(m.depth / 8);
             double worst = 0;
