@@ -10,6 +10,7 @@
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
 #include "support/descriptors.hpp"
+#include "support/samples.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace dsc = vemora::engine::psd::descriptor;
 namespace fx = vemora::engine::psd::effects;
 using vemora::engine::testing::percent;
 using vemora::engine::testing::pixels;
+using vemora::engine::testing::sample;
 
 namespace {
 
@@ -314,18 +316,6 @@ Document document(const Mode& m, const Effect& e, double backdrop, double layer,
     b.body.set(fx::keys_of(e.kind).single, dsc::Value::of_object(made(e, m, color, blend)));
     l.blocks().set_data(fourcc("lfx2"), encode(b));
     return d;
-}
-
-double sample(const std::uint8_t* p, int depth) {
-    if (depth == 8) return *p / 255.0;
-    if (depth == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v / 65535.0;
-    }
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 // The drawing in the document's channels as the file stores them (CMYK
