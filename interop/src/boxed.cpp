@@ -157,7 +157,13 @@ ObjectRef read_integer(PyRef object) {
 }  // namespace
 
 ObjectRef variant_arg(const VariantArg* arg) {
-    return arg ? variant_value(*arg) : nullptr;
+    if (!arg) return nullptr;
+    ObjectRef value = variant_value(*arg);
+    // An object given where any value is taken is an argument as a typed
+    // one is: refused once its document is disposed, its document locked
+    // for the call.
+    if (value && arg->tag == variant_tags::RefHandle) enter_argument(*value);
+    return value;
 }
 
 ObjectRef variant_value(const VariantArg& arg) {

@@ -95,6 +95,28 @@ TEST(CarriedArguments, AnObjectOfADisposedDocumentIsRefused) {
     }
 }
 
+// An object given where any value is taken (a dictionary's key, a value to
+// compare with) is entered as a typed argument is, and so is what it carries.
+TEST(CarriedArguments, AnObjectGivenAsAnyValueIsEnteredAsATypedOne) {
+    for (const bool carried : {false, true}) {
+        auto own = std::make_shared<Document>(), other = std::make_shared<Document>();
+        const ObjectRef given = carried ? kCarriers[1].of(other) : ObjectRef(other);
+        void* handle = make_handle(given);
+        const VariantArg arg{variant_tags::RefHandle, 0, handle};
+        {
+            std::optional<CallFrame> frame(std::in_place);
+            frame->enter(*own);
+            EXPECT_EQ(variant_arg(&arg), given);
+            EXPECT_TRUE(held_by(frame, other)) << carried;
+        }
+        other->guard()->dispose();
+        CallFrame frame;
+        frame.enter(*own);
+        EXPECT_THROW(variant_arg(&arg), engine::ObjectDisposedException) << carried;
+        release_handle(handle);
+    }
+}
+
 TEST(CarriedArguments, AnElementNeverHandedOutBelongsToTheCarriersDocument) {
     // An array a member of `other` answered: its elements are other's,
     // though only the array crossed (none of them was read yet).

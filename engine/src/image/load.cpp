@@ -160,7 +160,14 @@ std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options)
     check_cancelled();
     BufferHintScope hint(options.buffer_size_hint);
     auto file = std::make_shared<FileStream>(path, FileMode::Read);
-    std::shared_ptr<Image> image = loader_for(*file, options, path)->load(file, options);
+    std::shared_ptr<ImageLoader> loader = loader_for(*file, options, path);
+    std::shared_ptr<Image> image;
+    try {
+        image = loader->load(file, options);
+    } catch (const ImageLoadException& e) {
+        // A document cut short or damaged says which file it is.
+        throw ImageLoadException("Cannot open '" + path + "'. " + e.what());
+    }
     place(*image, file, path);
     return image;
 }

@@ -169,7 +169,8 @@ TEST(EngineCodecs, LoadSaveAndCreateUseOnlyWhatIsRegistered) {
 }
 
 // What no loader recognises is refused with what it is: an empty source,
-// or one of no known format, named by its path when it came from a file.
+// one of no known format, or a document cut short, named by its path when it
+// came from a file.
 TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
     const std::string text = "not a document";
     const std::vector<std::uint8_t> plain(text.begin(), text.end());
@@ -177,6 +178,13 @@ TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
     const std::string empty_file = (dir / "empty.psd").string(), plain_file = (dir / "notes.psd").string();
     { std::ofstream(empty_file, std::ios::binary); }
     { std::ofstream(plain_file, std::ios::binary) << text; }
+    // A PSD header whose colour mode data section claims more than follows.
+    const std::string cut_file = (dir / "cut.psd").string();
+    {
+        const unsigned char header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0,
+                                        0, 4, 0, 0, 0, 4, 0, 8, 0, 3, 0, 0, 1, 0};
+        std::ofstream(cut_file, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    }
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { load(stream_of(plain)); },
          "Cannot open the stream: it is not a PSD, PSB or other image file the library reads."},
@@ -184,13 +192,19 @@ TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
         {[&] { load(plain_file); },
          "Cannot open '" + plain_file + "': it is not a PSD, PSB or other image file the library reads."},
         {[&] { load(empty_file); }, "Cannot open '" + empty_file + "': it is empty."},
+        {[&] { load(cut_file); }, "Cannot open '" + cut_file + "'. "},
     };
     for (const auto& [call, message] : cases) {
         try {
             call();
             ADD_FAILURE() << "loaded: " << message;
         } catch (const ImageLoadException& e) {
-            EXPECT_EQ(std::string(e.what()), message);
+            // A document cut short is named ahead of what its reader found.
+            const std::string what = e.what();
+            if (message.back() == ' ')
+                EXPECT_TRUE(what.rfind(message, 0) == 0 && what.size() > message.size()) << what;
+            else
+                EXPECT_EQ(what, message);
         }
     }
     std::filesystem::remove_all(dir);
