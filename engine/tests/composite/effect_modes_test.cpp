@@ -319,10 +319,12 @@ Document document(const Mode& m, const Effect& e, double backdrop, double layer,
 }
 
 // The drawing in the document's channels as the file stores them (CMYK
-// inverted), row-major, channels interleaved; alpha left out.
-std::vector<double> drawn(const Document& d) {
+// inverted), row-major, channels interleaved; alpha left out. The
+// compositor is to say nothing of it unless `noted`.
+std::vector<double> drawn(const Document& d, bool noted = false) {
     const composite::Compositor c(d);
-    for (const std::string& line : c.report()) ADD_FAILURE() << line;
+    if (!noted)
+        for (const std::string& line : c.report()) ADD_FAILURE() << line;
     const PixelFormat f = c.native_format();
     const int n = f.channels() - 1, depth = d.depth();
     const Raster r = read_all(*c.native_rows());
@@ -503,6 +505,47 @@ TEST(EffectModes, AnEffectInDissolveModeTakesEachPixelWholeOrNot) {
                 }
             EXPECT_GT(covered, 20);
             EXPECT_NEAR(black, covered, 0.15 * covered);
+        }
+}
+
+TEST(EffectModes, GradientsDitherInEightBitDocumentsOnly) {
+    // A long black to white ramp, as a gradient overlay and as a gradient
+    // fill layer: dithered, an 8-bit document's pixels scatter about the
+    // smooth ramp; at 16 and 32 bits they keep to it, as Photoshop's do.
+    for (const bool fill_layer : {false, true})
+        for (const Mode& m : {modes[0], modes[1], modes[2], modes[4], modes[5], modes[7], modes[9]}) {
+            SCOPED_TRACE(std::string(fill_layer ? "fill" : "overlay") + " in " + m.name);
+            auto draw = [&](bool dither) {
+                namespace ts = vemora::engine::testing;
+                Document d = Document::create(side, side, m.mode, m.depth, channels_of(m.mode));
+                Layer& l = neutral_layer(d, m, "square", {0, 0, side, side}, 1);
+                dsc::Descriptor black = *neutral_color(m, 0).object, white = *neutral_color(m, 1).object;
+                const dsc::Value ramp = dsc::Value::of_object(
+                    ts::stops_gradient({ts::color_stop(0, black), ts::color_stop(4096, white)},
+                                       {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)}));
+                dsc::Descriptor e = fill_layer ? dsc::Descriptor{} : fx::new_effect(fx::Kind::GradientOverlay);
+                e.set("Grad", ramp);
+                e.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+                e.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+                e.set("Dthr", dsc::Value::of_bool(dither));
+                if (fill_layer) {
+                    d.add_layer("ramp", {}).blocks().set_data(fourcc("GdFl"), dsc::write_versioned(e));
+                } else {
+                    EffectsBlock block;
+                    block.body.class_id = "null";
+                    block.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+                    block.body.set("GrFl", dsc::Value::of_object(std::move(e)));
+                    l.blocks().set_data(fourcc("lfx2"), encode(block));
+                }
+                return drawn(d, fill_layer);
+            };
+            const std::vector<double> smooth = draw(false), dithered = draw(true);
+            std::size_t apart = 0;
+            for (std::size_t i = 0; i < smooth.size(); ++i) apart += std::fabs(smooth[i] - dithered[i]) > 1e-6;
+            if (m.depth == 8)
+                EXPECT_GT(apart, smooth.size() / 10);
+            else
+                EXPECT_EQ(apart, 0u);
         }
 }
 
