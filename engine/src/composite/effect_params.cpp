@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace vemora::engine::composite::detail {
 
@@ -31,6 +32,10 @@ int effect_reach(const FxParams& e) {
             break;
         case FxKind::BevelEmboss:
             need += e.size / 3 + e.soften;
+            // A stroke emboss shades the stroke's ring, which lies as far
+            // as the stroke reaches beyond the shape and is told from the
+            // rest of it as far within.
+            if (e.bevel_style == 4) need += e.position == 1 ? e.stroke_width / 2 : e.stroke_width;
             break;
         default:
             break;
@@ -130,24 +135,52 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     return true;
 }
 
-// The pattern of an overlay or stroke, and where its tiles lie: linked
-// with the layer, they start at its reference point (else its corner).
+// Where the tiles of an effect's pattern lie: linked with the layer, they
+// start at its reference point (else its corner).
+PatternPlacement placement_of(const Descriptor& e, const FxContext& cx) {
+    PatternPlacement at = parse_pattern_placement(e);
+    if (at.align) {
+        const auto [x, y] = cx.pattern_origin.value_or(
+            std::pair<double, double>{static_cast<double>(cx.layer_box.left), static_cast<double>(cx.layer_box.top)});
+        at.origin_x += x;
+        at.origin_y += y;
+    }
+    return at;
+}
+
+// The pattern of an overlay or stroke, and where its tiles lie.
 bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
     if (!cx.pattern) return false;
     p.pattern = cx.pattern(e);
     if (!p.pattern || p.pattern->channels < 1) return false;
-    p.placement = parse_pattern_placement(e);
-    if (p.placement.align) {
-        const auto [x, y] = cx.pattern_origin.value_or(
-            std::pair<double, double>{static_cast<double>(cx.layer_box.left), static_cast<double>(cx.layer_box.top)});
-        p.placement.origin_x += x;
-        p.placement.origin_y += y;
-    }
+    p.placement = placement_of(e, cx);
     return true;
 }
 
-// Reads one enabled effect; false when it cannot be drawn.
-bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
+// A bevel's texture: the lightness of its pattern's own colours (their
+// luma), as one plane premultiplied, so that what is transparent lies
+// lowest (assumed: how Photoshop weighs a pattern's transparency is not
+// public), and where its tiles lie, as an overlay's do.
+bool texture(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    const std::shared_ptr<const PatternImage> rgb = cx.texture ? cx.texture(e) : nullptr;
+    if (!rgb || rgb->channels != 3 || rgb->width <= 0 || rgb->height <= 0) return false;
+    auto gray = std::make_shared<PatternImage>();
+    gray->width = rgb->width, gray->height = rgb->height, gray->channels = 1;
+    const std::size_t n = static_cast<std::size_t>(rgb->width) * rgb->height;
+    gray->values.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* v = rgb->values.data() + 4 * i;
+        gray->values[2 * i] = (0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2]) * v[3];
+        gray->values[2 * i + 1] = v[3];
+    }
+    p.texture = std::move(gray);
+    p.texture_at = placement_of(e, cx);
+    return true;
+}
+
+// Reads one enabled effect; false when it cannot be drawn. A part of it
+// that is left out while the rest is drawn is named in `left_out`.
+bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::string* left_out = nullptr) {
     const FxKind kind = fx.kind();
     p.kind = kind;
     auto color = [&](Item item, FxColor& out) {
@@ -218,7 +251,6 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
         }
         case FxKind::BevelEmboss: {
             p.bevel_style = static_cast<int>(fx.index(Item::BevelStyle));
-            if (p.bevel_style == 4) return false;  // needs the stroke's shape
             p.precise = fx.index(Item::Technique) != 0;
             p.up = fx.index(Item::Direction) == 0;
             p.altitude = global ? cx.global_altitude : finite(fx, Item::Altitude);
@@ -229,8 +261,18 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             p.opacity = fraction(fx, Item::HighlightOpacity);
             p.shadow_mode = fx.mode(Item::ShadowMode);
             p.shadow_opacity = fraction(fx, Item::ShadowOpacity);
-            p.contour = FxContour{};
-            if (fx.flag(Item::UseTexture)) return false;
+            p.gloss = contour_of(fx.object(Item::GlossContour));
+            p.gloss_smooth = fx.flag(Item::GlossAntiAlias);
+            // The contour ('MpgS', read above) and its range count only
+            // where the contour is switched on.
+            p.shaped = fx.flag(Item::UseContour);
+            p.contour_smooth = fx.flag(Item::AntiAlias);
+            p.range = fraction(fx, Item::Range);
+            p.texture_invert = fx.flag(Item::InvertTexture);
+            p.texture_depth = std::clamp(finite(fx, Item::TextureDepth), -1000.0, 1000.0) / 100;
+            // Without its pattern, the bevel is drawn untextured and the
+            // texture reported.
+            if (fx.flag(Item::UseTexture) && !texture(e, cx, p) && left_out) *left_out = "texture";
             return color(Item::HighlightColor, p.color) && color(Item::ShadowColor, p.shadow_color);
         }
         case FxKind::GradientOverlay:
@@ -252,6 +294,10 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
     LayerEffects out;
     if (!d.boolean("masterFXSwitch", true)) return out;
+    // The stroke a stroke emboss bevels: of several, the topmost switched
+    // on (assumed; drawn or not, its ring is known), as its width and
+    // position.
+    std::optional<std::pair<double, int>> stroke;
     // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
     // as stored, and the scale its merged images come with is the
     // document's resolution over 72 pixels per inch.
@@ -268,13 +314,28 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
             const Settings fx(*e, k.kind);
             if (!fx.flag(Item::Enabled) || !fx.flag(Item::Present)) continue;
             FxParams p;
-            if (read_effect(fx, cx, p)) {
+            std::string left_out;
+            const bool read = read_effect(fx, cx, p, &left_out);
+            if (k.kind == FxKind::Stroke) stroke = std::pair{p.size, p.position};
+            auto report = [&](std::string what) {
+                if (std::find(out.unrendered.begin(), out.unrendered.end(), what) == out.unrendered.end())
+                    out.unrendered.push_back(std::move(what));
+            };
+            if (read) {
+                if (!left_out.empty()) report(std::string(k.name) + " " + left_out);
+                if (k.kind == FxKind::BevelEmboss && p.bevel_style == 4) {
+                    // Without a stroke there is nothing to emboss, and
+                    // Photoshop draws nothing.
+                    if (!stroke || !(stroke->first > 0)) continue;
+                    p.stroke_width = stroke->first;
+                    p.position = stroke->second;
+                }
                 // A bevel draws its shadow at the shadow's own opacity,
                 // however faint its highlight.
                 const bool shows = p.opacity > 0 || (k.kind == FxKind::BevelEmboss && p.shadow_opacity > 0);
                 if (shows) out.effects.push_back(p);
-            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), k.name) == out.unrendered.end()) {
-                out.unrendered.emplace_back(k.name);
+            } else {
+                report(k.name);
             }
         }
     }

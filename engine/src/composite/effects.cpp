@@ -1147,25 +1147,82 @@ struct Painter {
 
     void overlay(const FxParams& e) { emit(e, shape(), e.mode, e.opacity, e.color, 5); }
 
+    // The ring a stroke emboss bevels: the coverage of the layer's stroke,
+    // both its parts, as the stroke itself draws them over the plane.
+    Plane stroke_ring(const FxParams& e) {
+        FxParams s;
+        s.kind = FxKind::Stroke;
+        s.size = e.stroke_width;
+        s.position = e.position;
+        Plane ring(original.w, original.h);
+        const std::function<void(const FxCoat&)> add = [&ring](const FxCoat& c) {
+            for (std::size_t i = 0; i < ring.v.size(); ++i) ring.v[i] = std::min(1.0f, ring.v[i] + c.coverage[i]);
+        };
+        Painter whole{original, support, padded, padded, add, {}, {}, {}, {}, {}, {}};
+        for (const FxStage stage : {FxStage::Behind, FxStage::Interior})
+            if (draws_at(s, stage)) whole.stroke(s, stage);
+        return ring;
+    }
+
+    // Each value over columns [x0, x1) and rows [y0, y1) of `p` weighed
+    // with its neighbours 1, 2, 1 each way (those beyond the rectangle
+    // read as its edge): what an anti-aliased contour smooths. (How far
+    // Photoshop smooths is not public: one such pass is assumed.)
+    static void smooth(Plane& p, int x0, int x1, int y0, int y1) {
+        if (x1 - x0 < 2 || y1 - y0 < 2) return;
+        const int w = x1 - x0;
+        std::vector<float> line(static_cast<std::size_t>(w));
+        for (int y = y0; y < y1; ++y) {
+            float* r = p.v.data() + static_cast<std::size_t>(y) * p.w + x0;
+            std::copy_n(r, w, line.begin());
+            for (int x = 0; x < w; ++x)
+                r[x] = 0.25f * (line[static_cast<std::size_t>(std::max(0, x - 1))] +
+                                line[static_cast<std::size_t>(std::min(w - 1, x + 1))]) +
+                       0.5f * line[static_cast<std::size_t>(x)];
+        }
+        std::vector<float> above(static_cast<std::size_t>(w)), here(above.size());
+        const auto row = [&](int y) { return p.v.data() + static_cast<std::size_t>(y) * p.w + x0; };
+        std::copy_n(row(y0), w, above.begin());
+        for (int y = y0; y < y1; ++y) {
+            float* r = row(y);
+            std::copy_n(r, w, here.begin());
+            const float* below = row(std::min(y1 - 1, y + 1));
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(x);
+                r[x] = 0.25f * (above[i] + below[x]) + 0.5f * here[i];
+            }
+            std::swap(above, here);
+        }
+    }
+
     void bevel(const FxParams& e) {
         // A height field from the blurred shape, lit from the light's angle
         // and altitude: what faces the light brightens, what faces away
-        // darkens.
+        // darkens. A stroke emboss bevels the ring of the layer's stroke as
+        // an inner bevel bevels the layer.
+        if (e.bevel_style == 4) own = stroke_ring(e), copied_ = true;
+        const int style = e.bevel_style == 4 ? 1 : e.bevel_style;
         Plane hgt = shape();
+        // Anti-aliased contours smooth what they map, reading a pixel
+        // around it: the shading is then taken a pixel further each way,
+        // and the height a pixel beyond that.
+        const bool smooth_gloss = e.gloss_smooth && !e.gloss.linear;
+        const bool contoured = e.shaped && (!e.contour.linear || e.range < 1);
+        const bool smooth_height = contoured && e.contour_smooth && !e.contour.linear;
         // Lit only over the area and what softening reads around it: the
         // rest of the plane is never drawn.
-        const int around = static_cast<int>(std::ceil(e.soften)) + 1;
+        const int around = static_cast<int>(std::ceil(e.soften)) + 1 + (smooth_gloss ? 1 : 0);
         const int x0 = std::max(0, static_cast<int>(area.left - padded.left) - around),
                   x1 = std::min(hgt.w, static_cast<int>(area.right - padded.left) + around),
                   y0 = std::max(0, static_cast<int>(area.top - padded.top) - around),
                   y1 = std::min(hgt.h, static_cast<int>(area.bottom - padded.top) + around);
-        const bool smooth_inner = e.bevel_style == 1 && !e.precise;
+        const bool smooth_inner = style == 1 && !e.precise;
         // The rows the slope is taken over (a row either side of those
         // lit), and how far the rounding of the other smooth heights reads
         // around them. The light follows the slope, which a large blur
         // grown back from a coarser grid would leave in steps: the height's
         // blurs run at full resolution, whatever the size.
-        const int from = y0 - 1, to = y1 + 1;
+        const int from = y0 - 1 - (smooth_height ? 1 : 0), to = y1 + 1 + (smooth_height ? 1 : 0);
         const int rounding = !e.precise && !smooth_inner ? static_cast<int>(std::lround(e.size / 3)) : 0;
         if (smooth_inner) {
             // Inner, smooth: the height is the shape blurred, spread as by
@@ -1173,12 +1230,12 @@ struct Painter {
             // half of its slope that lies inside the shape is lit.
             constexpr double smooth_spread = 0.415;
             box_blur_spread(hgt, smooth_spread * e.size, from, to);
-        } else if (e.bevel_style == 1) {
+        } else if (style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::min(1.0, d.v[i] / std::max(1.0, e.size)));
-        } else if (e.bevel_style == 0) {
+        } else if (style == 0) {
             const Plane d = distance_to(shape(), true);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::max(0.0, 1 - d.v[i] / std::max(1.0, e.size)));
@@ -1186,31 +1243,98 @@ struct Painter {
             box_blur(hgt, static_cast<int>(std::lround(e.size)), from - rounding, to + rounding);
         }
         if (rounding > 0) box_blur(hgt, rounding, from, to);
+        const int r0 = std::max(0, from), r1 = std::min(hgt.h, to);
+        // The texture: the pattern's lightness raised by its depth, in
+        // pixels (at 100 % white stands a pixel above black), over the
+        // pixels whose slope is taken. It lies on the layer's face: inner
+        // bevels shade only the face; the others fade it out with the
+        // bevel's own height beyond the edge, so that it ends where they
+        // do. (How Photoshop scales the relief is not public: a pixel per
+        // 100 % is assumed.)
+        Plane tex;
+        if (e.texture) {
+            // Only the part tiled is read.
+            tex = Plane::unfilled(hgt.w, hgt.h);
+            const int tx0 = std::max(0, x0 - 1), tx1 = std::min(hgt.w, x1 + 1), ty0 = std::max(0, y0 - 1),
+                      ty1 = std::min(hgt.h, y1 + 1);
+            float* planes[] = {tex.v.data() + static_cast<std::size_t>(ty0) * tex.w + tx0};
+            tile_pattern(*e.texture, e.texture_at,
+                         psd::Rect{padded.top + ty0, padded.left + tx0, padded.top + ty1, padded.left + tx1}, planes,
+                         nullptr, static_cast<std::size_t>(tex.w));
+            const float depth = static_cast<float>(e.texture_depth);
+            for (int y = ty0; y < ty1; ++y)
+                for (int x = tx0; x < tx1; ++x) {
+                    float& t = tex.at(x, y);
+                    t = (e.texture_invert ? 1 - t : t) * depth;
+                    if (style != 1) t *= std::clamp(2 * hgt.at(x, y), 0.0f, 1.0f);
+                }
+        }
+        // The contour maps the height's profile, from the foot of the slope
+        // that is lit to its top (a smooth inner bevel's lit slope is the
+        // upper half of its blurred shape; the others span all of theirs):
+        // the share of that rise the range gives spans the whole curve, and
+        // beyond it the height stays at the curve's end, as a glow's range
+        // spans its falloff. (Photoshop's own reading of the range is not
+        // public: this one is assumed.)
+        if (contoured) {
+            const float foot = smooth_inner ? 0.5f : 0.0f, rise = 1 - foot;
+            const float k = 1 / (rise * std::max(e.range, 1e-3f));
+            for (int y = r0; y < r1; ++y) {
+                float* r = hgt.v.data() + static_cast<std::size_t>(y) * hgt.w;
+                for (int x = 0; x < hgt.w; ++x)
+                    r[x] = foot + rise * e.contour(std::clamp((r[x] - foot) * k, 0.0f, 1.0f));
+            }
+            if (smooth_height) smooth(hgt, 0, hgt.w, r0, r1);
+        }
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
         const Plane& matte = shape();
         Plane hi(matte.w, matte.h), lo(matte.w, matte.h);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const auto at = [&](int xx, int yy) {
-                    return hgt.at(std::clamp(xx, 0, hgt.w - 1), std::clamp(yy, 0, hgt.h - 1));
-                };
-                double gx = (at(x + 1, y) - at(x - 1, y)) / 2, gy = (at(x, y + 1) - at(x, y - 1)) / 2;
-                if (e.bevel_style == 3 && matte.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
-                const double nx = -k * gx, ny = -k * gy, len = std::sqrt(nx * nx + ny * ny + 1);
-                const double s = (nx * lx + ny * ly + lz) / len;
-                hi.at(x, y) = static_cast<float>(std::max(0.0, (s - lz) / std::max(1e-6, 1 - lz)));
-                lo.at(x, y) = static_cast<float>(std::max(0.0, (lz - s) / std::max(1e-6, lz)));
+        const auto at = [](const Plane& p, int x, int y) {
+            return p.at(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1));
+        };
+        // The light caught, 0..1, mapped through the gloss contour; it
+        // then parts at the light a flat face catches, as a linear gloss
+        // does. (Photoshop maps "after shading"; that the parting stays at
+        // the flat face's light is assumed.)
+        const auto shade = [&](int x, int y) {
+            double gx = (at(hgt, x + 1, y) - at(hgt, x - 1, y)) / 2, gy = (at(hgt, x, y + 1) - at(hgt, x, y - 1)) / 2;
+            if (e.bevel_style == 3 && matte.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
+            double nx = -k * gx, ny = -k * gy;
+            if (e.texture) {
+                nx -= (at(tex, x + 1, y) - at(tex, x - 1, y)) / 2;
+                ny -= (at(tex, x, y + 1) - at(tex, x, y - 1)) / 2;
             }
+            const double len = std::sqrt(nx * nx + ny * ny + 1);
+            const double s = (nx * lx + ny * ly + lz) / len;
+            return e.gloss.linear ? s : static_cast<double>(e.gloss(static_cast<float>(std::clamp(s, 0.0, 1.0))));
+        };
+        // What catches more light than a flat face highlights, what less
+        // shadows.
+        const auto part = [&](int x, int y, double s) {
+            hi.at(x, y) = static_cast<float>(std::max(0.0, (s - lz) / std::max(1e-6, 1 - lz)));
+            lo.at(x, y) = static_cast<float>(std::max(0.0, (lz - s) / std::max(1e-6, lz)));
+        };
+        if (smooth_gloss) {
+            Plane lit(matte.w, matte.h);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) lit.at(x, y) = static_cast<float>(shade(x, y));
+            smooth(lit, x0, x1, y0, y1);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) part(x, y, lit.at(x, y));
+        } else {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) part(x, y, shade(x, y));
+        }
         if (e.soften > 0) {
             blur(hi, e.soften);
             blur(lo, e.soften);
         }
-        if (e.bevel_style == 1) {
+        if (style == 1) {
             mask_by_shape(hi, false);
             mask_by_shape(lo, false);
-        } else if (e.bevel_style == 0) {
+        } else if (style == 0) {
             mask_by_shape(hi, true);
             mask_by_shape(lo, true);
         }

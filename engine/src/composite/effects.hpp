@@ -62,10 +62,10 @@ struct FxParams {
     bool knocks_out = true;
     bool precise = false;     // glows: precise technique; bevels: chisel
     bool edge_source = true;  // inner glow
-    float range = 1;          // glows: the part of the contour used, 0..1
+    float range = 1;          // glows and bevel contours: the part of the contour used, 0..1
     float jitter = 0;         // gradient glows: how far positions wander, 0..1
     bool invert = false;      // satin
-    int position = 2;         // stroke: 0 inside, 1 centre, 2 outside
+    int position = 2;         // strokes and the stroke a stroke emboss bevels: 0 inside, 1 centre, 2 outside
     FxContour contour;
     // Bevel and emboss.
     int bevel_style = 1;  // 0 outer, 1 inner, 2 emboss, 3 pillow, 4 stroke emboss
@@ -76,6 +76,24 @@ struct FxParams {
     BlendMode shadow_mode = BlendMode::Multiply;
     float shadow_opacity = 1;
     FxColor shadow_color{};
+    // The shading (the light caught, before it parts into highlight and
+    // shadow) mapped through the gloss contour, smoothed when anti-aliased.
+    FxContour gloss;
+    bool gloss_smooth = false;
+    // With `shaped`, the height's profile mapped through `contour` within
+    // `range`, smoothed when `contour_smooth`.
+    bool shaped = false;
+    bool contour_smooth = false;
+    // The texture: a pattern's lightness (one plane) tiled as `texture_at`
+    // places it, raised by `texture_depth` pixels at white (1 = 100 %;
+    // negative sinks it), dark and light swapped when inverted.
+    std::shared_ptr<const PatternImage> texture;
+    PatternPlacement texture_at;
+    double texture_depth = 1;
+    bool texture_invert = false;
+    // A stroke emboss bevels the ring of the layer's stroke: that stroke's
+    // width (its position in `position`). Without a stroke it is not drawn.
+    double stroke_width = 0;
     // Gradient overlays and gradient strokes: the sampled gradient (in the
     // document's colours) and where it lies.
     std::shared_ptr<const GradientTable> gradient;
@@ -111,6 +129,9 @@ struct FxContext {
     // The document's pattern a pattern fill descriptor names, in the
     // document's colours (null: none).
     std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
+    // The same pattern in its own RGB, whatever the document's colours
+    // (null: none): the lightness a bevel's texture raises.
+    std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> texture;
     psd::Rect layer_box, canvas;  // what gradients align with
     int depth = 8;                // the document's bits per sample: gradients dither at 8 only
     // Where the tiles of a pattern linked with the layer start: the

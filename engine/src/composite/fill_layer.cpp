@@ -319,7 +319,7 @@ bool keeps_samples(const psd::PatternSamples& s, const psd::Document& d, int cha
 }
 
 // The pixels of a pattern that the ARGB path does not take (other modes,
-// 32 and 1 bits), in the document's space: its own samples where they are
+// 16, 32 and 1 bits), in the document's space: its own samples where they are
 // the document's, otherwise through RGB as the colour module gives it.
 PatternImage samples_in_document(const psd::Pattern& pattern, const psd::Document& d, int channels) {
     PatternImage image;
@@ -366,7 +366,10 @@ PatternImage samples_in_document(const psd::Pattern& pattern, const psd::Documen
 }  // namespace
 
 PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Document& d, int channels) {
-    if (!psd::pattern_argb_exact(pattern)) return samples_in_document(pattern, d, channels);
+    // The 8-bit ARGB path serves 8-bit patterns only: deeper ones keep
+    // their precision.
+    if (!psd::pattern_argb_exact(pattern) || psd::pattern_depth(pattern) != 8)
+        return samples_in_document(pattern, d, channels);
     PatternImage image = pattern_image(pattern);
     const psd::ColorMode mode = d.color_mode();
     if (channels == 3 && mode == psd::ColorMode::RGB) return image;
@@ -426,7 +429,7 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::
             return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
         if (kind == psd::FillKind::Pattern) {
-            const auto pattern = find_pattern(d, pattern_id(fill));
+            const auto pattern = find_pattern(d, l, pattern_id(fill));
             if (!pattern) {
                 why = "its pattern is not in the document";
                 return nullptr;
@@ -464,7 +467,7 @@ bool fill_is_opaque(const psd::Document& d, const psd::Layer& l) {
                                [](const GradientTransparencyStop& t) { return t.opacity >= 1; });
         }
         if (where->kind == psd::FillKind::Pattern) {
-            const auto pattern = find_pattern(d, pattern_id(fill));
+            const auto pattern = find_pattern(d, l, pattern_id(fill));
             if (!pattern) return false;
             const PatternImage image = pattern_image(*pattern);
             const std::size_t step = static_cast<std::size_t>(image.channels) + 1;

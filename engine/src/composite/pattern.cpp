@@ -53,10 +53,14 @@ std::string pattern_key(const std::vector<std::uint8_t>& id) {
 
 }  // namespace
 
-std::vector<psd::Pattern> document_patterns(const psd::Document& document) {
+namespace {
+
+// The patterns of one set of tagged blocks, in its Patt, Pat2 and Pat3
+// lists in that order.
+std::vector<psd::Pattern> patterns_in(const psd::TaggedBlocks& blocks) {
     std::vector<psd::Pattern> out;
     for (const char* key : {"Patt", "Pat2", "Pat3"}) {
-        const psd::TaggedBlock* b = document.global_blocks().find(psd::fourcc(key));
+        const psd::TaggedBlock* b = blocks.find(psd::fourcc(key));
         if (!b) continue;
         try {
             psd::PatternsBlock block = psd::parse_patterns(b->data, psd::fourcc(key));
@@ -68,10 +72,25 @@ std::vector<psd::Pattern> document_patterns(const psd::Document& document) {
     return out;
 }
 
-std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id) {
-    for (psd::Pattern& p : document_patterns(document))
+std::optional<psd::Pattern> pattern_in(const psd::TaggedBlocks& blocks, std::string_view id) {
+    for (psd::Pattern& p : patterns_in(blocks))
         if (pattern_key(p.id) == id) return std::move(p);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<psd::Pattern> document_patterns(const psd::Document& document) {
+    return patterns_in(document.global_blocks());
+}
+
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id) {
+    return pattern_in(document.global_blocks(), id);
+}
+
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id) {
+    if (std::optional<psd::Pattern> own = pattern_in(layer.blocks(), id)) return own;
+    return find_pattern(document, id);
 }
 
 namespace {
@@ -147,7 +166,7 @@ bool drawn_from_pattern_fill(const psd::Document& document, const psd::Layer& la
     try {
         const std::string id = pattern_id(psd::descriptor::parse_versioned(std::span(b->data).subspan(fill->offset)));
         if (!ids.count(id)) return false;
-        const std::optional<psd::Pattern> pattern = find_pattern(document, id);
+        const std::optional<psd::Pattern> pattern = find_pattern(document, layer, id);
         if (!pattern) return false;
         pattern_image(*pattern);
         if (const psd::TaggedBlock* stroke = layer.blocks().find(psd::fourcc("vstk")))
@@ -223,6 +242,10 @@ void tile_pattern(const PatternImage& image, const PatternPlacement& placement, 
     const double a = placement.angle * std::numbers::pi / 180;
     const double c = std::cos(a), s = std::sin(a), k = 1 / placement.scale;
     const bool straight = placement.scale == 1 && std::fmod(placement.angle, 360) == 0;
+    // A quarter turn at full size moves whole pixels: each pixel takes the
+    // pattern pixel its centre lands on, as an unturned one does.
+    const bool quarter = placement.scale == 1 && std::fmod(placement.angle, 90) == 0;
+    const double to_pattern = quarter ? -0.5 : 0.5, from_pixel = quarter ? 0.5 : 0;
     auto wrap = [](long long v, int n) { return static_cast<int>(((v % n) + n) % n); };
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - area.top) * stride;
@@ -237,8 +260,12 @@ void tile_pattern(const PatternImage& image, const PatternPlacement& placement, 
             }
             // Into pattern space: undo the turn (counter-clockwise on
             // screen, so clockwise in y-down coordinates) and the scale.
-            const double dx = x + 0.5 - placement.origin_x, dy = y + 0.5 - placement.origin_y;
-            const double u = (c * dx - s * dy) * k - 0.5, v = (s * dx + c * dy) * k - 0.5;
+            // Photoshop takes the pixel's corner there and samples half a
+            // pattern pixel on from it: at 81% its merged images match
+            // these samples to within a level on average, and the
+            // pixel-centre convention (0.38 pattern pixels back) by 3.
+            const double dx = x + from_pixel - placement.origin_x, dy = y + from_pixel - placement.origin_y;
+            const double u = (c * dx - s * dy) * k + to_pattern, v = (s * dx + c * dy) * k + to_pattern;
             const double fu = std::floor(u), fv = std::floor(v);
             const float wu = static_cast<float>(u - fu), wv = static_cast<float>(v - fv);
             const long long iu = static_cast<long long>(fu), iv = static_cast<long long>(fv);

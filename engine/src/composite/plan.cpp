@@ -329,13 +329,22 @@ struct Builder {
         context.gradient = [this](const Gradient& g, std::size_t n) {
             return gradient_in_document(g, doc, plan.channels, n);
         };
-        context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
-            const auto found = find_pattern(doc, pattern_id(e));
+        context.pattern = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, l, pattern_id(e));
             if (!found) return nullptr;
             try {
                 return std::make_shared<const PatternImage>(pattern_in_document(*found, doc, plan.channels));
             } catch (const Exception&) {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
+            }
+        };
+        context.texture = [this, &l](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, l, pattern_id(e));
+            if (!found) return nullptr;
+            try {
+                return std::make_shared<const PatternImage>(pattern_image(*found));
+            } catch (const Exception&) {
+                return nullptr;
             }
         };
         // What aligns with a shape layer spans its outline, not its pixels'

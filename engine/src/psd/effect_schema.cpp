@@ -93,8 +93,22 @@ constexpr Spec bevel_rows[] = {
     {I::Depth, "srgR", T::Number, "#Prc", 100},
     size,
     {I::Direction, "bvlD", T::Enumeration, nullptr, 0, "BESs", "In  ", bevel_directions},
+    {I::GlossContour, "TrnS", T::Contour, nullptr, 0},
+    {I::GlossAntiAlias, "antialiasGloss", T::Boolean, nullptr, 0},
     {I::Soften, "Sftn", T::Number, "#Pxl", 0},
+    // The contour: the height's profile mapped through 'MpgS' within the
+    // range (the whole profile when absent).
+    {I::UseContour, "useShape", T::Boolean, nullptr, 0},
+    {I::Contour, "MpgS", T::Contour, nullptr, 0},
+    anti_alias,
+    range,
+    // The texture: the pattern's lightness as relief. Its pattern and the
+    // placement of its tiles ('Ptrn', 'Algn', 'Scl ', 'phase') are a
+    // pattern fill's items, read through the pattern fill's table as the
+    // pattern overlay's are.
     {I::UseTexture, "useTexture", T::Boolean, nullptr, 0},
+    {I::InvertTexture, "InvT", T::Boolean, nullptr, 0},
+    {I::TextureDepth, "textureDepth", T::Number, "#Prc", 100},
 };
 
 using schema::joined;

@@ -31,6 +31,7 @@ composite::detail::FxContext context() {
         p->values = {0, 0, 0, 1};
         return std::shared_ptr<const composite::PatternImage>(p);
     };
+    cx.texture = cx.pattern;
     cx.layer_box = cx.canvas = psd::Rect{0, 0, 10, 10};
     return cx;
 }
@@ -92,6 +93,8 @@ std::optional<double> drawn_number(const FxParams& p, Item item) {
             return p.depth * 100;
         case Item::Soften:
             return p.soften;
+        case Item::TextureDepth:
+            return p.texture_depth * 100;
         default:
             return std::nullopt;
     }
@@ -105,6 +108,14 @@ std::optional<bool> drawn_flag(const FxParams& p, Item item) {
             return p.invert;
         case Item::UseGlobalLight:
             return p.angle == 77;
+        case Item::GlossAntiAlias:
+            return p.gloss_smooth;
+        case Item::UseContour:
+            return p.shaped;
+        case Item::UseTexture:
+            return p.texture != nullptr;
+        case Item::InvertTexture:
+            return p.texture_invert;
         default:
             return std::nullopt;
     }
@@ -142,11 +153,11 @@ bool not_drawn(Item item) {
         case Item::AntiAlias:
         case Item::Overprint:
         case Item::Contour:      // drawn as a curve, compared in the effects tests
+        case Item::GlossContour:
         case Item::Color:        // an effect without its colour is not drawn
         case Item::HighlightColor:
         case Item::ShadowColor:
-        case Item::PaintType:    // chooses the paint, compared in the stroke tests
-        case Item::UseTexture:   // a textured bevel is not drawn
+        case Item::PaintType:  // chooses the paint, compared in the stroke tests
             return true;
         default:
             return false;

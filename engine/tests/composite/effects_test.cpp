@@ -734,6 +734,329 @@ TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
     }
 }
 
+// A contour ('ShpC') through these points, each (input, output) in 0..255.
+dsc::Value contour_curve(std::vector<std::pair<double, double>> points) {
+    dsc::Descriptor c;
+    c.class_id = "ShpC";
+    c.set("Nm  ", dsc::Value::of_text(u"Custom"));
+    std::vector<dsc::Value> list;
+    for (const auto& [x, y] : points) {
+        dsc::Descriptor p;
+        p.class_id = "CrPt";
+        p.set("Hrzn", dsc::Value::of_double(x));
+        p.set("Vrtc", dsc::Value::of_double(y));
+        list.push_back(dsc::Value::of_object(std::move(p)));
+    }
+    c.set("Crv ", dsc::Value::of_list(std::move(list)));
+    return dsc::Value::of_object(std::move(c));
+}
+
+// The document composited whole, checked against the same drawn in bands
+// of a few rows (which read around themselves as far as the effects do).
+Raster render_in_bands_too(const Document& d) {
+    const Raster whole = Compositor(d).render();
+    composite::CompositeOptions o;
+    o.band_rows = 3;
+    const Raster banded = Compositor(d, o).render();
+    for (std::uint32_t y = 0; y < d.height(); ++y)
+        for (std::uint32_t x = 0; x < d.width(); ++x)
+            for (std::size_t c = 0; c < 4; ++c) {
+                const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+                if (std::abs(at(banded, xi, yi)[c] - at(whole, xi, yi)[c]) > 1) {
+                    ADD_FAILURE() << "banded, " << x << "," << y << " differs: " << at(banded, xi, yi)[c] << " "
+                                  << at(whole, xi, yi)[c];
+                    return whole;
+                }
+            }
+    return whole;
+}
+
+// A grey square (128) of 24 x 24 at 8, 8 in a white 40 x 40 document,
+// with a smooth inner bevel of 4 px lit from straight above (white
+// screened, black multiplied, both opaque) that `change` adjusts.
+Raster bevelled_square(const std::function<void(dsc::Descriptor&)>& change) {
+    Document d = Document::create(40, 40, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 40, 40}, {255, 255, 255, 255});
+    Layer& l = solid(d, "grey", {8, 8, 32, 32}, {128, 128, 128, 255});
+    dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
+    change(bevel);
+    set_effects(l, {{"ebbl", std::move(bevel)}});
+    return render_in_bands_too(d);
+}
+
+TEST(LayerEffects, ABevelsGlossAndContourMapWhatTheyShade) {
+    // Down the middle column: the lit top edge and the shaded bottom edge
+    // against the flat face. The gloss contour maps the light caught
+    // before it parts into highlight and shadow (inverted, the lit edge
+    // darkens); the contour, switched on, maps the height's profile (a
+    // constant one leaves no slope; inverted, the slope falls into the
+    // face; a range of half lights the edge more steeply); switched off,
+    // its curve changes nothing.
+    enum Expect { Lit, Shaded, Flat };
+    const Raster linear = bevelled_square([](dsc::Descriptor&) {});
+    const int top = at(linear, 20, 8)[0];
+    struct Case {
+        const char* name;
+        std::function<void(dsc::Descriptor&)> change;
+        Expect top, bottom;
+    } cases[] = {
+        {"linear", [](dsc::Descriptor&) {}, Lit, Shaded},
+        {"gloss inverted",
+         [](dsc::Descriptor& b) {
+             b.set("TrnS", contour_curve({{0, 255}, {255, 0}}));
+         },
+         Shaded, Lit},
+        {"gloss inverted, anti-aliased",
+         [](dsc::Descriptor& b) {
+             b.set("TrnS", contour_curve({{0, 255}, {255, 0}}));
+             b.set("antialiasGloss", dsc::Value::of_bool(true));
+         },
+         Shaded, Lit},
+        {"contour constant",
+         [](dsc::Descriptor& b) {
+             b.set("useShape", dsc::Value::of_bool(true));
+             b.set("MpgS", contour_curve({{0, 128}, {255, 128}}));
+         },
+         Flat, Flat},
+        {"contour constant, switched off",
+         [](dsc::Descriptor& b) {
+             b.set("useShape", dsc::Value::of_bool(false));
+             b.set("MpgS", contour_curve({{0, 128}, {255, 128}}));
+         },
+         Lit, Shaded},
+        {"contour inverted, anti-aliased",
+         [](dsc::Descriptor& b) {
+             b.set("useShape", dsc::Value::of_bool(true));
+             b.set("MpgS", contour_curve({{0, 255}, {255, 0}}));
+             b.set("AntA", dsc::Value::of_bool(true));
+         },
+         Shaded, Lit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster r = bevelled_square(c.change);
+        auto check = [&](int y, Expect e) {
+            const int v = at(r, 20, y)[0];
+            switch (e) {
+                case Lit:
+                    EXPECT_GT(v, 150) << y;
+                    break;
+                case Shaded:
+                    EXPECT_LT(v, 100) << y;
+                    break;
+                case Flat:
+                    EXPECT_NEAR(v, 128, 1) << y;
+                    break;
+            }
+        };
+        check(8, c.top);
+        check(31, c.bottom);
+        EXPECT_NEAR(at(r, 20, 20)[0], 128, 1);  // the flat face
+        EXPECT_EQ(at(r, 20, 4), (Pixel{255, 255, 255, 255}));
+    }
+    // A linear contour over half its range climbs the same height over half
+    // the profile: the edge's first row is lit more.
+    const Raster half = bevelled_square([](dsc::Descriptor& b) {
+        b.set("useShape", dsc::Value::of_bool(true));
+        b.set("MpgS", contour_curve({{0, 0}, {255, 255}}));
+        b.set("Inpr", percent(50));
+    });
+    EXPECT_GT(at(half, 20, 8)[0], top);
+    EXPECT_GT(at(linear, 20, 11)[0], 140);
+    EXPECT_NEAR(at(half, 20, 11)[0], 128, 1);
+    // A gloss contour that steps from none to all: each pixel of the lit
+    // edge takes all the highlight or none, unless anti-aliased, which
+    // smooths the step across the rows between.
+    auto between = [](const Raster& r) {
+        int n = 0;
+        for (int y = 8; y < 16; ++y) n += at(r, 20, y)[0] > 140 && at(r, 20, y)[0] < 240 ? 1 : 0;
+        return n;
+    };
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        const Raster r = bevelled_square([smooth](dsc::Descriptor& b) {
+            b.set("TrnS", contour_curve({{0, 0}, {140, 0}, {141, 255}, {255, 255}}));
+            b.set("antialiasGloss", dsc::Value::of_bool(smooth));
+        });
+        EXPECT_GT(at(r, 20, 8)[0], 250);
+        if (smooth)
+            EXPECT_GT(between(r), 0);
+        else
+            EXPECT_EQ(between(r), 0);
+    }
+}
+
+// A pattern one pixel wide and eight high: four rows of white over four
+// of black.
+Pattern striped_pattern(const char* id) {
+    Pattern p;
+    p.id.assign(id, id + std::strlen(id));
+    std::array<std::uint32_t, 8> argb{};
+    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = i < 4 ? 0xFFFFFFFFu : 0xFF000000u;
+    set_pattern_argb(p, argb, 1, 8);
+    return p;
+}
+
+TEST(LayerEffects, ABevelsTextureRaisesThePatternsLightness) {
+    // A grey layer from row 10 with a small inner bevel and the striped
+    // pattern as its texture, lit from straight above: where a white
+    // stripe meets a black one below it, the step down shades; where black
+    // meets white, the step up catches the light; between, the face stays
+    // flat. Linked with the layer, the stripes start at its top; unlinked,
+    // at the canvas's; scaled, they widen; inverted or of negative depth,
+    // the relief turns over.
+    struct Case {
+        const char* name;
+        bool linked, invert;
+        double depth, scale;
+        int down, up;  // the first row of a step down (shaded) and of a step up (lit), each two rows
+        int flat;      // a row within a stripe, away from its steps
+    } cases[] = {
+        {"linked", true, false, 100, 100, 29, 33, 31},     // white from row 10, 14 black, 18 white ...
+        {"inverted", true, true, 100, 100, 33, 29, 31},    // the same, turned over
+        {"sunk", true, false, -100, 100, 33, 29, 31},      // so too
+        {"unlinked", false, false, 100, 100, 27, 31, 29},  // white from row 0, 4 black, 8 white ...
+        {"scaled", true, false, 100, 200, 31, 23, 28},     // twice as far apart, each step sampled over rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(60, 60, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 60, 60}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {10, 10, 54, 54}, {128, 128, 128, 255});
+        set_patterns(d, {striped_pattern("stripes")});
+        dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
+        bevel.set("blur", pixels(2));
+        bevel.set("useTexture", dsc::Value::of_bool(true));
+        bevel.set("InvT", dsc::Value::of_bool(c.invert));
+        bevel.set("Algn", dsc::Value::of_bool(c.linked));
+        bevel.set("Scl ", percent(c.scale));
+        bevel.set("textureDepth", percent(c.depth));
+        bevel.set("Ptrn", pattern_named("stripes"));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        EXPECT_TRUE(Compositor(d).report().empty());
+        const Raster r = render_in_bands_too(d);
+        for (const int y : {c.down, c.down + 1}) EXPECT_LT(at(r, 30, y)[0], 100) << y;
+        for (const int y : {c.up, c.up + 1}) EXPECT_GT(at(r, 30, y)[0], 150) << y;
+        EXPECT_NEAR(at(r, 30, c.flat)[0], 128, 1);
+    }
+    // A texture whose pattern the document lacks: the bevel is drawn
+    // without it, and the texture reported.
+    Document d = Document::create(40, 40, ColorMode::RGB, 8, 3);
+    Layer& l = solid(d, "grey", {8, 8, 32, 32}, {128, 128, 128, 255});
+    dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
+    bevel.set("useTexture", dsc::Value::of_bool(true));
+    bevel.set("Ptrn", pattern_named("absent"));
+    set_effects(l, {{"ebbl", std::move(bevel)}});
+    const Compositor comp(d);
+    EXPECT_EQ(comp.report(), std::vector<std::string>{"layer 'grey': bevel and emboss texture effect not rendered"});
+    EXPECT_GT(at(comp.render(), 20, 8)[0], 150);
+}
+
+TEST(LayerEffects, AStrokeEmbossBevelsTheStrokesRing) {
+    // A grey square from row 16 with a grey stroke 6 px wide, and a stroke
+    // emboss lit from straight above: the top of the stroke's ring catches
+    // the light, its bottom shades, and neither the layer's face within
+    // the ring nor the canvas beyond it changes. Without a stroke there is
+    // nothing to emboss: nothing is drawn, and nothing is missing.
+    struct Case {
+        const char* position;  // none: no stroke
+        int lit, shaded;       // the ring's top and bottom rows
+    } cases[] = {{"OutF", 10, 15}, {"InsF", 16, 21}, {"CtrF", 13, 18}, {nullptr, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position ? c.position : "no stroke");
+        Document d = Document::create(64, 64, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 64, 64}, {255, 255, 255, 255});
+        Layer& l = solid(d, "grey", {16, 16, 48, 48}, {128, 128, 128, 255});
+        dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
+        bevel.set("bvlS", dsc::Value::of_enum("BESl", "strokeEmboss"));
+        bevel.set("blur", pixels(3));
+        std::vector<std::pair<const char*, dsc::Descriptor>> fx;
+        if (c.position) fx.emplace_back("FrFX", solid_stroke(c.position, 6, rgb(128, 128, 128)));
+        fx.emplace_back("ebbl", std::move(bevel));
+        set_effects(l, std::move(fx));
+        EXPECT_TRUE(Compositor(d).report().empty());
+        const Raster r = render_in_bands_too(d);
+        if (!c.position) {
+            for (int y = 0; y < 64; ++y) EXPECT_EQ(at(r, 32, y)[0], y >= 16 && y < 48 ? 128 : 255) << y;
+            continue;
+        }
+        EXPECT_GT(at(r, 32, c.lit)[0], 150);
+        EXPECT_LT(at(r, 32, c.shaded)[0], 100);
+        EXPECT_NEAR(at(r, 32, 32)[0], 128, 1);
+        EXPECT_EQ(at(r, 32, c.lit - 3), (Pixel{255, 255, 255, 255}));
+        // Down the middle of the ring's side, lit from above: flat.
+        EXPECT_NEAR(at(r, (c.lit + c.shaded) / 2 + 0, 32)[0], 128, 2);
+        // At fill 0 the layer's face goes, its stroke and emboss stay.
+        l.blocks().set(ByteValueBlock{fourcc("iOpa"), 0});
+        const Raster hollow = render_in_bands_too(d);
+        EXPECT_EQ(at(hollow, 32, 32), (Pixel{255, 255, 255, 255}));
+        EXPECT_EQ(at(hollow, 32, c.lit), at(r, 32, c.lit));
+        EXPECT_EQ(at(hollow, 32, c.shaded), at(r, 32, c.shaded));
+    }
+}
+
+TEST(LayerEffects, ASavedBevelKeepsEveryItem) {
+    // A bevel holding every item Photoshop writes, its contour and texture
+    // among them, saved and opened again: its block is the same, byte for
+    // byte, and each item written anew as it reads leaves it so.
+    Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    Layer& l = solid(d, "grey", {4, 4, 20, 20}, {128, 128, 128, 255});
+    set_patterns(d, {striped_pattern("stripes")});
+    dsc::Descriptor bevel = inner_bevel("Scrn", 75, 60);
+    bevel.set("present", dsc::Value::of_bool(true));
+    bevel.set("showInDialog", dsc::Value::of_bool(true));
+    bevel.set("bvlS", dsc::Value::of_enum("BESl", "Embs"));
+    bevel.set("srgR", percent(250));
+    bevel.set("bvlD", dsc::Value::of_enum("BESs", "Out "));
+    bevel.set("TrnS", contour_curve({{0, 0}, {128, 255}, {255, 0}}));
+    bevel.set("antialiasGloss", dsc::Value::of_bool(true));
+    bevel.set("Sftn", pixels(1));
+    bevel.set("useShape", dsc::Value::of_bool(true));
+    bevel.set("MpgS", contour_curve({{0, 0}, {64, 200}, {255, 255}}));
+    bevel.set("AntA", dsc::Value::of_bool(true));
+    bevel.set("Inpr", percent(63));
+    bevel.set("useTexture", dsc::Value::of_bool(true));
+    bevel.set("InvT", dsc::Value::of_bool(true));
+    bevel.set("Algn", dsc::Value::of_bool(false));
+    bevel.set("Scl ", percent(150));
+    bevel.set("textureDepth", percent(-320));
+    bevel.set("Ptrn", pattern_named("stripes"));
+    dsc::Descriptor phase;
+    phase.class_id = "Pnt ";
+    phase.set("Hrzn", dsc::Value::of_double(3));
+    phase.set("Vrtc", dsc::Value::of_double(-5));
+    bevel.set("phase", dsc::Value::of_object(std::move(phase)));
+    set_effects(l, {{"ebbl", bevel}});
+    const std::vector<std::uint8_t> block = l.blocks().find(fourcc("lfx2"))->data;
+    MemoryStream out;
+    d.save(out);
+    const Document again = Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+    const TaggedBlock* read = again.layers().back().blocks().find(fourcc("lfx2"));
+    ASSERT_TRUE(read);
+    // (The file pads the block to four bytes.)
+    ASSERT_GE(read->data.size(), block.size());
+    EXPECT_LT(read->data.size(), block.size() + 4);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), read->data.begin()));
+    EXPECT_TRUE(std::all_of(read->data.begin() + static_cast<std::ptrdiff_t>(block.size()), read->data.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    // Written back through the table, item by item.
+    namespace fx = psd::effects;
+    dsc::Descriptor rewritten = bevel;
+    const fx::Settings view(bevel, fx::Kind::BevelEmboss);
+    for (const fx::Spec& s : fx::table(fx::Kind::BevelEmboss)) {
+        SCOPED_TRACE(s.key);
+        ASSERT_TRUE(bevel.find(s.key) || s.item == fx::Item::Enabled) << "the bevel holds every item";
+        if (s.type == fx::Type::Number) fx::set_number(rewritten, fx::Kind::BevelEmboss, s.item, view.number(s.item));
+        if (s.type == fx::Type::Boolean) fx::set_flag(rewritten, fx::Kind::BevelEmboss, s.item, view.flag(s.item));
+        if (s.type == fx::Type::Enumeration)
+            fx::set_enumeration(rewritten, fx::Kind::BevelEmboss, s.item, view.enumeration(s.item));
+    }
+    set_effects(l, {{"ebbl", std::move(rewritten)}});
+    EXPECT_EQ(l.blocks().find(fourcc("lfx2"))->data, block);
+    // Drawn, nothing of it is missing.
+    EXPECT_TRUE(Compositor(d).report().empty());
+}
+
 TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
     // A stroke and a spread shadow grow the layer's matte by a few pixels.
     // An antialiased disc draws them the same whether or not a checkered

@@ -410,13 +410,52 @@ TEST(PatternTiler, RepeatsFromTheOrigin) {
     // Column 1 is the pattern's first pixel; columns wrap both ways.
     EXPECT_EQ(v, (std::vector<float>{0.75f, 0.25f, 0.75f, 0.25f, 0.75f}));
     EXPECT_EQ(a[0], 0.5f);
-    // Twice the size, sampled between pattern pixels: a period of four.
-    img.values = {0.0f, 1.0f, 1.0f, 1.0f};
-    p.origin_x = 0;
-    p.scale = 2;
-    composite::tile_pattern(img, p, {0, 0, 1, 5}, planes, a.data(), 5);
-    const float expected[5] = {0.25f, 0.25f, 0.75f, 0.75f, 0.25f};
-    for (int x = 0; x < 5; ++x) EXPECT_NEAR(v[static_cast<std::size_t>(x)], expected[x], 1e-5) << x;
+}
+
+TEST(PatternTiler, SamplesScaledAndTurnedTilesAsPhotoshopDoes) {
+    // A pattern one row high; a placement other than the plain one samples
+    // it bilinearly at each pixel's corner taken into pattern space, half
+    // a pattern pixel on (as Photoshop's merged images of scaled patterns
+    // show), mixing premultiplied; a quarter turn at full size moves whole
+    // pixels.
+    // Opaque pixels of 0 and 1; of 0, 0.25, 0.5 and 1 (value, alpha each).
+    const std::vector<float> two{0, 1, 1, 1}, four{0, 1, 0.25f, 1, 0.5f, 1, 1, 1};
+    const struct Case {
+        const char* name;
+        std::vector<float> values;
+        double scale, angle, origin_x, origin_y;
+        bool down;  // sampled down column 0, else along row 0
+        std::array<float, 5> colour;
+        std::array<float, 5> alpha = {1, 1, 1, 1, 1};
+    } cases[] = {
+        {"twice the size", two, 2, 0, 0, 0, false, {0.5f, 1, 0.5f, 0, 0.5f}},
+        {"a phase of one pixel", two, 2, 0, 1, 0, false, {0, 0.5f, 1, 0.5f, 0}},
+        {"a fractional phase", two, 2, 0, 0.5, 0, false, {0.25f, 0.75f, 0.75f, 0.25f, 0.25f}},
+        {"80%", four, 0.8, 0, 0, 0, false, {0.125f, 0.4375f, 1, 0.0625f, 0.375f}},
+        {"half the size", four, 0.5, 0, 0, 0, false, {0.125f, 0.75f, 0.125f, 0.75f, 0.125f}},
+        // Turned a quarter counter-clockwise: the pattern's rows run up
+        // the screen, whole pixels moved.
+        {"turned 90 degrees", four, 1, 90, 0, 0, true, {1, 0.5f, 0.25f, 0, 1}},
+        {"turned 90 degrees at 80%", four, 0.8, 90, 0, 0, true, {0.125f, 0.75f, 0.5f, 0.1875f, 0.5f}},
+        {"turned 180 degrees at twice the size", two, 2, 180, 0, 0, false, {0.5f, 0, 0.5f, 1, 0.5f}},
+        // A clear pattern pixel lends no colour to its opaque neighbour.
+        {"clear pixels", {1, 0, 0.5f, 1}, 2, 0, 0, 0, false, {0.5f, 0.5f, 0.5f, 0, 0.5f}, {0.5f, 1, 0.5f, 0, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        composite::PatternImage img;
+        img.width = static_cast<int>(c.values.size() / 2), img.height = 1, img.channels = 1;
+        img.values = c.values;
+        composite::PatternPlacement p;
+        p.scale = c.scale, p.angle = c.angle, p.origin_x = c.origin_x, p.origin_y = c.origin_y;
+        std::vector<float> v(5), a(5);
+        float* planes[1] = {v.data()};
+        const Rect area = c.down ? Rect{0, 0, 5, 1} : Rect{0, 0, 1, 5};
+        composite::tile_pattern(img, p, area, planes, a.data(), c.down ? 1 : 5);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_NEAR(v[i], c.colour[i], 1e-5) << c.name << " at " << i;
+            EXPECT_NEAR(a[i], c.alpha[i], 1e-5) << c.name << " at " << i;
+        }
+    }
 }
 
 TEST(DrawnFills, StrokesOfCombinedShapesFollowTheCombinedOutline) {

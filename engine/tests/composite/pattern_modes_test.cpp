@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -275,6 +276,14 @@ TEST(PatternModes, DrawnInTheDocumentsOwnModel) {
          ColorMode::RGB, 32, 3, {0.5, 0.25, 0.125, 0.75}, 1e-6},
         {"gray 32 in gray 8", make_pattern("p", ColorMode::Grayscale, 32, 1, 1, pixel({0.21586})), ColorMode::Grayscale,
          8, 1, {128 / 255.0, 1}, 1 / 255.0},
+        // 16-bit patterns keep their precision (to the document's 16-bit
+        // samples), not that of 8 bits.
+        {"RGB 16 in RGB 16", make_pattern("p", ColorMode::RGB, 16, 1, 1, pixel({0.3, 0.6, 0.9}), {0.7}), ColorMode::RGB,
+         16, 3, {0.3, 0.6, 0.9, 0.7}, 2 / 65535.0},
+        {"gray 16 in gray 16", make_pattern("p", ColorMode::Grayscale, 16, 1, 1, pixel({0.3})), ColorMode::Grayscale, 16,
+         1, {0.3, 1}, 2 / 65535.0},
+        {"gray 16 in RGB 16", make_pattern("p", ColorMode::Grayscale, 16, 1, 1, pixel({0.3})), ColorMode::RGB, 16, 3,
+         {0.3, 0.3, 0.3, 1}, 2 / 65535.0},
     };
     for (const auto& c : cases)
         for (const bool overlay : {false, true}) {
@@ -313,5 +322,71 @@ TEST(PatternModes, OtherPairingsGoThroughTheColourModule) {
             const std::vector<double> want = samples_at(draw_with(as_rgb(c.pattern), c.mode, 8, c.channels, overlay));
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2 / 255.0) << "channel " << i;
+        }
+}
+
+TEST(PatternLookup, ALayersOwnPatternComesBeforeTheDocuments) {
+    // The document keeps a red "p"; layers may carry patterns of their
+    // own among their tagged blocks, "p" in green or "q" in blue, which is
+    // nowhere else. A name found nowhere is reported, not drawn blank.
+    const Pattern red = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}));
+    const Pattern green = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({0, 1, 0}));
+    const Pattern blue = make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}));
+    auto list_of = [](const Pattern& p) {
+        PatternsBlock list;
+        list.patterns = {p};
+        return encode(list);
+    };
+    const struct Case {
+        const char* name;
+        const char* id;
+        const Pattern* own;
+        std::array<std::uint8_t, 4> rgba;  // what the layer shows, or nothing
+    } cases[] = {
+        {"the document's", "p", nullptr, {255, 0, 0, 255}},
+        {"the layer's over the document's", "p", &green, {0, 255, 0, 255}},
+        {"the layer's alone", "q", &blue, {0, 0, 255, 255}},
+        {"none", "q", nullptr, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        for (const bool overlay : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (overlay ? " overlay" : " fill"));
+            Document d = Document::create(2, 2, ColorMode::RGB, 8, 3);
+            d.global_blocks().set_data(fourcc("Patt"), list_of(red));
+            Layer& l = d.add_layer("layer", overlay ? Rect{0, 0, 2, 2} : Rect{});
+            if (c.own) l.blocks().set_data(fourcc("Patt"), list_of(*c.own));
+            if (!overlay) {
+                dsc::Descriptor fill;
+                fill.set("Ptrn", pattern_named(c.id));
+                l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
+            } else {
+                const PlaneFormat f{2, 2, 8};
+                for (std::int16_t ch = 0; ch < 3; ++ch) l.set_channel(ch, f, std::vector<std::uint8_t>(4, 0));
+                l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(4, 255));
+                dsc::Descriptor e;
+                e.class_id = "patternFill";
+                e.set("enab", dsc::Value::of_bool(true));
+                e.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+                e.set("Opct", percent(100));
+                e.set("Ptrn", pattern_named(c.id));
+                EffectsBlock b;
+                b.body.class_id = "null";
+                b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+                b.body.set("patternFill", dsc::Value::of_object(std::move(e)));
+                l.blocks().set_data(fourcc("lfx2"), encode(b));
+            }
+            const Compositor comp(d);
+            const bool found = c.rgba[3] != 0;
+            bool reported = false;
+            for (const std::string& line : comp.report()) reported |= line.find("not rendered") != std::string::npos;
+            EXPECT_EQ(reported, !found);
+            const Raster r = comp.render();
+            if (found || !overlay) {
+                for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(r.row(1)[4 + i], c.rgba[i]) << i;
+            } else {
+                // The layer's own black pixels, without the overlay.
+                EXPECT_EQ(r.row(1)[4 + 3], 255);
+                EXPECT_EQ(r.row(1)[4], 0);
+            }
         }
 }

@@ -33,6 +33,10 @@ PatternImage pattern_image(const psd::Pattern& pattern);
 // the patterns the document keeps (Patt, Pat2, Pat3); nullopt when there
 // is none.
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id);
+// The pattern a layer paints with: one the layer carries in its own
+// pattern lists (Patt, Pat2, Pat3 among its tagged blocks) comes before the
+// document's of the same identifier.
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id);
 
 // Adds a pattern of these ARGB pixels to the document's 8-bit patterns
 // (Patt) under a new unique identifier, which it returns.
@@ -80,7 +84,8 @@ bool pattern_linked(const psd::descriptor::Descriptor& fill);
 // The pattern repeated over `area`: colour into `planes` (the image's
 // channel count), alpha into `alpha` (may be null), rows `stride` floats
 // apart. Unscaled, unturned placements copy pattern pixels; others sample
-// them bilinearly, wrapping at the edges.
+// them bilinearly at each pixel's corner taken into pattern space, half a
+// pattern pixel on, wrapping at the edges.
 void tile_pattern(const PatternImage& image, const PatternPlacement& placement, const psd::Rect& area,
                   std::span<float* const> planes, float* alpha, std::size_t stride);
 

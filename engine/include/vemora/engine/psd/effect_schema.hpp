@@ -111,6 +111,11 @@ enum class Item : std::uint8_t {
     ShadowOpacity,
     ShadowColor,
     UseTexture,
+    GlossContour,    // bevels: the curve the shading is mapped through
+    GlossAntiAlias,  // bevels: the gloss contour smoothed
+    UseContour,      // bevels: the height mapped through the contour ('MpgS') within its range
+    InvertTexture,   // bevels: the texture's light and dark swapped
+    TextureDepth,    // bevels: the texture's relief, percent (negative: sunk)
 };
 
 using Type = schema::Type;
