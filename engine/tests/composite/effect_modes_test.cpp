@@ -26,6 +26,7 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 namespace dsc = vemora::engine::psd::descriptor;
 namespace fx = vemora::engine::psd::effects;
+using vemora::engine::testing::contour_curve;
 using vemora::engine::testing::percent;
 using vemora::engine::testing::pixels;
 using vemora::engine::testing::sample;
@@ -109,21 +110,6 @@ dsc::Value neutral_color(const Mode& m, double v) {
     return dsc::Value::of_object(color_descriptor(c));
 }
 
-dsc::Value contour(std::vector<std::pair<double, double>> points) {
-    dsc::Descriptor c;
-    c.class_id = "ShpC";
-    std::vector<dsc::Value> list;
-    for (const auto& [x, y] : points) {
-        dsc::Descriptor p;
-        p.class_id = "CrPt";
-        p.set("Hrzn", dsc::Value::of_double(x));
-        p.set("Vrtc", dsc::Value::of_double(y));
-        list.push_back(dsc::Value::of_object(std::move(p)));
-    }
-    c.set("Crv ", dsc::Value::of_list(std::move(list)));
-    return dsc::Value::of_object(std::move(c));
-}
-
 // A gradient of one colour, opaque at its start and clear at its end.
 dsc::Value fading_gradient(const Mode& m, double v) {
     namespace ts = vemora::engine::testing;
@@ -195,7 +181,7 @@ const Effect effects[] = {
     {"drop shadow with noise and a contour", fx::Kind::DropShadow,
      [](dsc::Descriptor& d, const Mode&) {
          d.set("Nose", percent(40));
-         d.set("TrnS", contour({{0, 0}, {128, 200}, {255, 255}}));
+         d.set("TrnS", contour_curve({{0, 0}, {128, 200}, {255, 255}}));
          d.set("blur", pixels(3));
      }},
     {"inner shadow", fx::Kind::InnerShadow,
@@ -215,7 +201,7 @@ const Effect effects[] = {
          d.set("GlwT", dsc::Value::of_enum("BETE", "PrBL"));
          d.set("blur", pixels(5));
          d.set("Inpr", percent(70));
-         d.set("TrnS", contour({{0, 0}, {100, 180}, {255, 255}}));
+         d.set("TrnS", contour_curve({{0, 0}, {100, 180}, {255, 255}}));
      }},
     {"outer glow with noise", fx::Kind::OuterGlow,
      [](dsc::Descriptor& d, const Mode&) {
