@@ -14,6 +14,8 @@
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "tetrahedron.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -287,20 +289,27 @@ double saturation_factor(double amount) {
 // step, saturation as what each adds to the factor, held at 0 or more (a
 // lowering takes at most all the colour; a raise after it starts from
 // gray's factor).
+// The master lightness moves each channel on its own: it is the tone
+// `master_lightness` gives, and `hue_saturation` leaves it out when told
+// that the caller applies it.
 // `grid`: the integer steps of 1 (0: float, no rounding).
-Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid) {
-    const double top = grid;
-    auto on_grid = [top](double v) { return top > 0 ? std::round(v * top) / top : v; };
-    // A lightness setting as the share of the scale each value moves by.
-    auto share = [top](int setting) {
-        const double s = std::clamp(std::abs(setting), 0, 100) / 100.0;
-        return top > 0 ? std::floor(s * top + 1e-9) / top : s;
+Tone master_lightness(int setting, int grid) {
+    if (setting == 0) return {};
+    const double top = grid, s = std::clamp(std::abs(setting), 0, 100) / 100.0;
+    // The setting as the share of the scale each value moves by, on the grid.
+    const double share = top > 0 ? std::floor(s * top + 1e-9) / top : s;
+    const bool darken = setting < 0;
+    return [top, share, darken](double v) {
+        v = darken ? v * (1 - share) : v + (1 - v) * share;
+        return top > 0 ? std::round(v * top) / top : v;
     };
+}
+
+Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid, bool with_lightness = true) {
     const bool colorize = b.colorize != 0;
     const double ch = b.colorization[0], cs = b.colorization[1] / 100.0, cl = b.colorization[2] / 100.0;
     const double mh = b.master[0], master_factor = saturation_factor(b.master[1] / 100.0);
-    const double ml = share(b.master[2]);
-    const bool darken = b.master[2] < 0;
+    const Tone lighten = with_lightness && !colorize ? master_lightness(b.master[2], grid) : Tone{};
     struct Range {
         psd::HueRange range;
         double lightness, gain;  // gain: what the range adds to the saturation factor
@@ -317,8 +326,8 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid) {
             from_hsl({ch, cs, l}, c);
             return;
         }
-        if (ml > 0)
-            for (int i = 0; i < 3; ++i) c[i] = on_grid(darken ? c[i] * (1 - ml) : c[i] + (1 - c[i]) * ml);
+        if (lighten)
+            for (int i = 0; i < 3; ++i) c[i] = lighten(c[i]);
         if (c[0] == c[1] && c[1] == c[2]) return;  // gray: no hue to weigh, turn or saturate
         double h = mh, lightness = 0, factor = 1;
         if (!ranges.empty()) {
@@ -663,10 +672,10 @@ struct PreparedAdjustment::State {
     int pixel_channels = 3;  // the planes it reads and writes
     bool via_rgb = false;    // gray documents: R = G = B in, luminosity out
     // For three-channel 8 and 16-bit documents the pixel function sampled
-    // on a lattice of lut_side^3 colours, read back by trilinear
-    // interpolation: the function costs far more than the lookup. Each
-    // entry takes four floats (the last unused), so that one lattice point
-    // is one vector.
+    // on a lattice of lut_side^3 colours, read back between its points
+    // from the corners of each colour's tetrahedron (tetrahedron.hpp):
+    // the function costs far more than the lookup. Each entry takes four
+    // floats (the last unused), so that one lattice point is one vector.
     std::vector<float> lut;
     static constexpr int lut_side = 65;
     // A function that raises saturation is steep near gray, more than the
@@ -788,7 +797,15 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                         for (int i = 0; i < 3; ++i) c[i] = clip ? clamp01(t(c[i])) : t(c[i]);
                     });
             } else if constexpr (std::is_same_v<T, psd::HueSaturationBlock>) {
-                colour(hue_saturation(v, s.grid));
+                // The master lightness steps each channel onto the grid, which
+                // a lattice of colours would blur: it goes in the channels'
+                // tables (the colour planes of RGB, gray and CMYK; Lab's
+                // lightness is not a channel of RGB).
+                const bool tables = !v.colorize && !s.lab && v.master[2] != 0;
+                colour(hue_saturation(v, s.grid, !tables));
+                if (tables)
+                    for (int c = 0; c < std::min(n, 3); ++c)
+                        s.tones[static_cast<std::size_t>(c)] = master_lightness(v.master[2], s.grid);
                 s.steep_near_gray = v.colorize == 0 && (v.master[1] > 0 || std::any_of(v.ranges.begin(), v.ranges.end(),
                                                                                      [](const psd::HueRange& r) { return r.saturation > 0; }));
             } else if constexpr (std::is_same_v<T, psd::VibranceSettings>) {
@@ -898,7 +915,7 @@ inline Float4 load4(const float* p) {
     return v;
 }
 
-// The lattice read at one colour.
+// The lattice read at one colour, from the corners of its tetrahedron.
 inline Float4 lut_at(const float* t, float red, float green, float blue) {
     constexpr int side = PreparedAdjustment::State::lut_side;
     constexpr std::size_t sb = 4, sg = sb * side, sr = sg * side;
@@ -906,13 +923,9 @@ inline Float4 lut_at(const float* t, float red, float green, float blue) {
     const int r = lattice(red, side, fr), g = lattice(green, side, fg), b = lattice(blue, side, fb);
     const float* c =
         t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
-    const Float4 c000 = load4(c), c001 = load4(c + sb), c010 = load4(c + sg), c011 = load4(c + sg + sb);
-    const Float4 c100 = load4(c + sr), c101 = load4(c + sr + sb), c110 = load4(c + sr + sg),
-                 c111 = load4(c + sr + sg + sb);
-    const Float4 c00 = c000 + (c001 - c000) * fb, c01 = c010 + (c011 - c010) * fb;
-    const Float4 c10 = c100 + (c101 - c100) * fb, c11 = c110 + (c111 - c110) * fb;
-    const Float4 c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
-    return c0 + (c1 - c0) * fr;
+    const detail::Tetrahedron<float> k = detail::tetrahedron(fr, fg, fb, sr, sg, sb);
+    const Float4 c000 = load4(c), p1 = load4(c + k.first), p2 = load4(c + k.second), c111 = load4(c + sr + sg + sb);
+    return c000 + (p1 - c000) * k.f1 + (p2 - p1) * k.f2 + (c111 - p2) * k.f3;
 }
 
 // A value's index on the grid of `top` steps, as apply() finds it.

@@ -1,5 +1,7 @@
 #include "vemora/engine/composite/color_lookup.hpp"
 
+#include "tetrahedron.hpp"
+
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -102,33 +104,12 @@ void ColorTable::apply(double* c) const {
         at[i] = std::min(static_cast<int>(p), n - 2);
         f[i] = p - at[i];
     }
-    auto entry = [&](int dr, int dg, int db) {
-        return entries.data() + ((static_cast<std::size_t>(at[0] + dr) * n + (at[1] + dg)) * n + (at[2] + db)) * 3;
-    };
-    // The cube cell splits into six tetrahedra along its diagonal; each
-    // colour is read from the four corners of the one it lies in.
-    const double fr = f[0], fg = f[1], fb = f[2];
-    const float* c000 = entry(0, 0, 0);
-    const float* c111 = entry(1, 1, 1);
-    const float *p1, *p2;
-    double w0, w1, w2, w3;  // weights of c000, p1, p2, c111
-    if (fr > fg) {
-        if (fg > fb) {
-            p1 = entry(1, 0, 0), p2 = entry(1, 1, 0), w0 = 1 - fr, w1 = fr - fg, w2 = fg - fb, w3 = fb;
-        } else if (fr > fb) {
-            p1 = entry(1, 0, 0), p2 = entry(1, 0, 1), w0 = 1 - fr, w1 = fr - fb, w2 = fb - fg, w3 = fg;
-        } else {
-            p1 = entry(0, 0, 1), p2 = entry(1, 0, 1), w0 = 1 - fb, w1 = fb - fr, w2 = fr - fg, w3 = fg;
-        }
-    } else {
-        if (fb > fg) {
-            p1 = entry(0, 0, 1), p2 = entry(0, 1, 1), w0 = 1 - fb, w1 = fb - fg, w2 = fg - fr, w3 = fr;
-        } else if (fb > fr) {
-            p1 = entry(0, 1, 0), p2 = entry(0, 1, 1), w0 = 1 - fg, w1 = fg - fb, w2 = fb - fr, w3 = fr;
-        } else {
-            p1 = entry(0, 1, 0), p2 = entry(1, 1, 0), w0 = 1 - fg, w1 = fg - fr, w2 = fr - fb, w3 = fb;
-        }
-    }
+    const std::size_t sb = 3, sg = sb * static_cast<std::size_t>(n), sr = sg * static_cast<std::size_t>(n);
+    const float* c000 = entries.data() + static_cast<std::size_t>(at[0]) * sr + static_cast<std::size_t>(at[1]) * sg +
+                        static_cast<std::size_t>(at[2]) * sb;
+    const detail::Tetrahedron<double> k = detail::tetrahedron(f[0], f[1], f[2], sr, sg, sb);
+    const float *p1 = c000 + k.first, *p2 = c000 + k.second, *c111 = c000 + sr + sg + sb;
+    const double w0 = 1 - k.f1, w1 = k.f1 - k.f2, w2 = k.f2 - k.f3, w3 = k.f3;  // c000, p1, p2, c111
     for (int i = 0; i < 3; ++i) c[i] = w0 * c000[i] + w1 * p1[i] + w2 * p2[i] + w3 * c111[i];
 }
 

@@ -487,7 +487,7 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     psd::SelectiveColorBlock selective;
     selective.corrections[1] = {10, -20, 0, 5};
     psd::HueSaturationBlock duller = hue;
-    duller.master[1] = -20;
+    duller.master = {30, -20, 0};  // a lightness would go in tables
     psd::VibranceSettings less_vibrant;
     less_vibrant.vibrance = -40;
     struct Case {
@@ -524,6 +524,11 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
     EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
     EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
+    // A master lightness is tables beside the lattice.
+    psd::HueSaturationBlock lighter = duller;
+    lighter.master[2] = 10;
+    const PreparedAdjustment tables_and_lattice(lighter, ColorMode::RGB, 8), selective_then(selective, ColorMode::RGB, 8);
+    EXPECT_FALSE(PreparedAdjustment::fold(tables_and_lattice, selective_then));
     // Nor a saturation raise, which near gray is computed colour by colour:
     // colours another lattice gives near gray it multiplies past what a
     // lattice holds.

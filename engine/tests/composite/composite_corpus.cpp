@@ -89,11 +89,14 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, all over the whole canvas (mean 4.4, 9.6% of samples more than 8 levels off): "
-     "the reds reaching the colour balance (levels clip them) need blue about 15 levels higher and their hue some "
-     "degrees nearer magenta than the layers beneath give, which no balance of these settings (blue lowered in "
-     "every range) can add; the white background reaches it 3 levels darker than Photoshop's luminosity shows "
-     "(228, 204, 196 where Photoshop gives 230, 207, 200)"},
+     "sixteen adjustments over shapes, all over the whole canvas (mean 4.3, 8.4% of samples more than 8 levels off): "
+     "beneath the colour balance every kind computes as the documents showing it alone confirm (the tones, which "
+     "clip the reds' red and blue; the hue turn of -17, saturation of +19 and lightness of +4), but the vibrance "
+     "(-6), shown nowhere else; from there Photoshop's reds come out about 10 levels less chromatic and 2 to 4 degrees "
+     "nearer magenta (blue up to 20 levels higher), its yellows 2 degrees nearer yellow, and its white 230, 207, "
+     "200 where 228, 204, 196 is drawn: no vibrance that scales saturation, no hue turn nor tone beneath, and no "
+     "luminosity weighting of the colour balance tried, gives both; the colour balance's light grays and the "
+     "warming filter, which only this document shows, stay unsettled"},
 };
 
 // Files checked a second time with their shape layers drawn from their

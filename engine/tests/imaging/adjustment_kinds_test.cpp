@@ -426,6 +426,14 @@ psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master,
     return b;
 }
 
+// The same with the master values alone, over the six ranges of a new record.
+psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master) {
+    psd::HueSaturationBlock b;
+    b.master = master;
+    b.ranges = psd::default_hue_ranges();
+    return b;
+}
+
 TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
     // Photoshop's own results (8-bit RGB documents, each edit masked to
     // its own part of the canvas), for what each shows:
@@ -438,13 +446,7 @@ TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
     //   master's lowering, and overlapping lowerings take at most all the
     //   colour, then raises add again;
     // - ranges' lightness adds up range after range, held within -100..100.
-    const std::array<std::array<std::int16_t, 7>, 6> plain = {{{315, 345, 15, 45, 0, 0, 0},
-                                                               {15, 45, 75, 105, 0, 0, 0},
-                                                               {75, 105, 135, 165, 0, 0, 0},
-                                                               {135, 165, 195, 225, 0, 0, 0},
-                                                               {195, 225, 255, 285, 0, 0, 0},
-                                                               {255, 285, 315, 345, 0, 0, 0}}};
-    const psd::HueSaturationBlock turn_darken_saturate = hue_saturation({122, 100, -37}, plain);
+    const psd::HueSaturationBlock turn_darken_saturate = hue_saturation({122, 100, -37});
     const psd::HueSaturationBlock raise_over_lowered = hue_saturation(
         {0, -97, 0}, {{{207, 239, 351, 37, 32, 93, 0},
                        {15, 45, 75, 105, 0, 0, 0},
@@ -506,6 +508,57 @@ TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
                 const Levels got = run(c.settings, mode, 8, in, {}, lattice);
                 for (int i = 0; i < 3; ++i)
                     EXPECT_NEAR(got[static_cast<std::size_t>(i)], c.out[static_cast<std::size_t>(i)], lattice ? 3 : 1.5) << i;
+            }
+}
+
+TEST(AdjustmentKinds, HueSaturationOnTheLatticeAsComputed) {
+    // Documents' pixels go through a lattice of the function's colours.
+    // The master lightness steps each channel onto the integer grid
+    // (values a step apart can land two apart), which no lattice between
+    // its points holds; and the function bends where two channels are
+    // equal (the largest, middle and smallest channels swap there). Read
+    // from the lattice, each colour must still be what the function
+    // computes for it.
+    struct Case {
+        const char* what;
+        psd::HueSaturationBlock settings;
+        double tolerance;  // levels
+    } cases[] = {
+        {"turned, lightened", hue_saturation({-27, 0, 10}), 1},
+        {"turned, darkened", hue_saturation({122, 0, -37}), 1},
+        {"darkened", hue_saturation({0, 0, -37}), 1},
+        // A raise bends where it reaches full saturation, which the
+        // lattice follows only up to its spacing.
+        {"turned, saturated, lightened", hue_saturation({-17, 19, 4}), 2.75},
+        {"turned, saturated, darkened", hue_saturation({66, 30, -28}), 2.75},
+    };
+    for (const Case& c : cases)
+        for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
+            for (int depth : {8, 16}) {
+                SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(int(mode)) + ", " +
+                             std::to_string(depth) + " bits");
+                const PreparedAdjustment exact(c.settings, mode, depth, {}, false),
+                    lattice(c.settings, mode, depth, {}, true);
+                std::array<std::vector<float>, 4> a, b;
+                for (int r = 0; r < 256; r += 5)
+                    for (int g = 0; g < 256; g += 7)
+                        for (int bl = 0; bl < 256; bl += 3) {
+                            const float v[4] = {r / 255.0f, g / 255.0f, bl / 255.0f, 1};
+                            for (std::size_t k = 0; k < 4; ++k) a[k].push_back(v[k]), b[k].push_back(v[k]);
+                        }
+                PixelRows ra, rb;
+                ra.channels = rb.channels = channels_of(mode);
+                ra.count = rb.count = a[0].size();
+                for (std::size_t k = 0; k < 4; ++k) ra.planes[k] = a[k].data(), rb.planes[k] = b[k].data();
+                exact.apply(ra);
+                lattice.apply(rb);
+                double worst = 0;
+                std::size_t at = 0;
+                for (std::size_t k = 0; k < 3; ++k)
+                    for (std::size_t i = 0; i < a[k].size(); ++i)
+                        if (const double e = std::fabs(double(a[k][i]) - b[k][i]) * 255; e > worst) worst = e, at = i;
+                EXPECT_LE(worst, c.tolerance)
+                    << "read " << b[0][at] * 255 << ", " << b[1][at] * 255 << ", " << b[2][at] * 255;
             }
 }
 
