@@ -852,6 +852,7 @@ struct Painter {
               std::uint64_t seed, bool over_area = false) {
         const auto coat = [&](FxCoat c) {
             c.replaces_layer = e.kind == FxKind::Stroke;
+            if (c.mode == BlendMode::Dissolve) dissolve(c, seed);
             this->coat(c);
         };
         if (e.glow_gradient) {
@@ -882,6 +883,19 @@ struct Painter {
         crop(e, p, seed, over_area);
         coat({mode, opacity, &color, out.data(), nullptr, used, e.kind == FxKind::BevelEmboss && e.bevel_style == 1,
               &out});
+    }
+
+    // Dissolve: each pixel takes the coat's colour whole or not at all, by
+    // chance, as often as the coat and its opacity cover it.
+    void dissolve(FxCoat& c, std::uint64_t seed) {
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        for (int y = 0; y < h; ++y) {
+            float* o = out.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                o[x] = pixel_noise(area.left + x, area.top + y, seed + 32) < o[x] * c.opacity ? 1.0f : 0.0f;
+        }
+        c.mode = BlendMode::Normal;
+        c.opacity = 1;
     }
 
     // Shape burst positions over the area: the distance in from the outer

@@ -133,6 +133,7 @@ struct FxContext {
     // (null: none): the lightness a bevel's texture raises.
     std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> texture;
     psd::Rect layer_box, canvas;  // what gradients align with
+    int depth = 8;                // the document's bits per sample: gradients dither at 8 only
     // Where the tiles of a pattern linked with the layer start: the
     // layer's effects reference point, or its box's corner without one.
     std::optional<std::pair<double, double>> pattern_origin;

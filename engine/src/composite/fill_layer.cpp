@@ -425,6 +425,7 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
             geometry.box = geometry.align ? box : canvas;
             geometry.tool_points = tool_points;
+            geometry.dither = geometry.dither && d.depth() == 8;
             return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
         if (kind == psd::FillKind::Pattern) {

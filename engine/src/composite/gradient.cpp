@@ -510,9 +510,11 @@ void gradient_positions(const GradientGeometry& g, const psd::Rect& area, float*
         inside = 0;
     } else {
         // The end of the line lies a whole number of pixels from the
-        // centre (rounded down): on small boxes that turns the line
-        // visibly.
-        const double ex = down(half * dx), ey = down(half * dy);
+        // centre, each way cut towards the centre (so that mirrored angles
+        // give mirrored lines): on small boxes that turns and shortens the
+        // line visibly.
+        auto toward_centre = [](double v) { return std::trunc(v + (v < 0 ? -1e-6 : 1e-6)); };
+        const double ex = toward_centre(half * dx), ey = toward_centre(half * dy);
         const double len = std::hypot(ex, ey);
         if (len > 1e-6) dx = ex / len, dy = ey / len, half = len;
     }

@@ -298,6 +298,16 @@ struct Builder {
         return detail::color_in_document(color, doc, plan.channels);
     }
 
+    // Whether `mode` means anything in the document's colour mode: the
+    // modes that mix hue, saturation and luminosity need the channels of
+    // RGB or CMYK; elsewhere layers and their effects blend as normal.
+    bool means_anything(BlendMode mode) const {
+        using M = psd::ColorMode;
+        const bool limited =
+            plan.mode == M::Grayscale || plan.mode == M::Duotone || plan.mode == M::Multichannel || plan.mode == M::Lab;
+        return !limited || !is_nonseparable(mode);
+    }
+
     // The effects of the object-based block, or of the legacy one where
     // the layer keeps no other.
     void effects(Node& n, const psd::Layer& l) {
@@ -345,6 +355,7 @@ struct Builder {
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         context.pattern_origin = reference_point(l);
+        context.depth = doc.depth();
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
@@ -361,6 +372,22 @@ struct Builder {
             }
         }
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
+        // Effects blend by the rules layers blend by in the document's mode.
+        for (FxParams& e : fx.effects) {
+            const std::string what = quoted(l) + ": " + psd::effects::keys_of(e.kind).name + " in ";
+            for (BlendMode* mode : {&e.mode, &e.shadow_mode}) {
+                if (mode == &e.shadow_mode && e.kind != FxKind::BevelEmboss) continue;
+                const std::string name(psd::blend_mode_name(*mode));
+                if (!means_anything(*mode)) {
+                    note(n, what + name + " mode, which has no meaning in this colour mode; composited as normal");
+                    *mode = BlendMode::Normal;
+                } else if (*mode == BlendMode::Dissolve) {
+                    note(n, what + "dissolve mode rendered with its own noise pattern");
+                } else if (plan.mode == psd::ColorMode::Lab && *mode != BlendMode::Normal) {
+                    note(n, what + name + " mode applied to the encoded Lab values, an approximation");
+                }
+            }
+        }
         // A layer at full fill in the normal mode hides its shadow as far
         // as it covers it; knocking the shadow out as well would hide it
         // twice over the layer's antialiased edge.
@@ -614,9 +641,7 @@ struct Builder {
             n.dissolve = true;
             note(n, quoted(l) + ": dissolve rendered with its own noise pattern");
         }
-        const bool limited_modes = plan.mode == psd::ColorMode::Grayscale || plan.mode == psd::ColorMode::Duotone ||
-                                   plan.mode == psd::ColorMode::Multichannel || plan.mode == psd::ColorMode::Lab;
-        if (limited_modes && is_nonseparable(n.mode)) {
+        if (!means_anything(n.mode)) {
             note(n, quoted(l) + ": " + std::string(psd::blend_mode_name(n.mode)) +
                         " mode has no meaning in this colour mode; composited as normal");
             n.mode = BlendMode::Normal;

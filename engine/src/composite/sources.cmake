@@ -19,6 +19,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/gradient_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/fill_layer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effects_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effect_modes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effect_schema_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/fill_schema_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/pattern_modes_test.cpp

@@ -19,6 +19,8 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 
+#include "support/samples.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,7 @@
 namespace fs = std::filesystem;
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::sample;
 
 namespace {
 
@@ -176,18 +179,6 @@ struct Stats {
     }
     double mean() const { return count ? sum / count : 0; }
 };
-
-double sample(const std::uint8_t* p, int depth) {
-    if (depth == 8) return *p / 255.0;
-    if (depth == 16) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v / 65535.0;
-    }
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 constexpr const char* drawn_reason = "has fills or strokes drawn from their settings";
 

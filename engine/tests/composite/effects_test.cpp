@@ -38,6 +38,7 @@ using composite::add_pattern;
 using composite::Compositor;
 using composite::find_pattern;
 using vemora::engine::testing::at;
+using vemora::engine::testing::contour_curve;
 using vemora::engine::testing::percent;
 using vemora::engine::testing::Pixel;
 using vemora::engine::testing::pixels;
@@ -732,23 +733,6 @@ TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
         }
         was = now;
     }
-}
-
-// A contour ('ShpC') through these points, each (input, output) in 0..255.
-dsc::Value contour_curve(std::vector<std::pair<double, double>> points) {
-    dsc::Descriptor c;
-    c.class_id = "ShpC";
-    c.set("Nm  ", dsc::Value::of_text(u"Custom"));
-    std::vector<dsc::Value> list;
-    for (const auto& [x, y] : points) {
-        dsc::Descriptor p;
-        p.class_id = "CrPt";
-        p.set("Hrzn", dsc::Value::of_double(x));
-        p.set("Vrtc", dsc::Value::of_double(y));
-        list.push_back(dsc::Value::of_object(std::move(p)));
-    }
-    c.set("Crv ", dsc::Value::of_list(std::move(list)));
-    return dsc::Value::of_object(std::move(c));
 }
 
 // The document composited whole, checked against the same drawn in bands

@@ -117,8 +117,9 @@ TEST(Gradient, ShapesMeasureFromTheCentre) {
 
 TEST(Gradient, TheLineReachesTheBoxEdgeAlongTheAngle) {
     // At 30 degrees in a 32-pixel square the line meets the box's sides,
-    // 18.48 pixels from the centre, not the reach of its corners; its end
-    // then lies a whole number of pixels from the centre: (16, -10).
+    // 18.48 pixels from the centre (16, -9.24), not the reach of its
+    // corners; its end then lies a whole number of pixels from the centre,
+    // cut towards it: (16, -9).
     GradientGeometry geo;
     geo.box = {0, 0, 32, 32};
     geo.angle = 30;
@@ -126,10 +127,49 @@ TEST(Gradient, TheLineReachesTheBoxEdgeAlongTheAngle) {
     gradient_positions(geo, geo.box, pos.data(), 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            const double u = ((x + 0.5 - 16) * 16 + (y + 0.5 - 16) * -10) / (16.0 * 16 + 10 * 10);
+            const double u = ((x + 0.5 - 16) * 16 + (y + 0.5 - 16) * -9) / (16.0 * 16 + 9 * 9);
             EXPECT_NEAR(pos[static_cast<std::size_t>(y * 32 + x)], std::clamp((u + 1) / 2, 0.0, 1.0), 1e-5)
                 << x << "," << y;
         }
+}
+
+TEST(Gradient, MirroredAnglesGiveMirroredRamps) {
+    // A radial gradient at 112% in a box 23 pixels high reaches 12.88
+    // pixels up or down: 12 whole pixels either way, so that it draws the
+    // same circle whichever way its angle points. Linear ramps at angles
+    // mirrored across either axis are mirrored images of each other.
+    GradientGeometry geo;
+    geo.box = {0, 0, 23, 41};
+    geo.scale = 1.12;
+    const std::size_t w = 41, h = 23;
+    auto positions = [&](GradientType type, double angle) {
+        geo.type = type;
+        geo.angle = angle;
+        std::vector<float> pos(w * h);
+        gradient_positions(geo, geo.box, pos.data(), w);
+        return pos;
+    };
+    for (const double angle : {90.0, 270.0}) {
+        SCOPED_TRACE(angle);
+        const std::vector<float> radial = positions(GradientType::Radial, angle);
+        // 6 pixels from the centre (20.5, 11.5): halfway out.
+        EXPECT_NEAR(radial[11 * w + 26], 6.0 / 12, 1e-5);
+        EXPECT_NEAR(radial[5 * w + 20], 6.0 / 12, 1e-5);
+    }
+    const struct {
+        double angle, mirrored;
+        bool across_x;  // mirrored left to right, else top to bottom
+    } pairs[] = {{30, 150, true}, {30, 330, false}, {70, 110, true}, {135, 225, false}, {20, 160, true}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.angle);
+        const std::vector<float> a = positions(GradientType::Linear, p.angle);
+        const std::vector<float> b = positions(GradientType::Linear, p.mirrored);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t m = p.across_x ? y * w + (w - 1 - x) : (h - 1 - y) * w + x;
+                ASSERT_NEAR(a[y * w + x], b[m], 1e-5) << x << "," << y;
+            }
+    }
 }
 
 TEST(Gradient, RadialCentreFollowsTheOffset) {

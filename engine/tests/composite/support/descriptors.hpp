@@ -58,6 +58,23 @@ inline desc::Descriptor stops_gradient(std::vector<desc::Descriptor> colors, std
     return g;
 }
 
+// A contour ('ShpC') through the points given, (x, y) each 0..255.
+inline desc::Value contour_curve(std::vector<std::pair<double, double>> points) {
+    desc::Descriptor c;
+    c.class_id = "ShpC";
+    c.set("Nm  ", desc::Value::of_text(u"Custom"));
+    std::vector<desc::Value> list;
+    for (const auto& [x, y] : points) {
+        desc::Descriptor p;
+        p.class_id = "CrPt";
+        p.set("Hrzn", desc::Value::of_double(x));
+        p.set("Vrtc", desc::Value::of_double(y));
+        list.push_back(desc::Value::of_object(std::move(p)));
+    }
+    c.set("Crv ", desc::Value::of_list(std::move(list)));
+    return desc::Value::of_object(std::move(c));
+}
+
 inline desc::Value pixels(double v) {
     return desc::Value::of_unit_float(psd::fourcc("#Pxl"), v);
 }

@@ -87,6 +87,9 @@ struct GradientGeometry {
     double scale = 1;                   // 1 = 100%
     double offset_x = 0, offset_y = 0;  // fractions of the box's width and height
     bool reverse = false;
+    // Dithered: half a level of 8 bits of noise against banding. Only
+    // 8-bit documents draw it; at 16 and 32 bits Photoshop's ramps are
+    // smooth.
     bool dither = false;
     // Align with layer: the box is the layer's bounds; otherwise the
     // canvas. The caller chooses `box` accordingly; the flag is kept so
