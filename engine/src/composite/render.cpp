@@ -687,9 +687,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     // shape, as they would blended as a group: within it they blend over
     // what the base made of what lies beneath, and what the base draws
     // beside its shape (a stroke's outer part) keeps its share of each
-    // pixel. (Layers whose transparency acts as fill, and text blended
-    // through its gamma, hold them to their shape plainly.)
-    const bool own_clips = !shape.empty() && interior.empty() && (n.blend_gamma == 1 || solo);
+    // pixel. (Layers whose transparency acts as fill, text blended through
+    // its gamma, and a base that dissolves by its opacity or knocks out,
+    // hold them to their shape plainly.)
+    const bool own_clips = !shape.empty() && interior.empty() &&
+                           (solo || (n.blend_gamma == 1 && n.mode != BlendMode::Dissolve && n.knockout == Knockout::None));
 
     BlendSpec spec;
     spec.mode = solo ? BlendMode::Normal : n.mode;

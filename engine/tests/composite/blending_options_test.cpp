@@ -164,6 +164,37 @@ TEST(BlendingOptions, NormalClippedLayersLookTheSameBlendedAsAGroupOrApart) {
     }
 }
 
+TEST(BlendingOptions, ADissolvingBaseKeepsItsGrainWithItsClippedLayersApart) {
+    // A red base at 50% in dissolve mode over white, a blue layer clipped
+    // to it and blended apart: the base dissolves, each pixel red or white,
+    // about half of them each, and the blue lies over either at the base's
+    // opacity.
+    Document d = rgb_document(32, 32);
+    solid(d, "white", {0, 0, 32, 32}, {255, 255, 255, 255});
+    Layer& base = solid(d, "base", {0, 0, 32, 32}, {255, 0, 0, 255});
+    base.set_blend_mode(BlendMode::Dissolve);
+    base.set_opacity(128);
+    set_byte(base, "clbl", 0);
+    solid(d, "clipped", {0, 0, 32, 32}, {0, 0, 255, 255}).set_clipping(1);
+    const Raster r = Compositor(d).render();
+    const double k = 128 / 255.0;
+    const Pixel over_red = pixel_of(mix(red, blue, k)), over_white = pixel_of(mix(white, blue, k));
+    auto near = [](const Pixel& a, const Pixel& b) {
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(a[i] - b[i]) > 1) return false;
+        return true;
+    };
+    int on_red = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Pixel p = at(r, x, y);
+            const bool dissolved = near(p, over_red);
+            EXPECT_TRUE(dissolved || near(p, over_white)) << x << "," << y << ": " << p[0] << " " << p[1] << " " << p[2];
+            on_red += dissolved;
+        }
+    EXPECT_NEAR(on_red, 512, 100);
+}
+
 TEST(BlendingOptions, LayersClippedApartCoverTheBasesInteriorEffectsBesideItsStroke) {
     // The base with a colour overlay blended with it as a group and an
     // outside stroke; apart from the base, the opaque blue clipped layer
