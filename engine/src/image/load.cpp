@@ -163,18 +163,13 @@ std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options)
     std::shared_ptr<ImageLoader> loader = loader_for(*file, options, path);
     std::shared_ptr<Image> image;
     // A document cut short or damaged says which file it is, in the error
-    // its reader raised.
-    const auto named = [&path]<class E>(const E& e) { return E("Cannot open '" + path + "'. " + e.message()); };
+    // its reader raised (a cancelled load is no fault of the file).
     try {
         image = loader->load(file, options);
-    } catch (const ImageLoadException& e) {
-        throw named(e);
-    } catch (const EndOfStreamException& e) {
-        throw named(e);
-    } catch (const FormatException& e) {
-        throw named(e);
-    } catch (const OverflowException& e) {
-        throw named(e);
+    } catch (const OperationInterruptedException&) {
+        throw;
+    } catch (const Exception& e) {
+        e.raise_with("Cannot open '" + path + "'. " + e.message());
     }
     place(*image, file, path);
     return image;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -70,5 +71,31 @@ TEST(ErrorReport, ImageSizesBeyondTheLimitNameTheirArgument) {
             EXPECT_NE(e.message().find("(Parameter 'newWidth')"), std::string::npos) << e.message();
             EXPECT_NE(e.message().find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos);
         }
+    }
+}
+
+// An error raised again with another message keeps the type it stands for,
+// however it is caught.
+TEST(ErrorReport, AnErrorRaisedWithAnotherMessageKeepsItsType) {
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { throw FormatException("bad"); }, "System.FormatException"},
+        {[] { throw EndOfStreamException("bad"); }, "System.IO.EndOfStreamException"},
+        {[] { throw ImageLoadException("bad"); }, "Vemora.PSD.CoreExceptions.ImageLoadException"},
+        {[] { throw Exception("bad"); }, "System.Exception"},
+    };
+    for (const auto& [raise, type] : cases) {
+        bool caught = false;
+        try {
+            try {
+                raise();
+            } catch (const Exception& e) {
+                e.raise_with("again: " + e.message());
+            }
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.type_name()), type);
+            EXPECT_EQ(e.message(), "again: bad");
+            caught = true;
+        }
+        EXPECT_TRUE(caught) << type;
     }
 }

@@ -19,16 +19,19 @@ public:
     const std::string& message() const noexcept { return message_; }
     // Full name of the exception type this error stands for.
     virtual const char* type_name() const noexcept { return "System.Exception"; }
+    // Raises an error of this one's type with `message`.
+    [[noreturn]] virtual void raise_with(std::string message) const { throw Exception(std::move(message)); }
 
 private:
     std::string message_;
 };
 
-#define VEMORA_ENGINE_EXCEPTION(Name, Base, FullName)                        \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
-        const char* type_name() const noexcept override { return FullName; } \
+#define VEMORA_ENGINE_EXCEPTION(Name, Base, FullName)                                                     \
+    class Name : public Base {                                                                            \
+    public:                                                                                               \
+        using Base::Base;                                                                                 \
+        const char* type_name() const noexcept override { return FullName; }                              \
+        [[noreturn]] void raise_with(std::string message) const override { throw Name(std::move(message)); } \
     };
 
 VEMORA_ENGINE_EXCEPTION(SystemException, Exception, "System.SystemException")
