@@ -128,8 +128,7 @@ std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const F
 // The gradient of an overlay or stroke, sampled, and its placement.
 bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     if (!has_gradient(e)) return false;
-    p.geometry = parse_gradient_geometry(e);
-    p.geometry.dither = p.geometry.dither && cx.depth == 8;
+    p.geometry = parse_gradient_geometry(e, cx.depth);
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
     p.gradient = gradient_table(e, cx);
     return true;

@@ -417,7 +417,7 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::
                 return nullptr;
             }
             const Gradient g = parse_fill_gradient(fill);
-            GradientGeometry geometry = parse_gradient_geometry(fill);
+            GradientGeometry geometry = parse_gradient_geometry(fill, d.depth());
             if (geometry.type == GradientType::ShapeBurst) {
                 why = "a shape burst gradient has no shape on a fill layer";
                 return nullptr;
@@ -425,7 +425,6 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
             geometry.box = geometry.align ? box : canvas;
             geometry.tool_points = tool_points;
-            geometry.dither = geometry.dither && d.depth() == 8;
             return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
         if (kind == psd::FillKind::Pattern) {

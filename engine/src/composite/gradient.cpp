@@ -465,7 +465,7 @@ std::vector<float> shape_burst_positions(const float* coverage, int width, int h
     return d;
 }
 
-GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
+GradientGeometry parse_gradient_geometry(const Descriptor& fill, int depth) {
     const Settings f(fill, Kind::GradientFill);
     GradientGeometry g;
     const std::optional<std::size_t> style =
@@ -477,7 +477,7 @@ GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
     g.offset_x = std::clamp(finite(offset, Item::Horizontal) / 100, -100.0, 100.0);
     g.offset_y = std::clamp(finite(offset, Item::Vertical) / 100, -100.0, 100.0);
     g.reverse = f.flag(Item::Reverse);
-    g.dither = f.flag(Item::Dither);
+    g.dither = f.flag(Item::Dither) && depth == 8;
     g.align = f.flag(Item::Align);
     return g;
 }

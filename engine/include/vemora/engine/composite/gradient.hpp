@@ -113,8 +113,9 @@ struct GradientGeometry {
 std::vector<float> shape_burst_positions(const float* coverage, int width, int height, double reach);
 
 // The placement items of a fill, overlay or stroke descriptor ("Type",
-// "Angl", "Scl ", "Ofst", "Rvrs", "Dthr", "Algn"); `box` is left empty.
-GradientGeometry parse_gradient_geometry(const psd::descriptor::Descriptor& fill);
+// "Angl", "Scl ", "Ofst", "Rvrs", "Dthr", "Algn") in a document of `depth`
+// bits: Photoshop dithers a gradient at 8 bits only; `box` is left empty.
+GradientGeometry parse_gradient_geometry(const psd::descriptor::Descriptor& fill, int depth = 8);
 
 // Where each pixel of `area` lies along the gradient, 0..1 (reverse
 // applied), written row by row `stride` floats apart. Shape burst reads
