@@ -308,6 +308,21 @@ struct Builder {
         return !limited || !is_nonseparable(mode);
     }
 
+    // Settles what `mode` becomes in the document's colour mode, for `who`
+    // (a layer, or one of its effects), with a note on `n`: a mode without
+    // meaning there composites as normal.
+    void settle_mode(Node& n, const std::string& who, BlendMode& mode) {
+        const std::string name(psd::blend_mode_name(mode));
+        if (!means_anything(mode)) {
+            note(n, who + " " + name + " mode, which has no meaning in this colour mode; composited as normal");
+            mode = BlendMode::Normal;
+        } else if (mode == BlendMode::Dissolve) {
+            note(n, who + " dissolve mode rendered with its own noise pattern");
+        } else if (plan.mode == psd::ColorMode::Lab && mode != BlendMode::Normal) {
+            note(n, who + " " + name + " mode applied to the encoded Lab values, an approximation");
+        }
+    }
+
     // The effects of the object-based block, or of the legacy one where
     // the layer keeps no other.
     void effects(Node& n, const psd::Layer& l) {
@@ -374,19 +389,9 @@ struct Builder {
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
         // Effects blend by the rules layers blend by in the document's mode.
         for (FxParams& e : fx.effects) {
-            const std::string what = quoted(l) + ": " + psd::effects::keys_of(e.kind).name + " in ";
-            for (BlendMode* mode : {&e.mode, &e.shadow_mode}) {
-                if (mode == &e.shadow_mode && e.kind != FxKind::BevelEmboss) continue;
-                const std::string name(psd::blend_mode_name(*mode));
-                if (!means_anything(*mode)) {
-                    note(n, what + name + " mode, which has no meaning in this colour mode; composited as normal");
-                    *mode = BlendMode::Normal;
-                } else if (*mode == BlendMode::Dissolve) {
-                    note(n, what + "dissolve mode rendered with its own noise pattern");
-                } else if (plan.mode == psd::ColorMode::Lab && *mode != BlendMode::Normal) {
-                    note(n, what + name + " mode applied to the encoded Lab values, an approximation");
-                }
-            }
+            const std::string what = quoted(l) + ": " + psd::effects::keys_of(e.kind).name + " in";
+            settle_mode(n, what, e.mode);
+            if (e.kind == FxKind::BevelEmboss) settle_mode(n, what, e.shadow_mode);
         }
         // A layer at full fill in the normal mode hides its shadow as far
         // as it covers it; knocking the shadow out as well would hide it
@@ -637,18 +642,8 @@ struct Builder {
         // Shape layers carry their outline in their transparency already.
         masks(n, l, fill);
         if (fill && n.outline && (n.outline->density < 1 || n.outline->feather > 0)) fade_outline(n, l);
-        if (mode == BlendMode::Dissolve) {
-            n.dissolve = true;
-            note(n, quoted(l) + ": dissolve rendered with its own noise pattern");
-        }
-        if (!means_anything(n.mode)) {
-            note(n, quoted(l) + ": " + std::string(psd::blend_mode_name(n.mode)) +
-                        " mode has no meaning in this colour mode; composited as normal");
-            n.mode = BlendMode::Normal;
-        } else if (plan.mode == psd::ColorMode::Lab && n.mode != BlendMode::Normal && n.mode != BlendMode::Dissolve) {
-            note(n, quoted(l) + ": " + std::string(psd::blend_mode_name(n.mode)) +
-                        " mode applied to the encoded Lab values, an approximation");
-        }
+        n.dissolve = mode == BlendMode::Dissolve;
+        settle_mode(n, quoted(l) + ":", n.mode);
         return n;
     }
 
