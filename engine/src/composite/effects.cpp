@@ -580,11 +580,13 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
         const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
         first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-        // A partly covered pixel whose neighbours are all covered is edge
-        // too where one of them is covered less by more than sqrt 2 - 1:
-        // every pixel beyond lies at least that much nearer one of its
-        // four neighbours than it, so that below that step a neighbour's
-        // disc reaches as far.
+        // A covered pixel whose neighbours are all covered is edge too
+        // where one of them is covered less by more than sqrt 2 - 1 (only
+        // a partly covered neighbour can be, when growing from any
+        // coverage): every pixel beyond lies at least that much nearer one
+        // of its four neighbours than it, so that below that step a
+        // neighbour's disc reaches as far. (A whole pixel between partly
+        // covered ones, on a slanted edge, reaches past them diagonally.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
         auto less_beside = [&](int x) {
             // (Growing from any coverage, values above 1 count as 1.)
@@ -594,20 +596,22 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                    (y + 1 < h && row[x + w] < own);
         };
         // Eight flags at a time: covered, with a neighbour that is not, or
-        // covered partly.
+        // covered partly, or beside one covered partly.
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
             return v;
         };
         for (int x = 0; x < bw; x += 8) {
-            const std::uint64_t c = word(at + x);
+            const std::uint64_t c = word(at + x), l = word(at + x - 1), r = word(at + x + 1), u = word(up + x),
+                                d = word(down + x);
             const std::uint64_t e =
-                (c & ~(word(at + x - 1) & word(at + x + 1) & word(up + x) & word(down + x)) & 0x0101010101010101ull) |
-                (c & 0x0202020202020202ull);
+                (c & ~(l & r & u & d) & 0x0101010101010101ull) |
+                ((c | (c << 1 & ((l | r | u | d) & 0x0202020202020202ull))) & 0x0202020202020202ull);
             if (!e) continue;
             for (int k = x; k < std::min(bw, x + 8); ++k)
-                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) || ((at[k] & 2) && less_beside(bx0 + k))) {
+                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) ||
+                    ((at[k] & 1) && ((at[k] | at[k - 1] | at[k + 1] | up[k] | down[k]) & 2) && less_beside(bx0 + k))) {
                     if (edges.size() == budget) return false;
                     edges.push_back(y * w + bx0 + k);
                     edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);

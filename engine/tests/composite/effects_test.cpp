@@ -1533,6 +1533,9 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
     //   1 + 0.71 - sqrt 2 of it.
     // - Inside: a wholly covered pixel with a pixel covered 10% on its left
     //   and one covered 90% above takes the stroke 90% from the left.
+    // - A wholly covered pixel (a clear one, inside) whose four neighbours
+    //   are covered a quarter (three quarters) reaches a diagonal step
+    //   past them: 1 + 1 - sqrt 2 of the pixel there.
     struct Spot {
         int x, y, v;
     };
@@ -1542,6 +1545,7 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
         std::vector<Spot> spots;
         std::vector<Spot> red;  // pixels and the red they keep
     };
+    const int diagonal = static_cast<int>(std::lround(255 * (std::sqrt(2.0) - 1)));
     const Case cases[] = {
         {"OutF",
          false,
@@ -1550,6 +1554,14 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
           {6, 4, 255 - 26},
           {10, 5, static_cast<int>(std::lround(255 * (std::sqrt(2.0) - 182 / 255.0)))}}},
         {"InsF", true, {{4, 5, 26}, {5, 4, 230}}, {{5, 5, 255 - 230}, {7, 7, 255}}},
+        {"OutF",
+         false,
+         {{5, 6, 255}, {4, 6, 64}, {6, 6, 64}, {5, 5, 64}, {5, 7, 64}},
+         {{6, 5, diagonal}, {4, 7, diagonal}}},
+        {"InsF",
+         true,
+         {{5, 6, 0}, {4, 6, 191}, {6, 6, 191}, {5, 5, 191}, {5, 7, 191}},
+         {{6, 5, diagonal}, {4, 7, diagonal}}},
     };
     for (const Case& c : cases)
         for (const bool checkered : {false, true}) {
