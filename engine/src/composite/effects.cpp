@@ -1116,16 +1116,22 @@ struct Painter {
     // Within the shape (Interior): what lies outside the shape grown
     // inwards by the inner width (by chamfer lengths too, as the merged
     // images of slanted edges show), less what lies outside, colouring the
-    // layer's pixels.
+    // layer's pixels. A centred stroke lies across the edge: within a
+    // pixel the shape covers partly, it takes the layer's place by the
+    // share of the whole pixel its two parts cover together, not by its
+    // inner part's share of the shape alone (of a pixel the shape covers
+    // a and the two parts c, the layer keeps a (1 - c)).
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
-        Plane p = copied(original);
         // The shape as an 8-bit mask holds it: a pixel it covers to within
         // half a level of all or none is covered wholly or not at all, so
         // that no sliver of the shape or of the outside lies in it for the
         // stroke to grow from.
         constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
-        if (stage == FxStage::Behind) {
+        // The outer part: how far the grown matte covers each pixel beside
+        // the shape.
+        const auto beside = [&] {
+            Plane p = copied(original);
             for (float& v : p.v) v = v < none ? 0.0f : v;
             grow(p, outer, &support, true, true);
             for (int y = 0; y < p.h; ++y) {
@@ -1136,14 +1142,29 @@ struct Painter {
                     r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
                 }
             }
-        } else {
-            auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
-            for (float& v : p.v) v = outside(v);
-            grow(p, inner, nullptr, true, true);
+            return p;
+        };
+        if (stage == FxStage::Behind) {
+            emit(e, beside(), e.mode, e.opacity, e.color, 4);
+            return;
+        }
+        Plane p = copied(original);
+        auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+        for (float& v : p.v) v = outside(v);
+        grow(p, inner, nullptr, true, true);
+        for (int y = 0; y < p.h; ++y) {
+            const float* m = original.row(y);
+            float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+            for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
+        }
+        if (outer > 0) {
+            const Plane out = beside();
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
+                const float* o = out.v.data() + static_cast<std::size_t>(y) * p.w;
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
+                for (int x = 0; x < p.w; ++x)
+                    if (o[x] > 0) r[x] = std::clamp(m[x], 0.0f, 1.0f) * std::min(1.0f, r[x] + o[x]);
             }
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);

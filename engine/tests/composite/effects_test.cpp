@@ -412,6 +412,45 @@ TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     }
 }
 
+TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
+    // A red square over black, its right column covered three quarters
+    // (191 of 255), with a 1 px stroke through which what lies beneath the
+    // layer shows (black: a white stroke multiplied, a black one at any
+    // opacity). In that column a centred stroke covers the half pixel
+    // within the edge and the quarter beside it, c = 3/4 of the pixel, and
+    // the layer keeps a (1 - c) of it, whatever the stroke's mode and
+    // opacity (not a - 1/2, what its inner part leaves of the shape); an
+    // inside stroke covers all the shape covers of that column.
+    struct Case {
+        const char* style;
+        const char* mode;
+        double opacity;
+        int color;  // grey level of the stroke
+        int red;    // what the column keeps
+    };
+    const double a = 191 / 255.0, c = 0.5 + (1 - a);
+    const int centred = static_cast<int>(std::lround(255 * a * (1 - c)));
+    for (const Case k : {Case{"CtrF", "Mltp", 100, 255, centred}, Case{"CtrF", "Nrml", 50, 0, centred},
+                         Case{"CtrF", "Nrml", 100, 0, centred}, Case{"InsF", "Mltp", 100, 255, 0}}) {
+        SCOPED_TRACE(std::string(k.style) + " " + k.mode + " " + std::to_string(k.opacity));
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 12, 12}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+        const PlaneFormat f{4, 4, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 191;
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = solid_stroke(k.style, 1, rgb(k.color, k.color, k.color));
+        s.set("Md  ", dsc::Value::of_enum("BlnM", k.mode));
+        s.set("Opct", percent(k.opacity));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_NEAR(at(r, 7, 5)[0], k.red, 1);
+        EXPECT_EQ(at(r, 7, 5)[1], 0);
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
     // A shape layer whose gradient fades out to the right: its stored
     // pixels are clear in the outline's last column, yet the stroke rings
