@@ -123,15 +123,15 @@ Document square(Layer** red) {
     return d;
 }
 
-// The same square over `backdrop`, its right column half covered, at fill
-// opacity `fill`.
-Document edged_square(Pixel backdrop, int fill, Layer** red) {
+// The same square over `backdrop`, its right column covered `edge` (half),
+// at fill opacity `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128) {
     Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
     solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
     *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
     const PlaneFormat f{4, 4, 8};
     std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = edge;
     (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
     (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
     return d;
@@ -433,17 +433,12 @@ TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
     for (const Case k : {Case{"CtrF", "Mltp", 100, 255, centred}, Case{"CtrF", "Nrml", 50, 0, centred},
                          Case{"CtrF", "Nrml", 100, 0, centred}, Case{"InsF", "Mltp", 100, 255, 0}}) {
         SCOPED_TRACE(std::string(k.style) + " " + k.mode + " " + std::to_string(k.opacity));
-        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-        solid(d, "black", {0, 0, 12, 12}, {0, 0, 0, 255});
-        Layer& red = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
-        const PlaneFormat f{4, 4, 8};
-        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-        for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 191;
-        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        Layer* red = nullptr;
+        Document d = edged_square({0, 0, 0, 255}, 255, &red, 191);
         dsc::Descriptor s = solid_stroke(k.style, 1, rgb(k.color, k.color, k.color));
         s.set("Md  ", dsc::Value::of_enum("BlnM", k.mode));
         s.set("Opct", percent(k.opacity));
-        set_effects(red, {{"FrFX", std::move(s)}});
+        set_effects(*red, {{"FrFX", std::move(s)}});
         const Raster r = Compositor(d).render();
         EXPECT_NEAR(at(r, 7, 5)[0], k.red, 1);
         EXPECT_EQ(at(r, 7, 5)[1], 0);
