@@ -822,6 +822,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 if (own_clips) clip_within(n, shape, cover, a, inside, backdrops);
                 fade_in(work, inside, a, 1, cover);
             }
+        } else if (n.blend_gamma != 1 && !solo) {
+            // Text blends through its gamma over what its effects drew
+            // beneath it (a stroke's outer part, a shadow) as over any
+            // backdrop.
+            blend_through_gamma(s, work, spec, n.blend_gamma);
         } else {
             blend(s, work, spec);
         }

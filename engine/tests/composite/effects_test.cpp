@@ -13,6 +13,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -444,6 +445,29 @@ TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
         EXPECT_EQ(at(r, 7, 5)[1], 0);
         EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
     }
+}
+
+TEST(LayerEffects, TextBlendsThroughItsGammaOverItsStroke) {
+    // Black text over the white outer part of its 3 px stroke, on black:
+    // the glyphs' edges blend through Photoshop's text gamma as over any
+    // backdrop (coverage 64 comes out 212, not 191).
+    const std::array<std::pair<std::uint8_t, int>, 4> photoshop = {{{16, 245}, {64, 212}, {112, 176}, {160, 134}}};
+    Document d = Document::create(12, 7, ColorMode::RGB, 8, 3);
+    solid(d, "black", {0, 0, 7, 12}, {0, 0, 0, 255});
+    Layer& glyphs = solid(d, "glyphs", {3, 4, 4, 8}, {0, 0, 0, 255});
+    std::vector<std::uint8_t> cover;
+    for (const auto& [a, m] : photoshop) cover.push_back(a);
+    glyphs.set_channel(channel_id::transparency, PlaneFormat{4, 1, 8}, cover);
+    TypeToolBlock type;
+    type.text.items.push_back({dsc::Identifier("AntA"), dsc::Value::of_enum("Annt", "AnSm")});
+    glyphs.blocks().set_data(fourcc("TySh"), encode(type));
+    set_effects(glyphs, {{"FrFX", solid_stroke("OutF", 3, rgb(255, 255, 255))}});
+    const Raster r = Compositor(d).render();
+    for (int i = 0; i < 4; ++i) {
+        const auto [a, m] = photoshop[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(at(r, 4 + i, 3)[0], m, 1) << "coverage " << int(a);
+    }
+    EXPECT_EQ(at(r, 4, 1), (Pixel{255, 255, 255, 255}));
 }
 
 TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
