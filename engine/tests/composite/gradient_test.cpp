@@ -388,8 +388,10 @@ TEST(Gradient, NoiseComponentsDoNotDependOnEachOthersLimitsOrTransparency) {
 
 TEST(Gradient, RestrictedNoiseColoursKeepWithinHalfTheRangeOfGray) {
     // Photoshop draws every restricted colour of a rough RGB noise gradient
-    // 127.5 levels from mid gray, on the line from gray through the colour
-    // it would draw unrestricted; colours nearer gray stay as they are.
+    // 127.5 levels from mid gray. Our knots lie within the limits, so the
+    // restricted colour is the unrestricted one moved along the line from
+    // gray onto that sphere (Photoshop moves its unclipped colour, which
+    // may lie beyond the limits); colours nearer gray stay as they are.
     Gradient g = noise_gradient(9052369, 1);
     const GradientTable free = sample(g, 256);
     g.vector_color = true;
