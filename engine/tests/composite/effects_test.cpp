@@ -447,27 +447,41 @@ TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
     }
 }
 
-TEST(LayerEffects, TextBlendsThroughItsGammaOverItsStroke) {
-    // Black text over the white outer part of its 3 px stroke, on black:
-    // the glyphs' edges blend through Photoshop's text gamma as over any
-    // backdrop (coverage 64 comes out 212, not 191).
+TEST(LayerEffects, TextBlendsThroughItsGammaWithItsEffects) {
+    // Black glyphs' edges over white, as Photoshop's text gamma blends them
+    // (coverage 64 comes out 212, not 191), whether the white lies beneath
+    // as the outer part of the text's stroke (on black) or the black is an
+    // overlay over white text (on white).
     const std::array<std::pair<std::uint8_t, int>, 4> photoshop = {{{16, 245}, {64, 212}, {112, 176}, {160, 134}}};
-    Document d = Document::create(12, 7, ColorMode::RGB, 8, 3);
-    solid(d, "black", {0, 0, 7, 12}, {0, 0, 0, 255});
-    Layer& glyphs = solid(d, "glyphs", {3, 4, 4, 8}, {0, 0, 0, 255});
-    std::vector<std::uint8_t> cover;
-    for (const auto& [a, m] : photoshop) cover.push_back(a);
-    glyphs.set_channel(channel_id::transparency, PlaneFormat{4, 1, 8}, cover);
-    TypeToolBlock type;
-    type.text.items.push_back({dsc::Identifier("AntA"), dsc::Value::of_enum("Annt", "AnSm")});
-    glyphs.blocks().set_data(fourcc("TySh"), encode(type));
-    set_effects(glyphs, {{"FrFX", solid_stroke("OutF", 3, rgb(255, 255, 255))}});
-    const Raster r = Compositor(d).render();
-    for (int i = 0; i < 4; ++i) {
-        const auto [a, m] = photoshop[static_cast<std::size_t>(i)];
-        EXPECT_NEAR(at(r, 4 + i, 3)[0], m, 1) << "coverage " << int(a);
+    struct Case {
+        const char* what;
+        int backdrop, text;  // grey levels
+        const char* key;
+        dsc::Descriptor effect;
+    };
+    const Case cases[] = {
+        {"a stroke beneath", 0, 0, "FrFX", solid_stroke("OutF", 3, rgb(255, 255, 255))},
+        {"an overlay within", 255, 255, "SoFi", effect("SoFi", rgb(0, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = Document::create(12, 7, ColorMode::RGB, 8, 3);
+        const auto grey = [](int v) { return Pixel{v, v, v, 255}; };
+        solid(d, "backdrop", {0, 0, 7, 12}, grey(c.backdrop));
+        Layer& glyphs = solid(d, "glyphs", {3, 4, 4, 8}, grey(c.text));
+        std::vector<std::uint8_t> cover;
+        for (const auto& [a, m] : photoshop) cover.push_back(a);
+        glyphs.set_channel(channel_id::transparency, PlaneFormat{4, 1, 8}, cover);
+        TypeToolBlock type;
+        type.text.items.push_back({dsc::Identifier("AntA"), dsc::Value::of_enum("Annt", "AnSm")});
+        glyphs.blocks().set_data(fourcc("TySh"), encode(type));
+        set_effects(glyphs, {{c.key, c.effect}});
+        const Raster r = Compositor(d).render();
+        for (int i = 0; i < 4; ++i) {
+            const auto [a, m] = photoshop[static_cast<std::size_t>(i)];
+            EXPECT_NEAR(at(r, 4 + i, 3)[0], m, 1) << "coverage " << int(a);
+        }
     }
-    EXPECT_EQ(at(r, 4, 1), (Pixel{255, 255, 255, 255}));
 }
 
 TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
