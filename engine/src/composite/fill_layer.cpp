@@ -24,16 +24,10 @@ namespace {
 
 using psd::fourcc;
 
-// The model the compositor keeps a document's colours in, other than RGB.
+// The model the compositor keeps a document's colours in; gray for the
+// modes without one of their own.
 ColorModel model_of(const psd::Document& d) {
-    switch (d.color_mode()) {
-        case psd::ColorMode::CMYK:
-            return ColorModel::CMYK;
-        case psd::ColorMode::Lab:
-            return ColorModel::Lab;
-        default:
-            return ColorModel::Gray;
-    }
+    return native_model(d.color_mode()).value_or(ColorModel::Gray);
 }
 
 // The converter of colours in `from` (sRGB or Lab, float samples) into the

@@ -26,15 +26,6 @@ using namespace vemora::engine::testing;
 
 namespace {
 
-desc::Descriptor lab_color(double l, double a, double b) {
-    desc::Descriptor c;
-    c.class_id = "LbCl";
-    c.set("Lmnc", desc::Value::of_double(l));
-    c.set("A   ", desc::Value::of_double(a));
-    c.set("B   ", desc::Value::of_double(b));
-    return c;
-}
-
 // A document of `mode` whose one layer is a colour fill of `color` over
 // the whole canvas, embedding `icc` when given.
 Document filled(ColorMode mode, int depth, const std::vector<std::uint8_t>& icc, desc::Descriptor color) {
