@@ -4,6 +4,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include "color/profiles.hpp"
 #include "psd/support/corpus.hpp"
@@ -35,6 +36,24 @@ Document filled(ColorMode mode, int depth, const std::vector<std::uint8_t>& icc,
     desc::Descriptor soco;
     soco.set("Clr ", desc::Value::of_object(std::move(color)));
     d.add_layer("fill", {}).blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
+    return d;
+}
+
+// The same colour painted by a colour overlay over a black fill.
+Document overlaid(ColorMode mode, int depth, const std::vector<std::uint8_t>& icc, desc::Descriptor color) {
+    Document d = filled(mode, depth, icc, rgb_color(0, 0, 0));
+    desc::Descriptor overlay;
+    overlay.class_id = "SoFi";
+    overlay.set("enab", desc::Value::of_bool(true));
+    overlay.set("Md  ", desc::Value::of_enum("BlnM", "Nrml"));
+    overlay.set("Clr ", desc::Value::of_object(std::move(color)));
+    overlay.set("Opct", percent(100));
+    EffectsBlock b;
+    b.body.class_id = "null";
+    b.body.set("Scl ", percent(100));
+    b.body.set("masterFXSwitch", desc::Value::of_bool(true));
+    b.body.set("SoFi", desc::Value::of_object(std::move(overlay)));
+    d.layers()[0].blocks().set_data(fourcc("lfx2"), encode(b));
     return d;
 }
 
@@ -106,18 +125,23 @@ TEST(ColorsInDocumentModels, LabColorsReachTheDocumentWithoutSrgbsGamut) {
 
 TEST(ColorsInDocumentModels, RgbColorsInACmykDocumentShowThroughItsProfileAsGiven) {
     // Taken into the document's press and shown back through it, an RGB
-    // colour inside the press's gamut comes back as it was given; the ink
-    // formula misses by 15 to 30 levels on a real press.
+    // colour inside the press's gamut comes back as it was given, painted
+    // by a fill or by an effect; the ink formula misses by 15 to 30
+    // levels on a real press.
     const std::vector<std::uint8_t> press = color::installed_cmyk_profile();
     if (press.empty()) GTEST_SKIP() << "no CMYK profile is installed";
     for (const std::array<double, 3> rgb : {std::array<double, 3>{120, 160, 90}, {128, 128, 128}, {230, 200, 120}})
-        for (int depth : {8, 16}) {
-            const Document d = filled(ColorMode::CMYK, depth, press, rgb_color(rgb[0], rgb[1], rgb[2]));
-            const Raster shown = Compositor(d).render();
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(shown.row(0)[c], rgb[static_cast<std::size_t>(c)], 4)
-                    << depth << " bits, " << rgb[0] << " " << rgb[1] << " " << rgb[2] << " channel " << c;
-        }
+        for (int depth : {8, 16})
+            for (const bool effect : {false, true}) {
+                const desc::Descriptor color = rgb_color(rgb[0], rgb[1], rgb[2]);
+                const Document d = effect ? overlaid(ColorMode::CMYK, depth, press, color)
+                                          : filled(ColorMode::CMYK, depth, press, color);
+                const Raster shown = Compositor(d).render();
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(shown.row(0)[c], rgb[static_cast<std::size_t>(c)], 4)
+                        << (effect ? "overlay, " : "fill, ") << depth << " bits, " << rgb[0] << " " << rgb[1] << " "
+                        << rgb[2] << " channel " << c;
+            }
 }
 
 TEST(ColorsInDocumentModels, PhotoshopsConversionsOfOneGradientIntoEveryModel) {
