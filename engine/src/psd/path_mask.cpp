@@ -182,7 +182,10 @@ void PathMask::render(const psd::Rect& area, float* out, std::size_t stride) con
             for (std::size_t i = 0; i < shapes_.size(); ++i) {
                 const Shape& s = shapes_[i];
                 std::fill(part.begin(), part.end(), 0.0f);
-                if (!s.lines.empty())
+                // Only shapes about the run are rasterised again.
+                const double px0 = area.left + x0, px1 = area.left + x1, py = area.top + y;
+                const bool near = s.right > px0 && s.left < px1 && s.bottom > py && s.top < py + 1;
+                if (near && !s.lines.empty())
                     drawing::rasterize(fine[i], s.nonzero ? drawing::FillRule::NonZero : drawing::FillRule::EvenOdd,
                                        r, part.data(), fw);
                 for (std::size_t k = 0; k < size; ++k) sum[k] = combine(s.operation, sum[k], part[k]);
