@@ -326,22 +326,28 @@ std::vector<MaskRef> masks_of(Layer& layer) {
 
 // ---- the merged image -------------------------------------------------------
 
-// The merged image stores colour blended over white where it is
-// transparent (8 bits, as the reader takes it out again): `remove` takes
-// the white out, else it is put in.
-void matte(Raster& r, bool remove) {
-    if (r.format().type != SampleType::UInt8 || !r.format().alpha) return;
-    const int nc = color_channels(r.format().model);
-    const std::size_t px = r.format().pixel_size();
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const int a = p[nc];
-            if (a == 255 || (remove && a == 0)) continue;
-            for (int c = 0; c < nc; ++c)
-                p[c] = static_cast<std::uint8_t>(remove ? std::min(255, std::max(0, p[c] - (255 - a)) * 255 / a)
-                                                        : (p[c] * a + 255 * (255 - a) + 127) / 255);
+// The merged image of a document of `mode` stores colour blended over
+// white where it is transparent, as the reader takes it out again:
+// `remove` takes the white out, else it is put in. CMYK rasters count ink,
+// whose white is none.
+void matte(Raster& r, ColorMode mode, bool remove) {
+    const PixelFormat f = r.format();
+    if (!f.alpha) return;
+    const int nc = color_channels(f.model);
+    const std::size_t ss = sample_size(f.type), px = f.pixel_size();
+    for (int y = 0; y < r.height(); ++y) {
+        std::uint8_t* row = r.row(y);
+        const std::uint8_t* alpha = row + static_cast<std::size_t>(nc) * ss;
+        for (int c = 0; c < nc; ++c) {
+            const float white = f.model == ColorModel::CMYK ? 1 - matte_level(mode, c) : matte_level(mode, c);
+            std::uint8_t* colour = row + static_cast<std::size_t>(c) * ss;
+            const auto n = static_cast<std::size_t>(r.width());
+            if (remove)
+                imaging::remove_matte(colour, alpha, n, px, f.type, white);
+            else
+                imaging::apply_matte(colour, alpha, n, px, f.type, white);
         }
+    }
 }
 
 // Flattens transparency onto white paper (Lab white has neutral a and b;
@@ -382,7 +388,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
     const Plane* alpha =
         d.merged_alpha() && static_cast<int>(m.size()) > nc ? &m[static_cast<std::size_t>(nc)].pixels() : nullptr;
     Raster r = interleave(colour, true, alpha, d.width(), d.height(), d.depth(), model, model == ColorModel::CMYK);
-    if (alpha && d.merged_matted()) matte(r, true);
+    if (alpha && d.merged_matted()) matte(r, d.color_mode(), true);
     return r;
 }
 
@@ -392,7 +398,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
 void store_merged(Document& d, Raster r) {
     const bool alpha = d.merged_alpha();
     if (alpha)
-        matte(r, false);
+        matte(r, d.color_mode(), false);
     else
         onto_white(r);
     const ColorModel model = r.format().model;
@@ -1029,7 +1035,7 @@ void convert(Document& d, const ConvertTarget& t) {
             d.set_merged_alpha(keep_alpha);
             if (had_alpha) extras.erase(extras.begin());
             if (keep_alpha)
-                matte(colour, false);
+                matte(colour, t.color_mode, false);
             else
                 onto_white(colour);
             std::vector<Plane> planes = deinterleave(colour, t.depth, *to_model == ColorModel::CMYK);
