@@ -970,3 +970,19 @@ TEST(PsdDocument, MergedColourIsUnmattedAtEveryDepthInTheStoredSamples) {
         }
     }
 }
+
+TEST(PsdDocument, PaletteIndicesOverTransparencyAreNeverUnmatted) {
+    // Indices are no levels: one that lies above the white share of its
+    // alpha still names its own palette entry.
+    Document d = Document::create(1, 1, ColorMode::Indexed, 8, 2);
+    d.color_mode_data().assign(768, 0);
+    d.color_mode_data()[200] = 10, d.color_mode_data()[256 + 200] = 20, d.color_mode_data()[512 + 200] = 30;
+    d.set_merged_alpha(true);
+    std::vector<Channel>& m = d.merged_mutable();
+    m[0].set_pixels(m[0].format(), {200});
+    m[1].set_pixels(m[1].format(), {128});
+    EXPECT_FALSE(d.merged_matted());
+    const Raster merged = d.merged_rgba();
+    EXPECT_EQ((std::vector<int>{merged.row(0)[0], merged.row(0)[1], merged.row(0)[2], merged.row(0)[3]}),
+              (std::vector<int>{10, 20, 30, 128}));
+}
