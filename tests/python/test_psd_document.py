@@ -428,8 +428,9 @@ class RasterAndExportTest(unittest.TestCase):
                     _, _, px = self.exported(image)
                 half, full = px[4:8], px[8:12]
                 self.assertEqual(half[3], 128)
+                # 8 bits store the blend to a level, which half cover doubles.
                 for c in range(3):
-                    self.assertLessEqual(abs(half[c] - full[c]), 1, (list(half), list(full)))
+                    self.assertLessEqual(abs(half[c] - full[c]), 2 if depth == 8 else 1, (list(half), list(full)))
         # A 16-bit document whose merged image is drawn anew from its layer
         # stores it matted, as peers read it.
         with psd.Image.load(self.png) as loaded:
@@ -447,7 +448,9 @@ class RasterAndExportTest(unittest.TestCase):
             for y in range(self.height):
                 for x in range(self.width):
                     a, b = theirs[y][x], ours[y * self.width + x]
-                    self.assertLessEqual(max(abs(p - q) for p, q in zip(a, b)), 2, (x, y, a, b))
+                    # psd-tools takes the white out of 8-bit levels: the less
+                    # cover, the more a level weighs.
+                    self.assertLessEqual(max(abs(p - q) for p, q in zip(a, b)), 2 + 128 // b[3], (x, y, a, b))
 
     def test_png_export_of_a_flat_document_is_its_merged_image(self):
         # A document without layers composites to its merged image, which
