@@ -437,10 +437,12 @@ class RasterAndExportTest(unittest.TestCase):
             raster = psd.RasterImage._cast_to(loaded).value
             with PsdImage(raster, ColorModes.RGB, 16, 4, 1, CompressionMethod.RAW) as deep:
                 options = PsdOptions()
+                options.channel_bits_count, options.channels_count = 16, 4
                 options.refresh_image_preview_data = True
                 out = io.BytesIO()
                 deep.save(out, options)
         with PsdImage(io.BytesIO(out.getvalue())) as back:
+            self.assertEqual(back.bits_per_channel, 16)
             self.assertEqual(self.exported(back), (self.width, self.height, self.rgba))
         if outside.HAVE_PSD_TOOLS:
             theirs = outside.oracle_json("psd_document/psd_tools_merged", input=out.getvalue())
