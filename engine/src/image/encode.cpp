@@ -132,7 +132,8 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* src = raster.row(y) + static_cast<std::size_t>(c) * sample;
             std::uint8_t* out = bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * sample;
-            for (int x = 0; x < w; ++x) std::memcpy(out + static_cast<std::size_t>(x) * sample, src + x * pixel, sample);
+            for (int x = 0; x < w; ++x)
+                std::memcpy(out + static_cast<std::size_t>(x) * sample, src + x * pixel, sample);
         }
         return bytes;
     };
@@ -141,8 +142,9 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
     const std::vector<std::uint8_t> alpha_plane = alpha ? plane_of(colors) : std::vector<std::uint8_t>{};
     auto matted_plane_of = [&](int c) {
         std::vector<std::uint8_t> bytes = plane_of(c);
-        imaging::apply_matte(bytes.data(), alpha_plane.data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
-                             sample, format.type, static_cast<float>(matte[static_cast<std::size_t>(std::min(c, 2))]));
+        imaging::apply_matte(bytes.data(), alpha_plane.data(),
+                             static_cast<std::size_t>(w) * static_cast<std::size_t>(h), sample, format.type,
+                             static_cast<float>(matte[static_cast<std::size_t>(std::min(c, 2))]));
         return bytes;
     };
     std::vector<psd::Channel>& merged = doc.merged_mutable();

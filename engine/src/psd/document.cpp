@@ -662,7 +662,9 @@ private:
     // The merged image stores colour blended over white where it is
     // transparent; this takes the white out again, in the stored samples.
     void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha, std::size_t width) {
-        const SampleType stored = depth_ == 8 ? SampleType::UInt8 : depth_ == 16 ? SampleType::UInt16 : SampleType::Float32;
+        const SampleType stored = depth_ == 8    ? SampleType::UInt8
+                                  : depth_ == 16 ? SampleType::UInt16
+                                                 : SampleType::Float32;
         const std::size_t step = sample_size(stored);
         for (std::size_t p = 0; p < rows.size(); ++p)
             imaging::remove_matte(const_cast<std::uint8_t*>(rows[p]), alpha, width, step, stored,

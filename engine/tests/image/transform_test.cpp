@@ -659,8 +659,9 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
                           {ColorMode::CMYK, 8}, {ColorMode::CMYK, 16}, {ColorMode::Grayscale, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.depth));
-        const SampleType type =
-            c.depth == 8 ? SampleType::UInt8 : c.depth == 16 ? SampleType::UInt16 : SampleType::Float32;
+        const SampleType type = c.depth == 8    ? SampleType::UInt8
+                                : c.depth == 16 ? SampleType::UInt16
+                                                : SampleType::Float32;
         const std::size_t ss = sample_size(type);
         const int nc = color_channel_count(c.mode, 0);
         Document d = Document::create(3, 1, c.mode, c.depth, nc + 1);
@@ -713,7 +714,8 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
         });
         for (int p = 0; p < nc; ++p)
             for (int x = 1; x < 3; ++x)
-                EXPECT_NEAR(stored(p, x), dark * alphas[x] + (1 - alphas[x]), tolerance) << "plane " << p << " at " << x;
+                EXPECT_NEAR(stored(p, x), dark * alphas[x] + (1 - alphas[x]), tolerance)
+                    << "plane " << p << " at " << x;
         EXPECT_TRUE(d.merged_matted());
     }
 }

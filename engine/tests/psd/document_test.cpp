@@ -923,14 +923,15 @@ TEST(PsdDocument, MergedColourIsUnmattedAtEveryDepthInTheStoredSamples) {
         float colour[3];  // stored, straight
     };
     const Case cases[] = {
-        {ColorMode::RGB, 8, {0.0f, 0.4f, 0.8f}},   {ColorMode::RGB, 16, {0.0f, 0.4f, 0.8f}},
-        {ColorMode::RGB, 32, {0.0f, 0.4f, 0.8f}},  {ColorMode::Lab, 8, {0.6f, 0.5f, 0.5f}},
+        {ColorMode::RGB, 8, {0.0f, 0.4f, 0.8f}},  {ColorMode::RGB, 16, {0.0f, 0.4f, 0.8f}},
+        {ColorMode::RGB, 32, {0.0f, 0.4f, 0.8f}}, {ColorMode::Lab, 8, {0.6f, 0.5f, 0.5f}},
         {ColorMode::Lab, 16, {0.6f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.depth));
-        const SampleType type =
-            c.depth == 8 ? SampleType::UInt8 : c.depth == 16 ? SampleType::UInt16 : SampleType::Float32;
+        const SampleType type = c.depth == 8    ? SampleType::UInt8
+                                : c.depth == 16 ? SampleType::UInt16
+                                                : SampleType::Float32;
         const std::size_t ss = sample_size(type);
         Document d = Document::create(2, 1, c.mode, c.depth, 4);
         d.set_merged_alpha(true);
