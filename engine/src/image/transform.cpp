@@ -326,51 +326,45 @@ std::vector<MaskRef> masks_of(Layer& layer) {
 
 // ---- the merged image -------------------------------------------------------
 
-// The merged image of a document of `mode` stores colour blended over
-// white where it is transparent, as the reader takes it out again:
-// `remove` takes the white out, else it is put in. CMYK rasters count ink,
-// whose white is none.
-void matte(Raster& r, ColorMode mode, bool remove) {
+// The level a raster's colour channel `c` blends onto where it is
+// transparent: white, as the merged image stores it (CMYK rasters count
+// ink, whose white is none).
+float white_of(ColorModel model, int c) {
+    if (model == ColorModel::CMYK) return 0.0f;
+    return matte_level(model == ColorModel::Lab ? ColorMode::Lab : ColorMode::RGB, c);
+}
+
+// The merged image stores colour blended over white where it is
+// transparent, as the reader takes it out again: `remove` takes the white
+// out, else it is put in.
+void matte(Raster& r, bool remove) {
     const PixelFormat f = r.format();
     if (!f.alpha) return;
     const int nc = color_channels(f.model);
     const std::size_t ss = sample_size(f.type), px = f.pixel_size();
+    const auto n = static_cast<std::size_t>(r.width());
     for (int y = 0; y < r.height(); ++y) {
         std::uint8_t* row = r.row(y);
         const std::uint8_t* alpha = row + static_cast<std::size_t>(nc) * ss;
         for (int c = 0; c < nc; ++c) {
-            const float white = f.model == ColorModel::CMYK ? 1 - matte_level(mode, c) : matte_level(mode, c);
             std::uint8_t* colour = row + static_cast<std::size_t>(c) * ss;
-            const auto n = static_cast<std::size_t>(r.width());
             if (remove)
-                imaging::remove_matte(colour, alpha, n, px, f.type, white);
+                imaging::remove_matte(colour, alpha, n, px, f.type, white_of(f.model, c));
             else
-                imaging::apply_matte(colour, alpha, n, px, f.type, white);
+                imaging::apply_matte(colour, alpha, n, px, f.type, white_of(f.model, c));
         }
     }
 }
 
-// Flattens transparency onto white paper (Lab white has neutral a and b;
-// CMYK white is no ink).
+// Flattens transparency onto white paper.
 void onto_white(Raster& r) {
     const PixelFormat f = r.format();
     if (!f.alpha) return;
-    const int nc = color_channels(f.model);
-    const std::size_t ss = sample_size(f.type), px = f.pixel_size();
+    matte(r, false);
+    const std::size_t at = static_cast<std::size_t>(color_channels(f.model)) * sample_size(f.type), px = f.pixel_size();
     for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const float a = std::clamp(load_sample(p + static_cast<std::size_t>(nc) * ss, f.type), 0.0f, 1.0f);
-            if (a >= 1.0f) continue;
-            for (int c = 0; c < nc; ++c) {
-                const float white = f.model == ColorModel::CMYK           ? 0.0f
-                                    : f.model == ColorModel::Lab && c > 0 ? 0.5f
-                                                                          : 1.0f;
-                std::uint8_t* s = p + static_cast<std::size_t>(c) * ss;
-                store_sample(s, f.type, load_sample(s, f.type) * a + white * (1 - a));
-            }
-            store_sample(p + static_cast<std::size_t>(nc) * ss, f.type, 1.0f);
-        }
+        for (int x = 0; x < r.width(); ++x)
+            store_sample(r.row(y) + static_cast<std::size_t>(x) * px + at, f.type, 1.0f);
 }
 
 int merged_color_count(const Document& d) {
@@ -388,7 +382,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
     const Plane* alpha =
         d.merged_alpha() && static_cast<int>(m.size()) > nc ? &m[static_cast<std::size_t>(nc)].pixels() : nullptr;
     Raster r = interleave(colour, true, alpha, d.width(), d.height(), d.depth(), model, model == ColorModel::CMYK);
-    if (alpha && d.merged_matted()) matte(r, d.color_mode(), true);
+    if (alpha && d.merged_matted()) matte(r, true);
     return r;
 }
 
@@ -398,7 +392,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
 void store_merged(Document& d, Raster r) {
     const bool alpha = d.merged_alpha();
     if (alpha)
-        matte(r, d.color_mode(), false);
+        matte(r, false);
     else
         onto_white(r);
     const ColorModel model = r.format().model;
@@ -1035,7 +1029,7 @@ void convert(Document& d, const ConvertTarget& t) {
             d.set_merged_alpha(keep_alpha);
             if (had_alpha) extras.erase(extras.begin());
             if (keep_alpha)
-                matte(colour, t.color_mode, false);
+                matte(colour, false);
             else
                 onto_white(colour);
             std::vector<Plane> planes = deinterleave(colour, t.depth, *to_model == ColorModel::CMYK);
