@@ -344,15 +344,55 @@ TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
     EXPECT_NE(sample(g, 256).values, a.values);
 }
 
-TEST(Gradient, RestrictedNoiseColoursKeepWithinHalfTheRangeOfGray) {
-    // Photoshop draws every restricted colour of a rough RGB noise gradient
-    // 127.5 levels from mid gray, on the line from gray through the colour
-    // it would draw unrestricted; colours nearer gray stay as they are.
+namespace {
+
+// An unrestricted RGB noise gradient over the full range.
+Gradient noise_gradient(std::uint32_t seed, double roughness) {
     Gradient g;
     g.kind = Gradient::Kind::Noise;
-    g.seed = 9052369;
-    g.roughness = 1;
+    g.seed = seed;
+    g.roughness = roughness;
     g.vector_color = false;
+    return g;
+}
+
+}  // namespace
+
+TEST(Gradient, NoiseComponentsDoNotDependOnEachOthersLimitsOrTransparency) {
+    // Photoshop draws the green and blue of one seed and roughness alike
+    // whether red is free or held at zero and whether transparency is
+    // added: each component's ramp comes from the settings of its own.
+    const Gradient g = noise_gradient(9052369, 0.5);
+    const GradientTable plain = sample(g, 256);
+    struct Case {
+        const char* what;
+        double red_max;
+        bool transparency;
+    };
+    for (const Case& c : {Case{"red held at zero", 0, false}, Case{"transparency added", 1, true},
+                          Case{"both", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        Gradient h = g;
+        h.maximum[0] = c.red_max;
+        h.show_transparency = c.transparency;
+        const GradientTable t = sample(h, 256);
+        for (std::size_t i = 0; i < t.size; ++i) {
+            EXPECT_FLOAT_EQ(t.entry(i)[1], plain.entry(i)[1]) << i;
+            EXPECT_FLOAT_EQ(t.entry(i)[2], plain.entry(i)[2]) << i;
+            if (c.red_max == 0) {
+                EXPECT_FLOAT_EQ(t.entry(i)[0], 0.0f) << i;
+            }
+        }
+    }
+}
+
+TEST(Gradient, RestrictedNoiseColoursKeepWithinHalfTheRangeOfGray) {
+    // Photoshop draws every restricted colour of a rough RGB noise gradient
+    // 127.5 levels from mid gray. Our knots lie within the limits, so the
+    // restricted colour is the unrestricted one moved along the line from
+    // gray onto that sphere (Photoshop moves its unclipped colour, which
+    // may lie beyond the limits); colours nearer gray stay as they are.
+    Gradient g = noise_gradient(9052369, 1);
     const GradientTable free = sample(g, 256);
     g.vector_color = true;
     const GradientTable restricted = sample(g, 256);
