@@ -654,14 +654,16 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
     struct Case {
         ColorMode mode;
         int depth;
+        SampleType type;  // of the stored samples
     };
-    const Case cases[] = {{ColorMode::RGB, 8},  {ColorMode::RGB, 16},  {ColorMode::RGB, 32},
-                          {ColorMode::CMYK, 8}, {ColorMode::CMYK, 16}, {ColorMode::Grayscale, 16}};
+    const Case cases[] = {
+        {ColorMode::RGB, 8, SampleType::UInt8},   {ColorMode::RGB, 16, SampleType::UInt16},
+        {ColorMode::RGB, 32, SampleType::Float32}, {ColorMode::CMYK, 8, SampleType::UInt8},
+        {ColorMode::CMYK, 16, SampleType::UInt16}, {ColorMode::Grayscale, 16, SampleType::UInt16},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.depth));
-        const SampleType type = c.depth == 8    ? SampleType::UInt8
-                                : c.depth == 16 ? SampleType::UInt16
-                                                : SampleType::Float32;
+        const SampleType type = c.type;
         const std::size_t ss = sample_size(type);
         const int nc = color_channel_count(c.mode, 0);
         Document d = Document::create(3, 1, c.mode, c.depth, nc + 1);
