@@ -722,6 +722,25 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
     }
 }
 
+TEST(DocumentTransform, ConvertToAnotherDepthKeepsTheMergedColourMattedOntoWhite) {
+    // 20% grey, opaque and at half cover blended over white: converted to
+    // 16 bits, the blend is redone in the new samples.
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 4);
+    d.set_merged_alpha(true);
+    std::vector<Channel>& m = d.merged_mutable();
+    for (std::size_t p = 0; p < 4; ++p)
+        m[p].set_pixels(m[p].format(), p == 3 ? Bytes{255, 128} : Bytes{51, 153});  // 51 * 128/255 + 127
+    ASSERT_TRUE(d.merged_matted());
+    convert(d, ConvertTarget{ColorMode::RGB, 16, 4, {}});
+    EXPECT_TRUE(d.merged_matted());
+    const Raster back = reopened(d).merged_rgba();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(back.row(0)[c], 51, 1);
+        EXPECT_NEAR(back.row(0)[4 + c], 51, 1);
+    }
+    EXPECT_EQ(back.row(0)[7], 128);
+}
+
 TEST(DocumentTransform, DeepCompositeOverTransparencyKeepsStraightColourAtEdges) {
     // One layer over transparency, fully covering its left pixel and half
     // covering the right one: the edge keeps the colour with half the alpha
