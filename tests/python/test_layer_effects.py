@@ -1067,7 +1067,12 @@ class TestGradientAndPatternEffectsInEveryColourMode(unittest.TestCase):
             stroke.position = fx.StrokePosition.INSIDE
 
         def pattern_overlay(options):
-            options.add_pattern_overlay().settings = own_pattern()
+            # Colours away from the gradient's stops (blue, red, yellow): a
+            # red pattern pixel where the gradient beneath is red would
+            # leave it as it was, the red of both being the same.
+            settings = own_pattern()
+            settings.pattern_data = [-0x1000000 | v for v in (0x804020, 0x20A040, 0x4060C0, 0xFFFFFF)]
+            options.add_pattern_overlay().settings = settings
 
         # The layer covers the 4 x 4 canvas: an inside stroke of 1 px
         # leaves the middle four pixels.

@@ -1,5 +1,6 @@
 #include "vemora/engine/composite/color_lookup.hpp"
 
+#include "plan.hpp"
 #include "tetrahedron.hpp"
 
 #include "vemora/engine/error.hpp"
@@ -287,25 +288,6 @@ ColorTable read_look(std::string_view text) {
 
 // ------------------------------------------------------------ profiles
 
-namespace {
-
-// The raster colour model of a document's colour mode.
-ColorModel model_of(psd::ColorMode m) {
-    switch (m) {
-        case psd::ColorMode::Grayscale:
-        case psd::ColorMode::Duotone:
-            return ColorModel::Gray;
-        case psd::ColorMode::CMYK:
-            return ColorModel::CMYK;
-        case psd::ColorMode::Lab:
-            return ColorModel::Lab;
-        default:
-            return ColorModel::RGB;
-    }
-}
-
-}  // namespace
-
 ColorLookup::~ColorLookup() = default;
 
 std::shared_ptr<const ColorLookup> ColorLookup::prepare(const psd::ColorLookupSettings& s, psd::ColorMode mode,
@@ -327,7 +309,7 @@ std::shared_ptr<const ColorLookup> ColorLookup::prepare(const psd::ColorLookupSe
         out->table_ = std::make_unique<const ColorTable>(std::move(t));
         return out;
     }
-    const ColorModel model = model_of(mode);
+    const ColorModel model = detail::native_model(mode).value_or(ColorModel::RGB);
     out->transform_ = std::make_unique<const color::LookupTransform>(
         s.kind == Kind::DeviceLink ? color::LookupTransform::Kind::DeviceLink : color::LookupTransform::Kind::Abstract,
         s.profile, model, document_profile_bytes);

@@ -17,6 +17,7 @@
 namespace vemora::engine::composite {
 
 using detail::intersect;
+using detail::native_model;
 using detail::Node;
 using detail::SharedEffects;
 using detail::Worker;
@@ -25,23 +26,6 @@ namespace {
 
 std::size_t native_sample_size(int depth) {
     return depth == 16 ? 2 : depth == 32 ? 4 : 1;
-}
-
-// The raster model of a document's own colour, where there is one.
-std::optional<ColorModel> native_model(psd::ColorMode mode) {
-    switch (mode) {
-        case psd::ColorMode::Grayscale:
-        case psd::ColorMode::Duotone:
-            return ColorModel::Gray;
-        case psd::ColorMode::RGB:
-            return ColorModel::RGB;
-        case psd::ColorMode::CMYK:
-            return ColorModel::CMYK;
-        case psd::ColorMode::Lab:
-            return ColorModel::Lab;
-        default:
-            return std::nullopt;
-    }
 }
 
 PixelFormat native_pixel_format(const Compositor::Plan& plan) {

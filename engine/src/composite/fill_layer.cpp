@@ -15,12 +15,94 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace vemora::engine::composite::detail {
 
 namespace {
 
 using psd::fourcc;
+
+// The model the compositor keeps a document's colours in; gray for the
+// modes without one of their own.
+ColorModel model_of(const psd::Document& d) {
+    return native_model(d.color_mode()).value_or(ColorModel::Gray);
+}
+
+// The converter of colours in `from` (sRGB or Lab, float samples) into the
+// document's model. A colour is taken into a document as Photoshop takes
+// a colour picked in another model: through the document's profile (an
+// RGB colour from sRGB, its RGB working space), by the perceptual intent;
+// the conversion into a gray or CMYK document depends on the profile's
+// tone curve or press. A document without a usable profile of its model
+// takes the plain conversions (gray with the sRGB curve, the ink
+// formula); Lab is Lab in every document. Converters are kept, as making
+// one through a large press profile costs far more than running it.
+std::shared_ptr<const color::ModelConverter> converter_into(const psd::Document& d, ColorModel from) {
+    const ColorModel to = model_of(d);
+    const psd::ImageResource* resource = d.resources().find(psd::resource_id::icc_profile);
+    static const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& icc = resource && to != ColorModel::Lab ? resource->data : none;
+    struct Entry {
+        ColorModel from, to;
+        std::vector<std::uint8_t> icc;
+        std::shared_ptr<const color::ModelConverter> converter;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> kept;  // the most recent last
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->from == from && it->to == to && it->icc == icc) {
+            std::rotate(it, it + 1, kept.end());
+            return kept.back().converter;
+        }
+    // Sixteen bits whatever the document's depth: a colour keeps its
+    // precision until it is drawn, as one in the document's own model does.
+    const PixelFormat in{from, false, SampleType::Float32}, out{to, false, SampleType::UInt16};
+    std::shared_ptr<const color::ModelConverter> converter;
+    if (!icc.empty()) {
+        color::ModelProfiles profiles;
+        profiles.target = icc;
+        try {
+            converter = std::make_shared<const color::ModelConverter>(in, out, profiles);
+        } catch (const Exception&) {
+            // A profile unreadable or of another model says nothing of the document's colours.
+        }
+    }
+    if (!converter) converter = std::make_shared<const color::ModelConverter>(in, out);
+    constexpr std::size_t most = 8;
+    if (kept.size() == most) kept.erase(kept.begin());
+    kept.push_back({from, to, icc, converter});
+    return converter;
+}
+
+// Colours in `from` (sRGB 0..1, or Lab as the converter takes it), three
+// values each, in the document's colour space: `channels` values each, as
+// the compositor keeps them.
+std::vector<float> into_document(std::vector<float> in, ColorModel from, const psd::Document& d, int channels) {
+    const std::size_t count = in.size() / 3;
+    const ColorModel to = model_of(d);
+    const auto converter = converter_into(d, from);
+    const int n = color_channels(to);
+    std::vector<std::uint16_t> px(count * static_cast<std::size_t>(n));
+    converter->convert(reinterpret_cast<const std::uint8_t*>(in.data()), reinterpret_cast<std::uint8_t*>(px.data()),
+                       count);
+    std::vector<float> result(count * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t* p = px.data() + i * static_cast<std::size_t>(n);
+        float* r = result.data() + i * static_cast<std::size_t>(channels);
+        for (int c = 0; c < channels && c < n; ++c) {
+            float v = p[c] / 65535.0f;
+            // An 8-bit document encodes a and b by 255 steps above -128
+            // where the 16 bits count 256 per unit.
+            if (to == ColorModel::Lab && c > 0 && d.depth() == 8) v = std::min(1.0f, p[c] / (256.0f * 255.0f));
+            if (to == ColorModel::CMYK) v = 1 - v;  // stored as what is left of the ink
+            r[c] = v;
+        }
+    }
+    return result;
+}
 
 // sRGB colours (0..1) in the document's colour space: `channels` values
 // each, as the compositor keeps them.
@@ -31,33 +113,7 @@ std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& r
     for (std::size_t i = 0; i < count; ++i)
         for (std::size_t c = 0; c < 3; ++c) in[3 * i + c] = static_cast<float>(rgb[i][c]);
     if (d.color_mode() == psd::ColorMode::RGB) return in;  // 32-bit documents take them as they are too
-    const ColorModel to = d.color_mode() == psd::ColorMode::CMYK  ? ColorModel::CMYK
-                          : d.color_mode() == psd::ColorMode::Lab ? ColorModel::Lab
-                                                                  : ColorModel::Gray;
-    const bool wide = d.depth() != 8;
-    const PixelFormat from{ColorModel::RGB, false, SampleType::Float32};
-    const PixelFormat out{to, false, wide ? SampleType::UInt16 : SampleType::UInt8};
-    const int n = color_channels(to);
-    std::vector<std::uint8_t> px(count * out.pixel_size());
-    color::ModelConverter(from, out).convert(reinterpret_cast<const std::uint8_t*>(in.data()), px.data(), count);
-    std::vector<float> result(count * static_cast<std::size_t>(channels));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = px.data() + i * out.pixel_size();
-        float* r = result.data() + i * static_cast<std::size_t>(channels);
-        for (int c = 0; c < channels && c < n; ++c) {
-            float v;
-            if (wide) {
-                std::uint16_t v16;
-                std::memcpy(&v16, p + 2 * c, 2);
-                v = v16 / 65535.0f;
-            } else {
-                v = p[c] / 255.0f;
-            }
-            if (to == ColorModel::CMYK) v = 1 - v;  // stored as what is left of the ink
-            r[c] = v;
-        }
-    }
-    return result;
+    return into_document(std::move(in), ColorModel::RGB, d, channels);
 }
 
 // A colour given in the document's own model keeps its values (a CMYK
@@ -81,6 +137,13 @@ std::vector<float> color_in_document_space(const GradientColor& color, const psd
     } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
                channels == 1) {
         out.push_back(unit(1 - v[0] / 100));
+    } else if (color.model == Model::Lab && mode != psd::ColorMode::RGB) {
+        // Straight from Lab, not clipped to sRGB on the way.
+        const float scale = 65535.0f / 256;
+        out = into_document({static_cast<float>(std::clamp(v[0], 0.0, 100.0) / 100),
+                             static_cast<float>((std::clamp(v[1], -128.0, 127.0) + 128) / scale),
+                             static_cast<float>((std::clamp(v[2], -128.0, 127.0) + 128) / scale)},
+                            ColorModel::Lab, d, channels);
     } else {
         out = in_document_space({color.to_rgb()}, d, channels);
     }

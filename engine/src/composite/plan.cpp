@@ -23,6 +23,22 @@
 
 namespace vemora::engine::composite::detail {
 
+std::optional<ColorModel> native_model(psd::ColorMode mode) {
+    switch (mode) {
+        case psd::ColorMode::Grayscale:
+        case psd::ColorMode::Duotone:
+            return ColorModel::Gray;
+        case psd::ColorMode::RGB:
+            return ColorModel::RGB;
+        case psd::ColorMode::CMYK:
+            return ColorModel::CMYK;
+        case psd::ColorMode::Lab:
+            return ColorModel::Lab;
+        default:
+            return std::nullopt;
+    }
+}
+
 psd::Rect intersect(const psd::Rect& a, const psd::Rect& b) {
     psd::Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
                 std::min(a.right, b.right)};

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr psd::Rect everywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 psd::Rect intersect(const psd::Rect& a, const psd::Rect& b);
 psd::Rect unite(const psd::Rect& a, const psd::Rect& b);
 psd::Rect inflate(const psd::Rect& r, int by);
+
+// The raster model of a document's own colour, where there is one.
+std::optional<ColorModel> native_model(psd::ColorMode mode);
 
 enum class Knockout : std::uint8_t { None, Shallow, Deep };
 

@@ -24,7 +24,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/fill_schema_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/pattern_modes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/adjustments_apply_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/color_lookup_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/color_lookup_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/color_models_test.cpp)
 # The blend kernels are loops over rows of floats: let the compiler
 # vectorise them whatever the build type. Their values are finite (pixels
 # are read as such), which lets min and max become vector instructions.

@@ -22,6 +22,16 @@ inline desc::Descriptor rgb_color(double r, double g, double b) {
     return c;
 }
 
+// A Lab colour as Photoshop stores it.
+inline desc::Descriptor lab_color(double l, double a, double b) {
+    desc::Descriptor c;
+    c.class_id = "LbCl";
+    c.set("Lmnc", desc::Value::of_double(l));
+    c.set("A   ", desc::Value::of_double(a));
+    c.set("B   ", desc::Value::of_double(b));
+    return c;
+}
+
 // A gradient's colour stop at `location` (0..4096) with a user colour.
 inline desc::Descriptor color_stop(int location, desc::Descriptor color, int midpoint = 50) {
     desc::Descriptor s;
