@@ -580,11 +580,13 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
         const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
         first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-        // A partly covered pixel whose neighbours are all covered is edge
-        // too where one of them is covered less by more than sqrt 2 - 1:
-        // every pixel beyond lies at least that much nearer one of its
-        // four neighbours than it, so that below that step a neighbour's
-        // disc reaches as far.
+        // A covered pixel whose neighbours are all covered is edge too
+        // where one of them is covered less by more than sqrt 2 - 1 (only
+        // a partly covered neighbour can be, when growing from any
+        // coverage): every pixel beyond lies at least that much nearer one
+        // of its four neighbours than it, so that below that step a
+        // neighbour's disc reaches as far. (A whole pixel between partly
+        // covered ones, on a slanted edge, reaches past them diagonally.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
         auto less_beside = [&](int x) {
             // (Growing from any coverage, values above 1 count as 1.)
@@ -594,20 +596,22 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                    (y + 1 < h && row[x + w] < own);
         };
         // Eight flags at a time: covered, with a neighbour that is not, or
-        // covered partly.
+        // covered partly, or beside one covered partly.
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
             return v;
         };
         for (int x = 0; x < bw; x += 8) {
-            const std::uint64_t c = word(at + x);
+            const std::uint64_t c = word(at + x), l = word(at + x - 1), r = word(at + x + 1), u = word(up + x),
+                                d = word(down + x);
             const std::uint64_t e =
-                (c & ~(word(at + x - 1) & word(at + x + 1) & word(up + x) & word(down + x)) & 0x0101010101010101ull) |
-                (c & 0x0202020202020202ull);
+                (c & ~(l & r & u & d) & 0x0101010101010101ull) |
+                ((c | (c << 1 & ((l | r | u | d) & 0x0202020202020202ull))) & 0x0202020202020202ull);
             if (!e) continue;
             for (int k = x; k < std::min(bw, x + 8); ++k)
-                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) || ((at[k] & 2) && less_beside(bx0 + k))) {
+                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) ||
+                    ((at[k] & 1) && ((at[k] | at[k - 1] | at[k + 1] | up[k] | down[k]) & 2) && less_beside(bx0 + k))) {
                     if (edges.size() == budget) return false;
                     edges.push_back(y * w + bx0 + k);
                     edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);
@@ -1112,16 +1116,22 @@ struct Painter {
     // Within the shape (Interior): what lies outside the shape grown
     // inwards by the inner width (by chamfer lengths too, as the merged
     // images of slanted edges show), less what lies outside, colouring the
-    // layer's pixels.
+    // layer's pixels. A centred stroke lies across the edge: within a
+    // pixel the shape covers partly, it takes the layer's place by the
+    // share of the whole pixel its two parts cover together, not by its
+    // inner part's share of the shape alone (of a pixel the shape covers
+    // a and the two parts c, the layer keeps a (1 - c)).
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
-        Plane p = copied(original);
         // The shape as an 8-bit mask holds it: a pixel it covers to within
         // half a level of all or none is covered wholly or not at all, so
         // that no sliver of the shape or of the outside lies in it for the
         // stroke to grow from.
         constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
-        if (stage == FxStage::Behind) {
+        // The outer part: how far the grown matte covers each pixel beside
+        // the shape.
+        const auto beside = [&] {
+            Plane p = copied(original);
             for (float& v : p.v) v = v < none ? 0.0f : v;
             grow(p, outer, &support, true, true);
             for (int y = 0; y < p.h; ++y) {
@@ -1132,14 +1142,29 @@ struct Painter {
                     r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
                 }
             }
-        } else {
-            auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
-            for (float& v : p.v) v = outside(v);
-            grow(p, inner, nullptr, true, true);
+            return p;
+        };
+        if (stage == FxStage::Behind) {
+            emit(e, beside(), e.mode, e.opacity, e.color, 4);
+            return;
+        }
+        Plane p = copied(original);
+        auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+        for (float& v : p.v) v = outside(v);
+        grow(p, inner, nullptr, true, true);
+        for (int y = 0; y < p.h; ++y) {
+            const float* m = original.row(y);
+            float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+            for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
+        }
+        if (outer > 0) {
+            const Plane out = beside();
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
+                const float* o = out.v.data() + static_cast<std::size_t>(y) * p.w;
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
+                for (int x = 0; x < p.w; ++x)
+                    if (o[x] > 0) r[x] = std::clamp(m[x], 0.0f, 1.0f) * std::min(1.0f, r[x] + o[x]);
             }
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);

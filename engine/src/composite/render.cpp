@@ -321,14 +321,18 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
 
 namespace {
 
-// Blends `s` into `acc` in a space of `gamma` over linear light (the
-// document's sRGB values decoded, then raised to 1 / gamma, and back),
-// over the pixels `s` covers.
-void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
-    const psd::Rect a = intersect(s.area(), acc.area());
-    if (a.empty()) return;
+// Runs `f`, which puts `s` into `acc` over `a`, in a space of `gamma`
+// over linear light (the document's sRGB values decoded, then raised to
+// 1 / gamma, and back), over the pixels `where` (over `s`'s area) holds.
+template <typename F>
+void through_gamma(Tile& s, Tile& acc, const psd::Rect& a, const float* where, float gamma, F&& f) {
     const int n = s.color_channels(), w = static_cast<int>(a.width());
+    const std::size_t sw = static_cast<std::size_t>(s.width());
     const float k = 1 / gamma;
+    auto held = [&](int y) {
+        return where + static_cast<std::size_t>(y - s.area().top) * sw +
+               static_cast<std::size_t>(a.left - s.area().left);
+    };
     auto to_space = [k, w](float* v, const float* al) {
         for (int x = 0; x < w; ++x)
             if (al[x] > 0) v[x] = std::pow(color::srgb_to_linear(v[x]), k);
@@ -338,18 +342,25 @@ void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma)
         src.at(s, y, a.left);
         dst.at(acc, y, a.left);
         for (int c = 0; c < n; ++c) {
-            to_space(src.c[c], src.c[n]);
-            to_space(dst.c[c], src.c[n]);
+            to_space(src.c[c], held(y));
+            to_space(dst.c[c], held(y));
         }
     }
-    blend(s, acc, spec);
+    f();
     for (int y = a.top; y < a.bottom; ++y) {
-        src.at(s, y, a.left);
         dst.at(acc, y, a.left);
+        const float* h = held(y);
         for (int c = 0; c < n; ++c)
             for (int x = 0; x < w; ++x)
-                if (src.c[n][x] > 0) dst.c[c][x] = color::linear_to_srgb(std::pow(std::max(dst.c[c][x], 0.0f), gamma));
+                if (h[x] > 0) dst.c[c][x] = color::linear_to_srgb(std::pow(std::max(dst.c[c][x], 0.0f), gamma));
     }
+}
+
+// Blends `s` into `acc` in a space of `gamma`, over the pixels `s` covers.
+void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
+    const psd::Rect a = intersect(s.area(), acc.area());
+    if (a.empty()) return;
+    through_gamma(s, acc, a, s.alpha(), gamma, [&] { blend(s, acc, spec); });
 }
 
 // Copies the area of `from` into `to` (both cover it).
@@ -773,6 +784,13 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
             draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, over, over_fill);
         }
         bool shaded_inside = false;
+        // Text fades in by its shape through its gamma, as it blends.
+        const auto fade_by_shape = [&](Tile& whole) {
+            if (n.blend_gamma != 1 && !solo)
+                through_gamma(whole, work, a, cover, n.blend_gamma, [&] { fade_in(work, whole, a, 1, cover); });
+            else
+                fade_in(work, whole, a, 1, cover);
+        };
         if (inner || shaded || own_clips) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
@@ -804,11 +822,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                         draw_effects(kept, FxStage::Above, a, whole, cover, nullptr, nullptr, 1, Coats::WithinShape);
                     shaded_inside = shaded;
                     if (own_clips) clip_within(n, shape, cover, a, whole, backdrops);
-                    fade_in(work, whole, a, 1, cover);
+                    fade_by_shape(whole);
                 } else {
                     float* ia = inside.alpha();
                     for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
-                    blend(inside, work, spec);
+                    if (n.blend_gamma != 1 && !solo)
+                        blend_through_gamma(inside, work, spec, n.blend_gamma);
+                    else
+                        blend(inside, work, spec);
                 }
             } else {
                 copy_area(work, inside, a);
@@ -819,8 +840,13 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                     draw_effects(kept, FxStage::Above, a, inside, cover, nullptr, nullptr, 1, Coats::WithinShape);
                 shaded_inside = shaded;
                 if (own_clips) clip_within(n, shape, cover, a, inside, backdrops);
-                fade_in(work, inside, a, 1, cover);
+                fade_by_shape(inside);
             }
+        } else if (n.blend_gamma != 1 && !solo) {
+            // Text blends through its gamma over what its effects drew
+            // beneath it (a stroke's outer part, a shadow) as over any
+            // backdrop, and with what they draw within it.
+            blend_through_gamma(s, work, spec, n.blend_gamma);
         } else {
             blend(s, work, spec);
         }

@@ -13,6 +13,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -123,15 +124,15 @@ Document square(Layer** red) {
     return d;
 }
 
-// The same square over `backdrop`, its right column half covered, at fill
-// opacity `fill`.
-Document edged_square(Pixel backdrop, int fill, Layer** red) {
+// The same square over `backdrop`, its right column covered `edge` (half),
+// at fill opacity `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128) {
     Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
     solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
     *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
     const PlaneFormat f{4, 4, 8};
     std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = edge;
     (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
     (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
     return d;
@@ -409,6 +410,77 @@ TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
             for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << x << " channel " << i;
         }
         EXPECT_EQ(at(r, 0, 5), white);
+    }
+}
+
+TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
+    // A red square over black, its right column covered three quarters
+    // (191 of 255), with a 1 px stroke through which what lies beneath the
+    // layer shows (black: a white stroke multiplied, a black one at any
+    // opacity). In that column a centred stroke covers the half pixel
+    // within the edge and the quarter beside it, c = 3/4 of the pixel, and
+    // the layer keeps a (1 - c) of it, whatever the stroke's mode and
+    // opacity (not a - 1/2, what its inner part leaves of the shape); an
+    // inside stroke covers all the shape covers of that column.
+    struct Case {
+        const char* style;
+        const char* mode;
+        double opacity;
+        int color;  // grey level of the stroke
+        int red;    // what the column keeps
+    };
+    const double a = 191 / 255.0, c = 0.5 + (1 - a);
+    const int centred = static_cast<int>(std::lround(255 * a * (1 - c)));
+    for (const Case k : {Case{"CtrF", "Mltp", 100, 255, centred}, Case{"CtrF", "Nrml", 50, 0, centred},
+                         Case{"CtrF", "Nrml", 100, 0, centred}, Case{"InsF", "Mltp", 100, 255, 0}}) {
+        SCOPED_TRACE(std::string(k.style) + " " + k.mode + " " + std::to_string(k.opacity));
+        Layer* red = nullptr;
+        Document d = edged_square({0, 0, 0, 255}, 255, &red, 191);
+        dsc::Descriptor s = solid_stroke(k.style, 1, rgb(k.color, k.color, k.color));
+        s.set("Md  ", dsc::Value::of_enum("BlnM", k.mode));
+        s.set("Opct", percent(k.opacity));
+        set_effects(*red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_NEAR(at(r, 7, 5)[0], k.red, 1);
+        EXPECT_EQ(at(r, 7, 5)[1], 0);
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+    }
+}
+
+TEST(LayerEffects, TextBlendsThroughItsGammaWithItsEffects) {
+    // Black glyphs' edges over white, as Photoshop's text gamma blends them
+    // (coverage 64 comes out 212, not 191), whether the white lies beneath
+    // as the outer part of the text's stroke (on black) or the black is an
+    // overlay over white text (on white).
+    const std::array<std::pair<std::uint8_t, int>, 4> photoshop = {{{16, 245}, {64, 212}, {112, 176}, {160, 134}}};
+    struct Case {
+        const char* what;
+        int backdrop, text;  // grey levels
+        const char* key;
+        dsc::Descriptor effect;
+    };
+    const Case cases[] = {
+        {"a stroke beneath", 0, 0, "FrFX", solid_stroke("OutF", 3, rgb(255, 255, 255))},
+        {"an overlay within", 255, 255, "SoFi", effect("SoFi", rgb(0, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = Document::create(12, 7, ColorMode::RGB, 8, 3);
+        const auto grey = [](int v) { return Pixel{v, v, v, 255}; };
+        solid(d, "backdrop", {0, 0, 7, 12}, grey(c.backdrop));
+        Layer& glyphs = solid(d, "glyphs", {3, 4, 4, 8}, grey(c.text));
+        std::vector<std::uint8_t> cover;
+        for (const auto& [a, m] : photoshop) cover.push_back(a);
+        glyphs.set_channel(channel_id::transparency, PlaneFormat{4, 1, 8}, cover);
+        TypeToolBlock type;
+        type.text.items.push_back({dsc::Identifier("AntA"), dsc::Value::of_enum("Annt", "AnSm")});
+        glyphs.blocks().set_data(fourcc("TySh"), encode(type));
+        set_effects(glyphs, {{c.key, c.effect}});
+        const Raster r = Compositor(d).render();
+        for (int i = 0; i < 4; ++i) {
+            const auto [a, m] = photoshop[static_cast<std::size_t>(i)];
+            EXPECT_NEAR(at(r, 4 + i, 3)[0], m, 1) << "coverage " << int(a);
+        }
     }
 }
 
@@ -1533,6 +1605,9 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
     //   1 + 0.71 - sqrt 2 of it.
     // - Inside: a wholly covered pixel with a pixel covered 10% on its left
     //   and one covered 90% above takes the stroke 90% from the left.
+    // - A wholly covered pixel (a clear one, inside) whose four neighbours
+    //   are covered a quarter (three quarters) reaches a diagonal step
+    //   past them: 1 + 1 - sqrt 2 of the pixel there.
     struct Spot {
         int x, y, v;
     };
@@ -1542,6 +1617,7 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
         std::vector<Spot> spots;
         std::vector<Spot> red;  // pixels and the red they keep
     };
+    const int diagonal = static_cast<int>(std::lround(255 * (std::sqrt(2.0) - 1)));
     const Case cases[] = {
         {"OutF",
          false,
@@ -1550,6 +1626,14 @@ TEST(LayerEffects, AStrokeReachesFromTheEdgeThatReachesFurthest) {
           {6, 4, 255 - 26},
           {10, 5, static_cast<int>(std::lround(255 * (std::sqrt(2.0) - 182 / 255.0)))}}},
         {"InsF", true, {{4, 5, 26}, {5, 4, 230}}, {{5, 5, 255 - 230}, {7, 7, 255}}},
+        {"OutF",
+         false,
+         {{5, 6, 255}, {4, 6, 64}, {6, 6, 64}, {5, 5, 64}, {5, 7, 64}},
+         {{6, 5, diagonal}, {4, 7, diagonal}}},
+        {"InsF",
+         true,
+         {{5, 6, 0}, {4, 6, 191}, {6, 6, 191}, {5, 5, 191}, {5, 7, 191}},
+         {{6, 5, diagonal}, {4, 7, diagonal}}},
     };
     for (const Case& c : cases)
         for (const bool checkered : {false, true}) {
