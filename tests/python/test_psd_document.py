@@ -355,7 +355,6 @@ class ConstructorTest(unittest.TestCase):
                 PsdImage(files[0], ColorModes.DUOTONE, 8, 1, 1, CompressionMethod.RLE)
 
 
-@unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)
 def transparent_flat_psd(depth, pixels):
     """The bytes of a document without layers, one row of RGB `pixels`
     (stored fractions, alpha last) whose merged image carries transparency
@@ -375,6 +374,7 @@ def transparent_flat_psd(depth, pixels):
     return out.getvalue()
 
 
+@unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)
 class RasterAndExportTest(unittest.TestCase):
 
     @classmethod
