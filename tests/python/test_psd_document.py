@@ -2,8 +2,8 @@
 path and by stream, its header against what the collecting project read,
 unchanged saves, header edits through a save, the header values no reader
 opens refused at save, the constructors and their overload decisions,
-image resources as ResourceBlock objects, PsdOptions and PNG export of
-the composite."""
+image resources as ResourceBlock objects, PsdOptions, PNG export of the
+composite and the merged image's transparency at every depth."""
 
 import glob
 import io
@@ -355,6 +355,25 @@ class ConstructorTest(unittest.TestCase):
                 PsdImage(files[0], ColorModes.DUOTONE, 8, 1, 1, CompressionMethod.RLE)
 
 
+def transparent_flat_psd(depth, pixels):
+    """The bytes of a document without layers, one row of RGB `pixels`
+    (stored fractions, alpha last) whose merged image carries transparency
+    (marked by the section's block for the depth), written raw."""
+    out = io.BytesIO()
+    out.write(b"8BPS" + struct.pack(">H6xHIIHH", 1, 4, 1, len(pixels), depth, 3))
+    out.write(struct.pack(">II", 0, 0))  # no colour mode data, no resources
+    marker = {8: b"Mtrn", 16: b"Mt16", 32: b"Mt32"}[depth]
+    section = struct.pack(">II", 0, 0) + b"8BIM" + marker + struct.pack(">I", 0)
+    out.write(struct.pack(">I", len(section)) + section + struct.pack(">H", 0))
+    for c in range(4):
+        for p in pixels:
+            if depth == 32:
+                out.write(struct.pack(">f", p[c]))
+            else:
+                out.write(struct.pack(">H" if depth == 16 else ">B", round(p[c] * ((1 << depth) - 1))))
+    return out.getvalue()
+
+
 @unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)
 class RasterAndExportTest(unittest.TestCase):
 
@@ -395,6 +414,45 @@ class RasterAndExportTest(unittest.TestCase):
                 self.assertEqual((deep.bits_per_channel, deep.version, deep.compression),
                                  (16, 2, CompressionMethod.RAW))
                 self.assertEqual(self.exported(deep), (self.width, self.height, self.rgba))
+
+    def test_deep_transparency_reads_and_writes_colour_matted_onto_white(self):
+        # A merged image with transparency stores colour blended over white
+        # at every depth (linear light at 32 bits), as psd-tools reads it
+        # too: an edge pixel of half cover exports with the colour of a
+        # fully covered one.
+        colour = (0.0, 0.4, 0.8)
+        row = [(1.0, 1.0, 1.0, 0.0), tuple(c * 0.5 + 0.5 for c in colour) + (0.5,), colour + (1.0,)]
+        for depth in (8, 16, 32):
+            with self.subTest(depth=depth):
+                with PsdImage(io.BytesIO(transparent_flat_psd(depth, row))) as image:
+                    _, _, px = self.exported(image)
+                half, full = px[4:8], px[8:12]
+                self.assertEqual(half[3], 128)
+                # 8 bits store the blend to a level, which half cover doubles.
+                for c in range(3):
+                    self.assertLessEqual(abs(half[c] - full[c]), 2 if depth == 8 else 1, (list(half), list(full)))
+        # A 16-bit document whose merged image is drawn anew from its layer
+        # stores it matted, as peers read it.
+        with psd.Image.load(self.png) as loaded:
+            raster = psd.RasterImage._cast_to(loaded).value
+            with PsdImage(raster, ColorModes.RGB, 16, 4, 1, CompressionMethod.RAW) as deep:
+                options = PsdOptions()
+                options.channel_bits_count, options.channels_count = 16, 4
+                options.refresh_image_preview_data = True
+                out = io.BytesIO()
+                deep.save(out, options)
+        with PsdImage(io.BytesIO(out.getvalue())) as back:
+            self.assertEqual(back.bits_per_channel, 16)
+            self.assertEqual(self.exported(back), (self.width, self.height, self.rgba))
+        if outside.HAVE_PSD_TOOLS:
+            theirs = outside.oracle_json("psd_document/psd_tools_merged", input=out.getvalue())
+            ours = [list(self.rgba[i:i + 4]) for i in range(0, len(self.rgba), 4)]
+            for y in range(self.height):
+                for x in range(self.width):
+                    a, b = theirs[y][x], ours[y * self.width + x]
+                    # psd-tools takes the white out of 8-bit levels: the less
+                    # cover, the more a level weighs.
+                    self.assertLessEqual(max(abs(p - q) for p, q in zip(a, b)), 2 + 128 // b[3], (x, y, a, b))
 
     def test_png_export_of_a_flat_document_is_its_merged_image(self):
         # A document without layers composites to its merged image, which

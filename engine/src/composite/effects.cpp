@@ -1122,12 +1122,13 @@ struct Painter {
     // inner part's share of the shape alone (of a pixel the shape covers
     // a and the two parts c, the layer keeps a (1 - c)).
     void stroke(const FxParams& e, FxStage stage) {
-        const auto [outer, inner] = stroke_widths(e);
+        const std::pair<double, double> widths = stroke_widths(e);
+        const double outer = widths.first, inner = widths.second;
         // The shape as an 8-bit mask holds it: a pixel it covers to within
         // half a level of all or none is covered wholly or not at all, so
         // that no sliver of the shape or of the outside lies in it for the
         // stroke to grow from.
-        constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
+        static constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
         // The outer part: how far the grown matte covers each pixel beside
         // the shape.
         const auto beside = [&] {
@@ -1149,7 +1150,7 @@ struct Painter {
             return;
         }
         Plane p = copied(original);
-        auto outside = [whole](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+        auto outside = [](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
         for (float& v : p.v) v = outside(v);
         grow(p, inner, nullptr, true, true);
         for (int y = 0; y < p.h; ++y) {

@@ -6,6 +6,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -460,12 +461,10 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
     if (n.unmatte) {
         // The merged image holds colour blended over white.
-        const float* al = s.alpha();
-        for (int c = 0; c < s.color_channels(); ++c) {
-            float* p = s.plane(c);
-            for (std::size_t i = 0; i < s.plane_size(); ++i)
-                if (al[i] > 0 && al[i] < 1) p[i] = std::clamp((p[i] - (1 - al[i])) / al[i], 0.0f, 1.0f);
-        }
+        const auto* al = reinterpret_cast<const std::uint8_t*>(s.alpha());
+        for (int c = 0; c < s.color_channels(); ++c)
+            imaging::remove_matte(reinterpret_cast<std::uint8_t*>(s.plane(c)), al, s.plane_size(), sizeof(float),
+                                  SampleType::Float32, psd::matte_level(plan_.mode, c));
     }
 }
 

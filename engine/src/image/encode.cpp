@@ -125,45 +125,37 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
         matte = *o.background_contents;
         if (model == ColorModel::Gray) matte[0] = 0.299 * matte[0] + 0.587 * matte[1] + 0.114 * matte[2];
     }
-    // Plane c of the pixels; `matted` blends colour onto the matte by the
-    // alpha, as the merged image of a document with transparency stores it.
-    auto plane_of = [&](int c, bool matted) {
-        const double level = matte[static_cast<std::size_t>(std::min(c, 2))];
-        const auto matte8 = static_cast<std::uint32_t>(std::lround(level * 255.0));
-        const auto matte16 = static_cast<std::uint64_t>(std::lround(level * 65535.0));
+    // Plane c of the pixels.
+    auto plane_of = [&](int c) {
         std::vector<std::uint8_t> bytes(plane.plane_bytes());
+        const std::size_t pixel = static_cast<std::size_t>(channels) * sample;
         for (int y = 0; y < h; ++y) {
-            const std::uint8_t* src = raster.row(y);
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* px = src + static_cast<std::size_t>(x) * channels * sample;
-                std::size_t at = (static_cast<std::size_t>(y) * w + x) * sample;
-                if (sample == 1) {
-                    std::uint32_t v = px[c];
-                    if (matted) v = (v * px[channels - 1] + matte8 * (255u - px[channels - 1]) + 127u) / 255u;
-                    bytes[at] = static_cast<std::uint8_t>(v);
-                } else {
-                    const auto* s16 = reinterpret_cast<const std::uint16_t*>(px);
-                    std::uint64_t v = s16[c];
-                    if (matted) {
-                        std::uint64_t a = s16[channels - 1];
-                        v = (v * a + matte16 * (65535u - a) + 32767u) / 65535u;
-                    }
-                    auto out = static_cast<std::uint16_t>(v);
-                    std::memcpy(bytes.data() + at, &out, 2);
-                }
-            }
+            const std::uint8_t* src = raster.row(y) + static_cast<std::size_t>(c) * sample;
+            std::uint8_t* out = bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * sample;
+            for (int x = 0; x < w; ++x)
+                std::memcpy(out + static_cast<std::size_t>(x) * sample, src + x * pixel, sample);
         }
+        return bytes;
+    };
+    // The colour blended onto the matte by the alpha, as the merged image of
+    // a document with transparency stores it.
+    const std::vector<std::uint8_t> alpha_plane = alpha ? plane_of(colors) : std::vector<std::uint8_t>{};
+    auto matted_plane_of = [&](int c) {
+        std::vector<std::uint8_t> bytes = plane_of(c);
+        imaging::apply_matte(bytes.data(), alpha_plane.data(),
+                             static_cast<std::size_t>(w) * static_cast<std::size_t>(h), sample, format.type,
+                             static_cast<float>(matte[static_cast<std::size_t>(std::min(c, 2))]));
         return bytes;
     };
     std::vector<psd::Channel>& merged = doc.merged_mutable();
     for (int c = 0; c < channels; ++c)
-        merged[static_cast<std::size_t>(c)].set_pixels(plane, plane_of(c, alpha && c < colors));
+        merged[static_cast<std::size_t>(c)].set_pixels(plane, alpha && c < colors ? matted_plane_of(c) : plane_of(c));
     if (alpha || layer) {
         // Only a layer keeps the pixels' transparency: the merged image of a
         // document without layers has no transparency of its own.
         psd::Layer& added = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
-        for (int c = 0; c < colors; ++c) added.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c, false));
-        if (alpha) added.set_channel(psd::channel_id::transparency, plane, plane_of(colors, false));
+        for (int c = 0; c < colors; ++c) added.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c));
+        if (alpha) added.set_channel(psd::channel_id::transparency, plane, alpha_plane);
     }
     doc.set_merged_alpha(alpha);
     if (!resolution.empty()) {

@@ -326,45 +326,45 @@ std::vector<MaskRef> masks_of(Layer& layer) {
 
 // ---- the merged image -------------------------------------------------------
 
-// The merged image stores colour blended over white where it is
-// transparent (8 bits, as the reader takes it out again): `remove` takes
-// the white out, else it is put in.
-void matte(Raster& r, bool remove) {
-    if (r.format().type != SampleType::UInt8 || !r.format().alpha) return;
-    const int nc = color_channels(r.format().model);
-    const std::size_t px = r.format().pixel_size();
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const int a = p[nc];
-            if (a == 255 || (remove && a == 0)) continue;
-            for (int c = 0; c < nc; ++c)
-                p[c] = static_cast<std::uint8_t>(remove ? std::min(255, std::max(0, p[c] - (255 - a)) * 255 / a)
-                                                        : (p[c] * a + 255 * (255 - a) + 127) / 255);
-        }
+// The level a raster's colour channel `c` blends onto where it is
+// transparent: white, as the merged image stores it (CMYK rasters count
+// ink, whose white is none).
+float white_of(ColorModel model, int c) {
+    if (model == ColorModel::CMYK) return 0.0f;
+    return matte_level(model == ColorModel::Lab ? ColorMode::Lab : ColorMode::RGB, c);
 }
 
-// Flattens transparency onto white paper (Lab white has neutral a and b;
-// CMYK white is no ink).
-void onto_white(Raster& r) {
+// The merged image stores colour blended over white where it is
+// transparent, as the reader takes it out again: `remove` takes the white
+// out, else it is put in.
+void matte(Raster& r, bool remove) {
     const PixelFormat f = r.format();
     if (!f.alpha) return;
     const int nc = color_channels(f.model);
     const std::size_t ss = sample_size(f.type), px = f.pixel_size();
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const float a = std::clamp(load_sample(p + static_cast<std::size_t>(nc) * ss, f.type), 0.0f, 1.0f);
-            if (a >= 1.0f) continue;
-            for (int c = 0; c < nc; ++c) {
-                const float white = f.model == ColorModel::CMYK           ? 0.0f
-                                    : f.model == ColorModel::Lab && c > 0 ? 0.5f
-                                                                          : 1.0f;
-                std::uint8_t* s = p + static_cast<std::size_t>(c) * ss;
-                store_sample(s, f.type, load_sample(s, f.type) * a + white * (1 - a));
-            }
-            store_sample(p + static_cast<std::size_t>(nc) * ss, f.type, 1.0f);
+    const auto n = static_cast<std::size_t>(r.width());
+    for (int y = 0; y < r.height(); ++y) {
+        std::uint8_t* row = r.row(y);
+        const std::uint8_t* alpha = row + static_cast<std::size_t>(nc) * ss;
+        for (int c = 0; c < nc; ++c) {
+            std::uint8_t* colour = row + static_cast<std::size_t>(c) * ss;
+            if (remove)
+                imaging::remove_matte(colour, alpha, n, px, f.type, white_of(f.model, c));
+            else
+                imaging::apply_matte(colour, alpha, n, px, f.type, white_of(f.model, c));
         }
+    }
+}
+
+// Flattens transparency onto white paper.
+void onto_white(Raster& r) {
+    const PixelFormat f = r.format();
+    if (!f.alpha) return;
+    matte(r, false);
+    const std::size_t at = static_cast<std::size_t>(color_channels(f.model)) * sample_size(f.type), px = f.pixel_size();
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            store_sample(r.row(y) + static_cast<std::size_t>(x) * px + at, f.type, 1.0f);
 }
 
 int merged_color_count(const Document& d) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace vemora::engine::imaging {
@@ -81,6 +82,80 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
         for (int k = 0; k < tc; ++k) store_sample(dst + k * tss, to.type, c[k]);
         if (to.alpha) store_sample(dst + tc * tss, to.type, a);
     }
+}
+
+namespace {
+
+// The matte on integer samples: blended in rounded to nearest, taken out
+// rounded half to even (as 8-bit canvases convert).
+template <typename T>
+void matte_integers(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, float level,
+                    bool remove) {
+    constexpr std::int64_t top = std::numeric_limits<T>::max();
+    const std::int64_t m = std::llround(std::clamp(level, 0.0f, 1.0f) * static_cast<float>(top));
+    for (std::size_t i = 0; i < count; ++i) {
+        T a_, v_;
+        std::memcpy(&a_, alpha + i * step, sizeof(T));
+        const std::int64_t a = a_;
+        if (a == top || (remove && a == 0)) continue;
+        std::uint8_t* p = colour + i * step;
+        std::memcpy(&v_, p, sizeof(T));
+        std::int64_t v;
+        if (remove) {
+            const std::int64_t n = static_cast<std::int64_t>(v_) * top - m * (top - a);
+            if (n <= 0) {
+                v = 0;
+            } else {
+                v = n / a;
+                const std::int64_t r2 = 2 * (n % a);
+                if (r2 > a || (r2 == a && (v & 1))) ++v;
+                v = std::min(v, top);
+            }
+        } else {
+            v = (static_cast<std::int64_t>(v_) * a + m * (top - a) + top / 2) / top;
+        }
+        v_ = static_cast<T>(v);
+        std::memcpy(p, &v_, sizeof(T));
+    }
+}
+
+void matte_floats(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, float level,
+                  bool remove) {
+    for (std::size_t i = 0; i < count; ++i) {
+        float a, v;
+        std::memcpy(&a, alpha + i * step, 4);
+        // Not a number counts as clear.
+        a = a >= 0.0f ? std::min(a, 1.0f) : 0.0f;
+        if (a == 1.0f || (remove && a == 0.0f)) continue;
+        std::uint8_t* p = colour + i * step;
+        std::memcpy(&v, p, 4);
+        v = remove ? std::max((v - level * (1 - a)) / a, 0.0f) : v * a + level * (1 - a);
+        std::memcpy(p, &v, 4);
+    }
+}
+
+void matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, SampleType t,
+           float level, bool remove) {
+    switch (t) {
+        case SampleType::UInt8:
+            return matte_integers<std::uint8_t>(colour, alpha, count, step, level, remove);
+        case SampleType::UInt16:
+            return matte_integers<std::uint16_t>(colour, alpha, count, step, level, remove);
+        case SampleType::Float32:
+            return matte_floats(colour, alpha, count, step, level, remove);
+    }
+}
+
+}  // namespace
+
+void apply_matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, SampleType t,
+                 float level) {
+    matte(colour, alpha, count, step, t, level, false);
+}
+
+void remove_matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, SampleType t,
+                  float level) {
+    matte(colour, alpha, count, step, t, level, true);
 }
 
 Raster convert(const Raster& raster, PixelFormat to, float matte) {

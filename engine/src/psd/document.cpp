@@ -469,7 +469,9 @@ const std::vector<Channel>& Document::merged() const {
 bool Document::merged_matted() const {
     const std::vector<Channel>& m = merged();
     const int n = color_channel_count(color_mode(), header_.channels), bits = depth();
-    if (!merged_alpha_ || bits < 8 || static_cast<int>(m.size()) <= n) return false;
+    // Palette indices are no levels to blend.
+    if (!merged_alpha_ || bits < 8 || color_mode() == ColorMode::Indexed || static_cast<int>(m.size()) <= n)
+        return false;
     // Lab's a and b are matted onto their neutral middle, not the top:
     // only the lightness is measured there.
     const int measured = color_mode() == ColorMode::Lab ? 1 : n;
@@ -605,7 +607,7 @@ class PlanesRowSource final : public RowSource {
 public:
     PlanesRowSource(std::int64_t width, std::int64_t height, std::shared_ptr<const color::Converter> converter,
                     std::vector<std::unique_ptr<ChannelRowReader>> planes, std::unique_ptr<ChannelRowReader> alpha,
-                    SampleType type, int depth, bool unmatte)
+                    SampleType type, int depth, ColorMode mode, bool unmatte)
         : width_(width),
           height_(height),
           converter_(std::move(converter)),
@@ -613,6 +615,7 @@ public:
           alpha_(std::move(alpha)),
           type_(type),
           depth_(depth),
+          mode_(mode),
           unmatte_(unmatte) {}
 
     int width() const override { return static_cast<int>(width_); }
@@ -657,22 +660,15 @@ public:
 
 private:
     // The merged image stores colour blended over white where it is
-    // transparent; this takes the white out again.
+    // transparent; this takes the white out again, in the stored samples.
     void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha, std::size_t width) {
-        if (depth_ != 8) return;
-        for (const std::uint8_t* r : rows) {
-            auto* row = const_cast<std::uint8_t*>(r);
-            for (std::size_t x = 0; x < width; ++x) {
-                const int a = alpha[x];
-                if (a == 0 || a == 255) continue;
-                // Rounded half to even, as the conversion of 8-bit canvases does.
-                const int n = std::max(0, static_cast<int>(row[x]) - (255 - a)) * 255;
-                int q = n / a;
-                const int r2 = 2 * (n % a);
-                if (r2 > a || (r2 == a && (q & 1))) ++q;
-                row[x] = static_cast<std::uint8_t>(std::min(q, 255));
-            }
-        }
+        const SampleType stored = depth_ == 8    ? SampleType::UInt8
+                                  : depth_ == 16 ? SampleType::UInt16
+                                                 : SampleType::Float32;
+        const std::size_t step = sample_size(stored);
+        for (std::size_t p = 0; p < rows.size(); ++p)
+            imaging::remove_matte(const_cast<std::uint8_t*>(rows[p]), alpha, width, step, stored,
+                                  matte_level(mode_, static_cast<int>(p)));
     }
 
     std::int64_t width_, height_;
@@ -681,6 +677,7 @@ private:
     std::unique_ptr<ChannelRowReader> alpha_;
     SampleType type_;
     int depth_;
+    ColorMode mode_;
     bool unmatte_;
     std::vector<std::uint8_t> buf_;
 };
@@ -713,7 +710,7 @@ std::unique_ptr<RowSource> Document::layer_rows(const Layer& layer, SampleType t
     std::unique_ptr<ChannelRowReader> alpha;
     if (const Channel* a = layer.channel(channel_id::transparency)) alpha = a->row_reader();
     return std::make_unique<PlanesRowSource>(layer.bounds().width(), layer.bounds().height(), std::move(conv),
-                                             std::move(planes), std::move(alpha), type, depth(), false);
+                                             std::move(planes), std::move(alpha), type, depth(), color_mode(), false);
 }
 
 std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
@@ -727,7 +724,7 @@ std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
     if (merged_alpha_ && static_cast<int>(m.size()) > n) alpha = m[static_cast<std::size_t>(n)].row_reader();
     const bool matted = alpha && merged_matted();
     return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha),
-                                             type, depth(), matted);
+                                             type, depth(), color_mode(), matted);
 }
 
 Raster Document::layer_rgba(const Layer& layer, SampleType type) const {

@@ -3,6 +3,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/image_format.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include <algorithm>
@@ -124,21 +125,19 @@ void set_thumbnail_image(Thumbnail& t, const Raster& rgb8, bool bgr, const forma
     const double scale = std::min(1.0, static_cast<double>(thumbnail_max_side) / std::max(rgb8.width(), rgb8.height()));
     const int w = std::max(1, static_cast<int>(std::lround(rgb8.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(rgb8.height() * scale)));
-    const Raster small =
-        scale < 1.0 ? imaging::resize(rgb8, w, h, imaging::ResizeType::AdaptiveResample) : Raster(rgb8);
+    Raster small = scale < 1.0 ? imaging::resize(rgb8, w, h, imaging::ResizeType::AdaptiveResample) : Raster(rgb8);
     const int n = f.channels();
     std::vector<std::uint32_t> argb;
     argb.reserve(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < small.height(); ++y) {
-        const std::uint8_t* p = small.row(y);
+        std::uint8_t* p = small.row(y);
+        // Onto white, as the composite shows it.
+        if (f.alpha)
+            for (int c = 0; c < 3; ++c)
+                imaging::apply_matte(p + c, p + 3, static_cast<std::size_t>(small.width()), static_cast<std::size_t>(n),
+                                     SampleType::UInt8, 1.0f);
         for (int x = 0; x < small.width(); ++x, p += n) {
-            std::uint32_t r = p[0], g = p[1], b = p[2];
-            if (f.alpha) {  // onto white, as the composite shows it
-                const std::uint32_t a = p[3];
-                r = (r * a + 255u * (255u - a) + 127u) / 255u;
-                g = (g * a + 255u * (255u - a) + 127u) / 255u;
-                b = (b * a + 255u * (255u - a) + 127u) / 255u;
-            }
+            const std::uint32_t r = p[0], g = p[1], b = p[2];
             argb.push_back(0xFF000000u | (r << 16) | (g << 8) | b);
         }
     }

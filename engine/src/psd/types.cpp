@@ -39,6 +39,10 @@ int color_channel_count(ColorMode mode, int document_channels) {
     }
 }
 
+float matte_level(ColorMode mode, int plane) {
+    return mode == ColorMode::Lab && plane > 0 ? 0.5f : 1.0f;
+}
+
 namespace {
 
 constexpr std::array<std::pair<BlendMode, std::string_view>, 28> blend_names{{

@@ -4,6 +4,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/paths.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
 #include "vemora/engine/stream.hpp"
@@ -643,5 +644,141 @@ TEST(DocumentTransform, VectorPathsMoveWithThePixels) {
                 EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-4) << i;
             }
         }
+    }
+}
+
+TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
+    // A merged image with transparency, its colour blended over white:
+    // an edit gets straight colour and stores it matted again, at every
+    // depth, in the stored samples (CMYK's white is no ink).
+    struct Case {
+        ColorMode mode;
+        int depth;
+        SampleType type;  // of the stored samples
+    };
+    const Case cases[] = {
+        {ColorMode::RGB, 8, SampleType::UInt8},   {ColorMode::RGB, 16, SampleType::UInt16},
+        {ColorMode::RGB, 32, SampleType::Float32}, {ColorMode::CMYK, 8, SampleType::UInt8},
+        {ColorMode::CMYK, 16, SampleType::UInt16}, {ColorMode::Grayscale, 16, SampleType::UInt16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.depth));
+        const SampleType type = c.type;
+        const std::size_t ss = sample_size(type);
+        const int nc = color_channel_count(c.mode, 0);
+        Document d = Document::create(3, 1, c.mode, c.depth, nc + 1);
+        d.set_merged_alpha(true);
+        // Clear, a light colour at a quarter and at three quarters cover.
+        const float alphas[3] = {0.0f, 0.25f, 0.75f};
+        const float light = 0.9f;  // stored, straight
+        auto stored = [&](int p, int x) {
+            const Bytes& b = d.merged()[static_cast<std::size_t>(p)].pixels();
+            return imaging::load_sample(&b[static_cast<std::size_t>(x) * ss], type);
+        };
+        {
+            std::vector<Channel>& m = d.merged_mutable();
+            for (int p = 0; p <= nc; ++p) {
+                Bytes bytes(3 * ss);
+                for (int x = 0; x < 3; ++x)
+                    imaging::store_sample(&bytes[static_cast<std::size_t>(x) * ss], type,
+                                          p == nc ? alphas[x] : light * alphas[x] + (1 - alphas[x]));
+                m[static_cast<std::size_t>(p)].set_pixels(m[static_cast<std::size_t>(p)].format(), std::move(bytes));
+            }
+        }
+        ASSERT_TRUE(d.merged_matted());
+        std::vector<std::vector<float>> before(static_cast<std::size_t>(nc + 1));
+        for (int p = 0; p <= nc; ++p)
+            for (int x = 0; x < 3; ++x) before[static_cast<std::size_t>(p)].push_back(stored(p, x));
+        const float tolerance = c.depth == 8 ? 1.01f / 255 : c.depth == 16 ? 1.01f / 65535 : 1e-5f;
+        // An edit that changes nothing stores what was there.
+        float seen = -1;
+        map_pixels(d, [&](const Raster& r) {
+            // The edit sees straight colour (ink for CMYK).
+            const float v = imaging::load_sample(r.row(0) + 2 * r.format().pixel_size(), r.format().type);
+            seen = c.mode == ColorMode::CMYK ? 1 - v : v;
+            return r;
+        });
+        EXPECT_NEAR(seen, light, tolerance);
+        for (int p = 0; p <= nc; ++p)
+            for (int x = 1; x < 3; ++x)
+                EXPECT_NEAR(stored(p, x), before[static_cast<std::size_t>(p)][static_cast<std::size_t>(x)], tolerance)
+                    << "plane " << p << " at " << x;
+        // Straight colour the edit makes is stored matted.
+        const float dark = 0.2f;
+        map_pixels(d, [&](const Raster& r) {
+            Raster out = r;
+            const PixelFormat f = out.format();
+            for (int x = 0; x < out.width(); ++x)
+                for (int p = 0; p < nc; ++p)
+                    imaging::store_sample(out.row(0) + x * f.pixel_size() + p * ss, f.type,
+                                          c.mode == ColorMode::CMYK ? 1 - dark : dark);
+            return out;
+        });
+        for (int p = 0; p < nc; ++p)
+            for (int x = 1; x < 3; ++x)
+                EXPECT_NEAR(stored(p, x), dark * alphas[x] + (1 - alphas[x]), tolerance)
+                    << "plane " << p << " at " << x;
+        EXPECT_TRUE(d.merged_matted());
+    }
+}
+
+TEST(DocumentTransform, ConvertToAnotherDepthKeepsTheMergedColourMattedOntoWhite) {
+    // 20% grey, opaque and at half cover blended over white: converted to
+    // 16 bits, the blend is redone in the new samples.
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 4);
+    d.set_merged_alpha(true);
+    std::vector<Channel>& m = d.merged_mutable();
+    for (std::size_t p = 0; p < 4; ++p)
+        m[p].set_pixels(m[p].format(), p == 3 ? Bytes{255, 128} : Bytes{51, 153});  // 51 * 128/255 + 127
+    ASSERT_TRUE(d.merged_matted());
+    convert(d, ConvertTarget{ColorMode::RGB, 16, 4, {}});
+    EXPECT_TRUE(d.merged_matted());
+    const Raster back = reopened(d).merged_rgba();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(back.row(0)[c], 51, 1);
+        EXPECT_NEAR(back.row(0)[4 + c], 51, 1);
+    }
+    EXPECT_EQ(back.row(0)[7], 128);
+}
+
+TEST(DocumentTransform, DeepCompositeOverTransparencyKeepsStraightColourAtEdges) {
+    // One layer over transparency, fully covering its left pixel and half
+    // covering the right one: the edge keeps the colour with half the alpha
+    // in the composite (at the document's depth and at 8 bits), and the
+    // merged image stores it blended over white, which reads back straight.
+    for (const int depth : {16, 32}) {
+        SCOPED_TRACE(depth);
+        const SampleType type = depth == 16 ? SampleType::UInt16 : SampleType::Float32;
+        const std::size_t ss = sample_size(type);
+        Document d = Document::create(2, 1, ColorMode::RGB, depth, 4);
+        d.set_merged_alpha(true);
+        Layer& shape = d.add_layer("Shape", Rect{0, 0, 1, 2});
+        const float colour[3] = {0.2f, 0.4f, 0.6f}, cover[2] = {1.0f, 0.5f};
+        const PlaneFormat f{2, 1, depth};
+        for (int p = 0; p < 4; ++p) {
+            Bytes bytes(2 * ss);
+            for (int x = 0; x < 2; ++x)
+                imaging::store_sample(&bytes[static_cast<std::size_t>(x) * ss], type, p == 3 ? cover[x] : colour[p]);
+            shape.set_channel(p == 3 ? channel_id::transparency : static_cast<std::int16_t>(p), f, std::move(bytes));
+        }
+        const float tolerance = depth == 16 ? 1.01f / 65535 : 1e-5f;
+        const composite::Compositor compositor(d);
+        const Raster native = read_all(*compositor.native_rows());
+        const Raster eight = compositor.render(SampleType::UInt8);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_NEAR(imaging::load_sample(native.row(0) + 4 * ss + p * ss, type), colour[p], tolerance);
+            EXPECT_EQ(eight.row(0)[4 + p], eight.row(0)[p]) << "channel " << p;
+        }
+        EXPECT_NEAR(imaging::load_sample(native.row(0) + 7 * ss, type), 0.5f, tolerance);
+        EXPECT_EQ(eight.row(0)[7], 128);
+
+        ASSERT_TRUE(refresh_merged(d, true));
+        const Document back = reopened(d);
+        ASSERT_TRUE(back.merged_matted());
+        for (int p = 0; p < 3; ++p) {
+            const Bytes& stored = back.merged()[static_cast<std::size_t>(p)].pixels();
+            EXPECT_NEAR(imaging::load_sample(&stored[ss], type), colour[p] * 0.5f + 0.5f, tolerance);
+        }
+        EXPECT_EQ(max_difference(back.merged_rgba(), eight), 0);
     }
 }

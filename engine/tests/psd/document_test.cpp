@@ -4,6 +4,7 @@
 #include "vemora/engine/codecs/prediction.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -910,4 +911,79 @@ TEST(PsdDocument, MergedColourIsUnmattedOnlyWhereItWasMattedOntoWhite) {
         // As the file keeps it.
         EXPECT_EQ(open_bytes(save_bytes(d)).merged_matted(), c.matted);
     }
+}
+
+TEST(PsdDocument, MergedColourIsUnmattedAtEveryDepthInTheStoredSamples) {
+    // Two pixels: clear (white), and a colour at half cover matted over
+    // white as Photoshop stores it, at each depth in its own samples (32-bit
+    // floats are linear light; Lab's a and b are matted onto neutral).
+    struct Case {
+        ColorMode mode;
+        int depth;
+        float colour[3];  // stored, straight
+    };
+    const Case cases[] = {
+        {ColorMode::RGB, 8, {0.0f, 0.4f, 0.8f}},  {ColorMode::RGB, 16, {0.0f, 0.4f, 0.8f}},
+        {ColorMode::RGB, 32, {0.0f, 0.4f, 0.8f}}, {ColorMode::Lab, 8, {0.6f, 0.5f, 0.5f}},
+        {ColorMode::Lab, 16, {0.6f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.depth));
+        const SampleType type = c.depth == 8    ? SampleType::UInt8
+                                : c.depth == 16 ? SampleType::UInt16
+                                                : SampleType::Float32;
+        const std::size_t ss = sample_size(type);
+        Document d = Document::create(2, 1, c.mode, c.depth, 4);
+        d.set_merged_alpha(true);
+        std::vector<Channel>& m = d.merged_mutable();
+        const float half = c.depth == 8 ? 128 / 255.0f : c.depth == 16 ? 32768 / 65535.0f : 0.5f;
+        for (int p = 0; p < 4; ++p) {
+            const float white = matte_level(c.mode, p);
+            const float v = p == 3 ? half : c.colour[p] * half + white * (1 - half);
+            Bytes bytes(2 * ss);
+            vemora::engine::imaging::store_sample(&bytes[0], type, p == 3 ? 0.0f : white);
+            vemora::engine::imaging::store_sample(&bytes[ss], type, v);
+            m[static_cast<std::size_t>(p)].set_pixels(m[static_cast<std::size_t>(p)].format(), std::move(bytes));
+        }
+        ASSERT_TRUE(d.merged_matted());
+        const float tolerance = c.depth == 8 ? 1.01f / 255 : 1e-4f;
+        // What the compositor draws from the merged image, in the stored samples.
+        const composite::Compositor drawn(d);
+        const PixelFormat f = drawn.native_format();
+        Raster native = read_all(*drawn.native_rows());
+        for (int p = 0; p < 3; ++p)
+            EXPECT_NEAR(vemora::engine::imaging::load_sample(native.row(0) + f.pixel_size() + p * ss, f.type),
+                        c.colour[p], tolerance)
+                << "plane " << p;
+        // What readers get, as RGB.
+        const Raster merged = d.merged_rgba(SampleType::Float32);
+        const Raster alone = composite::Compositor(d).render(SampleType::Float32);
+        for (const Raster* r : {&merged, &alone}) {
+            const float* px = reinterpret_cast<const float*>(r->row(0)) + 4;
+            if (c.mode == ColorMode::RGB) {
+                for (int p = 0; p < 3; ++p) EXPECT_NEAR(px[p], c.colour[p], tolerance) << "channel " << p;
+            } else {
+                // Neutral: grey.
+                EXPECT_NEAR(px[0], px[1], 2.01f / 255);
+                EXPECT_NEAR(px[2], px[1], 2.01f / 255);
+            }
+            EXPECT_NEAR(px[3], half, 1e-6f);
+        }
+    }
+}
+
+TEST(PsdDocument, PaletteIndicesOverTransparencyAreNeverUnmatted) {
+    // Indices are no levels: one that lies above the white share of its
+    // alpha still names its own palette entry.
+    Document d = Document::create(1, 1, ColorMode::Indexed, 8, 2);
+    d.color_mode_data().assign(768, 0);
+    d.color_mode_data()[200] = 10, d.color_mode_data()[256 + 200] = 20, d.color_mode_data()[512 + 200] = 30;
+    d.set_merged_alpha(true);
+    std::vector<Channel>& m = d.merged_mutable();
+    m[0].set_pixels(m[0].format(), {200});
+    m[1].set_pixels(m[1].format(), {128});
+    EXPECT_FALSE(d.merged_matted());
+    const Raster merged = d.merged_rgba();
+    EXPECT_EQ((std::vector<int>{merged.row(0)[0], merged.row(0)[1], merged.row(0)[2], merged.row(0)[3]}),
+              (std::vector<int>{10, 20, 30, 128}));
 }

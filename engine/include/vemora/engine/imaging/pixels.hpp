@@ -59,6 +59,20 @@ inline void store_sample(std::uint8_t* p, SampleType t, float v) {
     }
 }
 
+// Colour blended over a matte by its alpha, as the merged image of a
+// document with transparency stores it (over white, as a rule), and the
+// blend taken out again. `count` colour samples of type `t` and as many
+// alpha samples, each `step` bytes apart (a plane's row, or one channel of
+// interleaved pixels); `level` is the matte as a fraction of full scale. Fully opaque samples are left as they are, and
+// so are clear ones on removal (their colour carries nothing). Integers
+// round to nearest (halves to even on removal) and clamp to their range;
+// floats, linear light at 32 bits, are blended as they are, only kept from
+// going below zero on removal.
+void apply_matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, SampleType t,
+                 float level);
+void remove_matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t count, std::size_t step, SampleType t,
+                  float level);
+
 bool can_convert(PixelFormat from, PixelFormat to);
 
 // Where alpha is dropped, it is discarded (matte < 0) or the colour is

@@ -118,9 +118,9 @@ public:
     // channel (a negative layer count in the file).
     bool merged_alpha() const { return merged_alpha_; }
     void set_merged_alpha(bool v) { merged_alpha_ = v; }
-    // True when that transparency is an 8-bit merged image whose colour is
-    // matted onto white, as Photoshop stores it: no colour sample lies below
-    // the white share (255 - alpha) anywhere. Other writers store colour
+    // True when that transparency comes with colour matted onto white, as
+    // Photoshop stores it at every depth: no colour sample lies below the
+    // white share (1 - alpha) anywhere. Other writers store colour
     // straight, which readers take as it is.
     bool merged_matted() const;
     LayerStorage layer_storage() const { return layer_storage_; }

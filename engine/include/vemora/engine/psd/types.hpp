@@ -34,6 +34,11 @@ bool is_known_color_mode(int mode);
 // Channels that carry colour in the mode (gray 1, RGB 3, CMYK 4, ...);
 // multichannel documents count every channel as colour.
 int color_channel_count(ColorMode mode, int document_channels);
+// What the merged image of a document with transparency blends colour
+// plane `plane` onto where it is transparent, as a fraction of the stored
+// samples' full scale: white, which is the top of every stored plane (CMYK
+// stores ink inverted) but Lab's a and b, neutral in their middle.
+float matte_level(ColorMode mode, int plane);
 
 enum class Compression : std::int16_t { Raw = 0, RLE = 1, Zip = 2, ZipPrediction = 3 };
 
