@@ -555,8 +555,17 @@ void combine_exactly(const std::vector<Edge>& band, const std::vector<Edge>& fil
     auto mixed = [](float v) { return v > 1e-6f && v < 1 - 1e-6f; };
     std::vector<Edge> fine_band, fine_fill;
     std::vector<float> fa, fb;
+    // The edges that cross pixel row `y`, scaled to the parts: the others
+    // add nothing to it.
+    auto row_edges = [](const std::vector<Edge>& edges, int y, std::vector<Edge>& to) {
+        to.clear();
+        for (const Edge& e : edges)
+            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
+                to.push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
+    };
     for (int y = 0; y < h; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * pitch;
+        bool scaled = false;
         for (int x0 = 0; x0 < w;) {
             if (!(mixed(a[row + x0]) && mixed(b[row + x0]))) {
                 ++x0;
@@ -564,9 +573,10 @@ void combine_exactly(const std::vector<Edge>& band, const std::vector<Edge>& fil
             }
             int x1 = x0 + 1;
             while (x1 < w && mixed(a[row + x1]) && mixed(b[row + x1])) ++x1;
-            if (fine_band.empty() && fine_fill.empty()) {
-                for (const Edge& e : band) fine_band.push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
-                for (const Edge& e : fill) fine_fill.push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
+            if (!scaled) {
+                row_edges(band, area.top + y, fine_band);
+                row_edges(fill, area.top + y, fine_fill);
+                scaled = true;
             }
             const PixelRect fine{(area.left + x0) * split, (area.top + y) * split, (area.left + x1) * split,
                                  (area.top + y + 1) * split};
