@@ -903,6 +903,29 @@ Raster indexed_raster(const Document& d, const Plane& indices, std::int64_t w, s
     return r;
 }
 
+// 32-bit documents hold linear light, 8- and 16-bit ones light on the
+// sRGB curve (as documents are shown): colour crossing between them is
+// taken along the curve (in floats, before any quantising), so that it
+// looks as it did. Transparency, masks and extra planes are coverage and
+// stay as they are.
+void relight(Raster& r, bool to_linear) {
+    const PixelFormat f = r.format();
+    if (f.type != SampleType::Float32 || (f.model != ColorModel::RGB && f.model != ColorModel::Gray)) return;
+    const int nc = color_channels(f.model);
+    const std::size_t px = f.pixel_size();
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
+            for (int c = 0; c < nc; ++c) {
+                std::uint8_t* s = p + static_cast<std::size_t>(c) * 4;
+                const double v = load_sample(s, SampleType::Float32);
+                store_sample(s, SampleType::Float32,
+                             static_cast<float>(to_linear ? color::srgb_to_linear_extended(v)
+                                                          : color::linear_to_srgb_extended(v)));
+            }
+        }
+}
+
 // A mask or extra plane at another depth.
 Plane convert_plane(const Plane& p, std::int64_t w, std::int64_t h, int from, int to) {
     if (from == to) return p;
@@ -949,8 +972,17 @@ void convert(Document& d, const ConvertTarget& t) {
     color::ModelProfiles profiles;
     profiles.source = d.icc_profile();
     if (from != t.color_mode) profiles.target = t.profile;
+    const bool to_linear = t.depth == 32 && depth != 32, from_linear = depth == 32 && t.depth != 32;
     auto convert_raster = [&](const Raster& r) {
-        return r.format() == to_format ? r : imaging::convert_any(r, to_format, profiles);
+        if (r.format() == to_format) return r;
+        if (from_linear) {
+            Raster encoded = r;
+            relight(encoded, false);
+            return imaging::convert_any(encoded, to_format, profiles);
+        }
+        Raster out = imaging::convert_any(r, to_format, profiles);
+        if (to_linear) relight(out, true);
+        return out;
     };
     const int old_color = merged_color_count(d);
     std::vector<Channel>& merged = d.merged_mutable();

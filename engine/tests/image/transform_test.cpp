@@ -1,5 +1,6 @@
 #include "vemora/engine/image/transform.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
@@ -739,6 +740,35 @@ TEST(DocumentTransform, ConvertToAnotherDepthKeepsTheMergedColourMattedOntoWhite
         EXPECT_NEAR(back.row(0)[4 + c], 51, 1);
     }
     EXPECT_EQ(back.row(0)[7], 128);
+}
+
+TEST(DocumentTransform, ConvertToAndFrom32BitsKeepsHowTheColourLooks) {
+    // 20% grey (51) and its half-covered neighbour, merged and in a layer:
+    // at 32 bits the colour is linear light, shown as it was, and back at
+    // 8 bits the levels are the old ones. Coverage keeps its value.
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 4);
+    d.set_merged_alpha(true);
+    std::vector<Channel>& m = d.merged_mutable();
+    for (std::size_t p = 0; p < 4; ++p)
+        m[p].set_pixels(m[p].format(), p == 3 ? Bytes{255, 128} : Bytes{51, 153});
+    Layer& layer = d.add_layer("Grey", Rect{0, 0, 1, 2});
+    for (int p = 0; p < 4; ++p)
+        layer.set_channel(p == 3 ? channel_id::transparency : static_cast<std::int16_t>(p), PlaneFormat{2, 1, 8},
+                          p == 3 ? Bytes{255, 128} : Bytes{51, 51});
+    const Raster before = composite::Compositor(d).render(SampleType::UInt8);
+    convert(d, ConvertTarget{ColorMode::RGB, 32, 4, {}});
+    const float linear = static_cast<float>(color::srgb_to_linear_extended(0.2));
+    const Bytes& stored = d.layers()[0].channel(0)->pixels();
+    EXPECT_NEAR(imaging::load_sample(&stored[0], SampleType::Float32), linear, 1e-5f);
+    EXPECT_NEAR(imaging::load_sample(&d.layers()[0].channel(channel_id::transparency)->pixels()[4],
+                                     SampleType::Float32),
+                128 / 255.0f, 1e-5f);
+    EXPECT_EQ(max_difference(composite::Compositor(d).render(SampleType::UInt8), before), 0);
+    // The merged image's matted edge is rounded once more on the way.
+    EXPECT_LE(max_difference(d.merged_rgba(), before), 1);
+    convert(d, ConvertTarget{ColorMode::RGB, 8, 4, {}});
+    EXPECT_EQ(d.layers()[0].channel(0)->pixels(), (Bytes{51, 51}));
+    EXPECT_LE(max_difference(d.merged_rgba(), before), 1);
 }
 
 TEST(DocumentTransform, DeepCompositeOverTransparencyKeepsStraightColourAtEdges) {
