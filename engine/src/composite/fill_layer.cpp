@@ -292,12 +292,13 @@ public:
         const psd::Rect& a = tile.area();
         const std::size_t n = tile.plane_size(), w = static_cast<std::size_t>(tile.width());
         // The fill inside the outline and the stroke over it, as the
-        // layer's pixels. Where both share a pixel, the part of it they
-        // both cover decides: an inside stroke lies within the fill, an
-        // outside one beside it, and a centred one is taken to cross the
-        // pixel's fill evenly. The stroke blends with its own mode and
-        // opacity over the fill beneath it; the fill it leaves shows as it is.
-        std::vector<float> fill_cover(n, 0.0f), cover(n, 0.0f);
+        // layer's pixels: two areas of one shape. Where both share a pixel,
+        // the stroke's part of it lies over the fill's (an inside stroke
+        // whole within it, an outside one beside it, a centred one across
+        // its edge, measured so); the union is the layer's coverage. The
+        // stroke blends with its own mode and opacity over the fill beneath
+        // it; the fill it leaves shows as it is.
+        std::vector<float> fill_cover(n, 0.0f), cover(n, 0.0f), within(n, 0.0f);
         if (fill_) {
             fill_mask_->render(a, fill_cover.data(), w);
             paint(*fill_, channels_, tile);
@@ -305,8 +306,7 @@ public:
             tile.clear();
         }
         drawing::stroke_coverage(path_, style_, drawing::FillRule::EvenOdd, {a.left, a.top, a.right, a.bottom},
-                                 cover.data(), w);
-        const drawing::StrokeAlignment align = style_.alignment;
+                                 cover.data(), w, true, fill_ ? within.data() : nullptr);
         // `under` is the fill within the stroke's part of each pixel, as a
         // share of that part; `rest` the fill the stroke leaves.
         Tile under = tile;
@@ -314,9 +314,8 @@ public:
         float* under_alpha = under.alpha();
         for (std::size_t i = 0; i < n; ++i) {
             const float sc = std::clamp(cover[i], 0.0f, 1.0f), fv = fill_ ? fill_cover[i] : 0.0f;
-            const float both = align == drawing::StrokeAlignment::Inside    ? std::min(sc, fv)
-                               : align == drawing::StrokeAlignment::Outside ? std::max(0.0f, sc + fv - 1)
-                                                                            : sc * fv;
+            // Both parts of one pixel: they share at least what exceeds it.
+            const float both = std::clamp(within[i], std::max(0.0f, sc + fv - 1), std::min(sc, fv));
             cover[i] = sc;
             rest[i] = (fv - both) * under_alpha[i];
             under_alpha[i] = sc > 0 ? under_alpha[i] * both / sc : 0.0f;

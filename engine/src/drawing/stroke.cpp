@@ -536,13 +536,111 @@ Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style
     return to_path(outline(contours, style));
 }
 
+namespace {
+
+// Where a pixel is crossed by the edges of both the band and the fill, the
+// product of their coverages is the share of one lying in the other only
+// if they were spread evenly over it; along one edge they are not (a band
+// across a fill's edge shares only the fill's side of the pixel). Such
+// pixels are measured again as `split` x `split` parts, each rasterised
+// and combined alone, so that what is combined is nearly whole or empty.
+// `keep` says what each part keeps of the band (`a`) and fill (`b`)
+// coverages.
+constexpr int split = 8;
+
+template <class Keep>
+void combine_exactly(const std::vector<Edge>& band, const std::vector<Edge>& fill, FillRule rule, const PixelRect& area,
+                     const float* a, const float* b, float* out, std::size_t pitch, Keep keep) {
+    const int w = area.width(), h = area.height();
+    auto mixed = [](float v) { return v > 1e-6f && v < 1 - 1e-6f; };
+    std::vector<Edge> fine_band, fine_fill;
+    std::vector<float> fa, fb;
+    // The edges that cross pixel row `y`, scaled to the parts: the others
+    // add nothing to it.
+    auto row_edges = [](const std::vector<Edge>& edges, int y, std::vector<Edge>& to) {
+        to.clear();
+        for (const Edge& e : edges)
+            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
+                to.push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
+    };
+    for (int y = 0; y < h; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * pitch;
+        bool scaled = false;
+        for (int x0 = 0; x0 < w;) {
+            if (!(mixed(a[row + x0]) && mixed(b[row + x0]))) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0 + 1;
+            while (x1 < w && mixed(a[row + x1]) && mixed(b[row + x1])) ++x1;
+            if (!scaled) {
+                row_edges(band, area.top + y, fine_band);
+                row_edges(fill, area.top + y, fine_fill);
+                scaled = true;
+            }
+            const PixelRect fine{(area.left + x0) * split, (area.top + y) * split, (area.left + x1) * split,
+                                 (area.top + y + 1) * split};
+            const std::size_t fw = static_cast<std::size_t>(fine.width()), size = fw * split;
+            fa.assign(size, 0.0f);
+            fb.assign(size, 0.0f);
+            rasterize(fine_band, FillRule::NonZero, fine, fa.data(), fw);
+            rasterize(fine_fill, rule, fine, fb.data(), fw);
+            for (int x = x0; x < x1; ++x) {
+                float sum = 0;
+                for (int sy = 0; sy < split; ++sy)
+                    for (int sx = 0; sx < split; ++sx) {
+                        const std::size_t i = static_cast<std::size_t>(sy) * fw +
+                                              static_cast<std::size_t>((x - x0) * split + sx);
+                        sum += keep(fa[i], fb[i]);
+                    }
+                out[row + x] = sum / (split * split);
+            }
+            x0 = x1;
+        }
+    }
+}
+
+std::vector<Polyline> fill_of(const std::vector<Contour>& closed) {
+    std::vector<Polyline> shape;
+    for (const Contour& c : closed) {
+        Polyline l{{}, true};
+        for (const Vertex& v : c.points) l.points.push_back(v.p);
+        shape.push_back(std::move(l));
+    }
+    return shape;
+}
+
+}  // namespace
+
 void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, const PixelRect& area, float* out,
-                     std::size_t stride, bool antialias) {
+                     std::size_t stride, bool antialias, float* within_fill) {
     const double tol = style.tolerance > 0 ? style.tolerance : 0.1;
     std::vector<Contour> contours = contours_of(path, tol);
+    const int w = area.width(), h = area.height();
+    if (w <= 0 || h <= 0) return;
+    const std::size_t pitch = static_cast<std::size_t>(w);
+    auto write = [&](const std::vector<float>& v, float* to) {
+        for (int y = 0; y < h; ++y)
+            std::copy_n(v.data() + static_cast<std::size_t>(y) * pitch, w, to + static_cast<std::size_t>(y) * stride);
+    };
     if (style.alignment == StrokeAlignment::Center) {
         const std::vector<Edge> edges = edges_of(outline(contours, style));
         rasterize(edges, FillRule::NonZero, area, out, stride, antialias);
+        if (!within_fill) return;
+        // The band's share within the closed subpaths' fill.
+        std::vector<Contour> closed;
+        for (const Contour& c : contours)
+            if (c.closed) closed.push_back(c);
+        const std::vector<Edge> fill_edges = edges_of(fill_of(closed));
+        std::vector<float> band(pitch * h), fill(pitch * h), both(pitch * h);
+        for (int y = 0; y < h; ++y)
+            std::copy_n(out + static_cast<std::size_t>(y) * stride, w, band.data() + static_cast<std::size_t>(y) * pitch);
+        rasterize(fill_edges, rule, area, fill.data(), pitch, antialias);
+        for (std::size_t i = 0; i < both.size(); ++i) both[i] = band[i] * fill[i];
+        if (antialias)
+            combine_exactly(edges, fill_edges, rule, area, band.data(), fill.data(), both.data(), pitch,
+                            [](float a, float b) { return a * b; });
+        write(both, within_fill);
         return;
     }
     // Closed subpaths: a stroke twice as wide, kept on one side of the
@@ -553,30 +651,34 @@ void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, 
     wide.width = style.width * 2;
     wide.dash_offset = style.dash_offset / 2;
     for (double& d : wide.dashes) d /= 2;
-    const int w = area.width(), h = area.height();
-    if (w <= 0 || h <= 0) return;
-    const std::size_t pitch = static_cast<std::size_t>(w);
-    std::vector<float> band(pitch * h), fill(pitch * h), centred;
-    rasterize(edges_of(outline(closed, wide)), FillRule::NonZero, area, band.data(), pitch, antialias);
-    std::vector<Polyline> shape;
-    for (const Contour& c : closed) {
-        Polyline l{{}, true};
-        for (const Vertex& v : c.points) l.points.push_back(v.p);
-        shape.push_back(std::move(l));
-    }
-    rasterize(edges_of(shape), rule, area, fill.data(), pitch, antialias);
+    std::vector<float> band(pitch * h), fill(pitch * h), kept(pitch * h), centred;
+    const std::vector<Edge> band_edges = edges_of(outline(closed, wide)), fill_edges = edges_of(fill_of(closed));
+    rasterize(band_edges, FillRule::NonZero, area, band.data(), pitch, antialias);
+    rasterize(fill_edges, rule, area, fill.data(), pitch, antialias);
     if (!open.empty()) {
         centred.resize(pitch * h);
         rasterize(edges_of(outline(open, style)), FillRule::NonZero, area, centred.data(), pitch, antialias);
     }
+    // The band is masked by the fill's coverage (or what it leaves), pixel
+    // by pixel: Photoshop's inside and outside strokes follow that mask
+    // rather than the band's exact part on either side of the outline.
     const bool inside = style.alignment == StrokeAlignment::Inside;
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = band[i] * (inside ? fill[i] : 1 - fill[i]);
     for (int y = 0; y < h; ++y) {
         float* o = out + static_cast<std::size_t>(y) * stride;
+        float* f = within_fill ? within_fill + static_cast<std::size_t>(y) * stride : nullptr;
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * pitch + x;
-            float v = band[i] * (inside ? fill[i] : 1 - fill[i]);
-            if (!centred.empty()) v = v + centred[i] - v * centred[i];
+            float v = kept[i];
+            // An inside stroke lies whole within the fill, an outside one
+            // beside it; an open subpath's crosses it evenly.
+            float in = inside ? v : 0.0f;
+            if (!centred.empty()) {
+                in = in + centred[i] * fill[i] - in * centred[i] * fill[i];
+                v = v + centred[i] - v * centred[i];
+            }
             o[x] = v;
+            if (f) f[x] = std::min(in, v);
         }
     }
 }

@@ -232,6 +232,36 @@ TEST(PathMask, OperationsCombineShapes) {
     EXPECT_EQ(at(ring, 5, 5), 0.0f);
 }
 
+TEST(PathMask, ShapesCrossingOnePixelCombineAsAreas) {
+    // Two rectangles on a 10 x 10 document whose edges cross pixel 4 of
+    // each row: the first to x = `a`, the second from x = `b`. Their
+    // coverages of that pixel are parts of it, not independent shares.
+    using Op = psd::PathOperation;
+    struct Case {
+        const char* name;
+        double a, b;
+        Op second;
+        float want;  // coverage of pixel 4
+    } cases[] = {
+        {"meeting, combined", 4.5, 4.5, Op::Combine, 1.0f},     // two halves make the pixel
+        {"overlapping, subtracted", 4.75, 4.25, Op::Subtract, 0.25f},
+        {"meeting, excluded", 4.5, 4.5, Op::Exclude, 1.0f},
+        {"overlapping, intersected", 4.75, 4.25, Op::Intersect, 0.5f},
+        {"apart, intersected", 4.25, 4.75, Op::Intersect, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = rectangle(0.0, 0.0, c.a / 10, 1.0, Op::Combine);
+        auto s = rectangle(c.b / 10, 0.0, 1.0, 1.0, c.second);
+        r.insert(r.end(), s.begin(), s.end());
+        const PathMask m(r, 10, 10);
+        const auto cov = coverage(m, {0, 0, 10, 10});
+        EXPECT_NEAR(cov[5 * 10 + 4], c.want, 0.01);
+        // Tiles give the pixel the same value.
+        EXPECT_NEAR(coverage(m, {5, 3, 6, 5})[1], cov[5 * 10 + 4], 1e-6);
+    }
+}
+
 TEST(PathMask, CombinedOutlineWhereShapesMeet) {
     // Two squares on a 10 x 10 document, the second over the first's
     // lower right quarter; the outline's contours with the area each holds.

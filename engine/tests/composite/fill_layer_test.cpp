@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -519,4 +521,57 @@ TEST(DrawnFills, AnInsideStrokeCoversTheFillAtTheOutlinesEdge) {
     EXPECT_EQ(edge[2], 255);
     EXPECT_EQ(at(img, 5, 8), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(at(img, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST(DrawnFills, ACentredStrokeAndTheFillShareAnEdgePixelAsOneShape) {
+    // A red shape with a 1-pixel blue stroke across its outline: where the
+    // outline crosses a pixel, the stroke's part of it lies over the fill's
+    // inner part, and together they cover the pixel as far as the band
+    // reaches (the fill grown by half the width). Coverage of the pixel
+    // (x, y) by the half plane u + v <= t, in pixels:
+    auto diagonal = [](int x, int y, double t) {
+        const double s = t - x - y;
+        return s <= 0 ? 0.0 : s <= 1 ? s * s / 2 : s <= 2 ? 1 - (2 - s) * (2 - s) / 2 : 1.0;
+    };
+    const double size = 32, t = 20.3, half = 0.5 * std::numbers::sqrt2;  // half the width across a 45-degree edge
+    struct Case {
+        const char* name;
+        std::vector<PathRecord> outline;
+        std::vector<std::array<int, 2>> pixels;
+        // The band's and the grown fill's cover of a pixel.
+        std::function<double(int, int)> band, grown;
+    };
+    const std::vector<Case> cases = {
+        // The right edge at x = 11.75: the pixel holds 0.75 of fill and
+        // 0.75 of band, half a pixel of both, and is covered whole.
+        {"straight edge",
+         {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(4 / size, 4 / size),
+          corner(11.75 / size, 4 / size), corner(11.75 / size, 24 / size), corner(4 / size, 24 / size)},
+         {{10, 10}, {11, 10}, {12, 10}, {11, 16}},
+         [](int x, int) { return std::clamp(12.25 - x, 0.0, 1.0) - std::clamp(11.25 - x, 0.0, 1.0); },
+         [](int x, int) { return std::clamp(12.25 - x, 0.0, 1.0); }},
+        // The hypotenuse x + y = 20.3 of a right triangle.
+        {"slanted edge",
+         {PathRecord::path_fill_rule(), PathRecord::length(true, 3), corner(0, 0), corner(t / size, 0),
+          corner(0, t / size)},
+         {{8, 10}, {9, 10}, {10, 10}, {10, 8}},
+         [&](int x, int y) { return diagonal(x, y, t + half) - diagonal(x, y, t - half); },
+         [&](int x, int y) { return diagonal(x, y, t + half); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
+        add_stroked_shape(d, c.outline, "strokeStyleAlignCenter", 1);
+        const Raster img = Compositor(d).render();
+        for (const auto& [x, y] : c.pixels) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const std::array<int, 4> px = at(img, x, y);
+            const double alpha = c.grown(x, y), stroke = c.band(x, y);
+            EXPECT_NEAR(px[3], 255 * alpha, 3);
+            // Blue is the stroke's share of what covers the pixel, red the
+            // fill's that the stroke leaves.
+            EXPECT_NEAR(px[2], 255 * stroke / alpha, 3);
+            EXPECT_NEAR(px[0], 255 * (alpha - stroke) / alpha, 3);
+        }
+    }
 }

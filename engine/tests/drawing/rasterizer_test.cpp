@@ -536,3 +536,26 @@ TEST(Path, FiguresAndCurves) {
     EXPECT_NEAR(back.y, -2, 1e-12);
     EXPECT_THROW(Affine::scaling(0, 1).inverse(), vemora::engine::ArgumentException);
 }
+
+TEST(Stroker, TheStrokesShareWithinTheFill) {
+    // A square from 2 to 9.75 stroked 1 wide: the right edge's pixel 9 holds
+    // 0.75 of fill and 0.75 of band; which part of the band lies within
+    // the fill depends on the alignment.
+    const Path square = polyline({{2, 2}, {9.75, 2}, {9.75, 12}, {2, 12}}, true);
+    struct Case {
+        StrokeAlignment alignment;
+        float cover, within;  // at pixel (9, 6)
+    } cases[] = {{StrokeAlignment::Center, 0.75f, 0.5f},
+                 {StrokeAlignment::Inside, 0.75f, 0.75f},
+                 {StrokeAlignment::Outside, 0.25f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        StrokeStyle st;
+        st.alignment = c.alignment;
+        std::vector<float> cover(16 * 16, -1.0f), within(16 * 16, -1.0f);
+        stroke_coverage(square, st, FillRule::NonZero, {0, 0, 16, 16}, cover.data(), 16, true, within.data());
+        EXPECT_NEAR(cover[6 * 16 + 9], c.cover, 0.01);
+        EXPECT_NEAR(within[6 * 16 + 9], c.within, 0.01);
+        for (std::size_t i = 0; i < cover.size(); ++i) ASSERT_LE(within[i], cover[i] + 1e-6f) << i;
+    }
+}

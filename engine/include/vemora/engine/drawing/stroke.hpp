@@ -91,8 +91,13 @@ std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style);
 
 // Coverage of the stroke over `area` (as rasterize), with the alignment
 // applied: inside keeps a stroke of twice the width where the path fills
-// (by `rule`), outside where it does not.
+// (by `rule`), masked by the fill's coverage; outside where it does not,
+// masked by what the fill leaves. `within_fill`, when given, gets (with
+// the same stride) the share of each pixel that the stroke covers within
+// the closed subpaths' fill: the whole stroke inside, none outside, and
+// the band's inner part when centred, measured where the band and the
+// fill's edges cross one pixel rather than taken as spread evenly.
 void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, const PixelRect& area, float* out,
-                     std::size_t stride, bool antialias = true);
+                     std::size_t stride, bool antialias = true, float* within_fill = nullptr);
 
 }  // namespace vemora::engine::drawing
