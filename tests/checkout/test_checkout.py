@@ -76,6 +76,16 @@ class MainJob(unittest.TestCase):
         cls.first = run([os.path.join(cls.repo, "scripts", "main"), "--out", main_out], cls.tmp.name, env)
         cls.out = os.path.join(main_out, "example")
         cls.edited = os.path.join(cls.out, "edited.psd")
+        # The second run takes its job count from CMake's own setting, and
+        # its cmake calls are written down on their way to cmake.
+        stubs = os.path.join(cls.tmp.name, "bin")
+        os.makedirs(stubs)
+        cls.cmake_calls = os.path.join(cls.tmp.name, "cmake-calls")
+        with open(os.path.join(stubs, "cmake"), "w") as stub:
+            stub.write('#!/bin/sh\necho "$*" >> "%s"\nexec "%s" "$@"\n' % (cls.cmake_calls, shutil.which(CMAKE)))
+        os.chmod(os.path.join(stubs, "cmake"), 0o755)
+        env = user_env(BUILD_DIR=BUILD, PYTHON_VERSION=VERSION, CMAKE_BUILD_PARALLEL_LEVEL="2",
+                       PATH=stubs + os.pathsep + os.environ.get("PATH", ""))
         cls.second = run([os.path.join(cls.repo, "scripts", "main"), cls.edited, "--out",
                           os.path.join(cls.tmp.name, "again")], cls.tmp.name, env)
 
@@ -98,6 +108,18 @@ class MainJob(unittest.TestCase):
         for where in ("composite: " + os.path.join(self.out, "composite.png"),
                       "edited document: " + self.edited):
             self.assertIn(where, self.first)
+
+    def test_the_reference_it_names_is_there(self):
+        reference = os.path.join(BUILD, "reference", "index.md")
+        self.assertIn("the reference of every type: " + reference, self.first)
+        self.assertTrue(os.path.isfile(reference))
+
+    def test_the_build_takes_cmakes_own_job_count(self):
+        with open(self.cmake_calls) as calls:
+            builds = [line.split() for line in calls if line.startswith("--build")]
+        self.assertEqual(len(builds), 1, builds)
+        self.assertIn("-j 2", " ".join(builds[0]))
+        self.assertIn("vemora_reference", builds[0])
 
     def test_the_pngs_decode(self):
         layers = os.path.join(self.out, "layers")
