@@ -166,6 +166,24 @@ class Installed(unittest.TestCase):
             self.assertIn("hid 'Badge'", out)
             self.assertTrue(os.path.isfile(os.path.join(prefix, "out", "example", "edited.psd")))
 
+    def test_a_tree_the_build_has_not_completed_is_not_installed(self):
+        # What `cmake --install` runs for each version, for one whose tree
+        # has no stamp yet (scripts/main builds the newest version's alone).
+        script = os.path.join(BUILD, "python", "VemoraInstallTree.cmake")
+        with tempfile.TemporaryDirectory(prefix="vemora-prefix-") as prefix:
+            site = os.path.join(prefix, "site-packages")
+            args = [CMAKE, "-DVEMORA_TREE_STAMP=" + os.path.join(prefix, "no-stamp"), "-DVEMORA_TREE=" + TREE + "/vemora",
+                    "-DVEMORA_TREE_DEST=" + site, "-DVEMORA_TREE_VERSION=" + VERSION,
+                    "-DVEMORA_TREE_TARGET=vemora_tree_py" + VERSION.replace(".", "")]
+            out = run(args + ["-P", script], prefix, user_env())
+            self.assertIn("Skipping CPython %s: its package tree is not built" % VERSION, out)
+            self.assertFalse(os.path.exists(site))
+            asked = subprocess.run(args + ["-DCMAKE_INSTALL_COMPONENT=python" + VERSION, "-P", script], cwd=prefix,
+                                   env=user_env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            self.assertNotEqual(asked.returncode, 0)
+            self.assertIn("The package tree of CPython %s is not built" % VERSION, asked.stdout.decode())
+            self.assertFalse(os.path.exists(site))
+
 
 MYPY = shutil.which("mypy")
 
