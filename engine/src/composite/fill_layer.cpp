@@ -112,13 +112,6 @@ std::vector<float> color_in_document_space(const GradientColor& color, const psd
     auto unit = [](double x) { return static_cast<float>(std::clamp(x, 0.0, 1.0)); };
     if (color.model == Model::CMYK && mode == psd::ColorMode::CMYK && channels == 4) {
         for (int c = 0; c < 4; ++c) out.push_back(unit(1 - v[static_cast<std::size_t>(c)] / 100));
-    } else if (color.model == Model::Lab && mode == psd::ColorMode::Lab && channels == 3) {
-        const bool wide = d.depth() != 8;
-        out.push_back(unit(v[0] / 100));
-        for (int c = 1; c < 3; ++c) {
-            const double x = std::clamp(v[static_cast<std::size_t>(c)], -128.0, 127.0);
-            out.push_back(unit(wide ? (x * 256 + 32768) / 65535 : (x + 128) / 255));
-        }
     } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
                channels == 1) {
         out.push_back(unit(1 - v[0] / 100));
