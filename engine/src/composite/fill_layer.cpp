@@ -103,7 +103,8 @@ std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& r
 
 // A colour given in the document's own model keeps its values (a CMYK
 // stop in a CMYK document is not taken through RGB and back, which loses
-// the split between black and the other inks); others go through RGB.
+// the split between black and the other inks); a Lab colour goes
+// straight from Lab (unchanged into a Lab document), others through RGB.
 std::vector<float> color_in_document_space(const GradientColor& color, const psd::Document& d, int channels) {
     using Model = GradientColor::Model;
     const auto& v = color.values;

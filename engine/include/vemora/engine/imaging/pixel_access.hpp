@@ -12,8 +12,8 @@
 // for RGB, the sRGB curve for gray, D50 for Lab, and the engine's default
 // CMYK profile (the plain ink formula over sRGB) for CMYK; relative
 // colorimetric intent without black-point compensation, as the colour
-// module's ICC helpers use (other callers of the kept converters may ask
-// for another rendering, see ColorRendering). 8-bit CMYK
+// module's ICC helpers use (the kept converters serve other renderings
+// too, see ColorRendering). 8-bit CMYK
 // rasters, and CMYK to or from 8-bit RGB rasters, take the helpers' own
 // 8-bit transforms (the same results, many times faster); other depths
 // the colour module's float converters.
@@ -60,8 +60,6 @@ struct ColorRendering {
     // than through the default profile, whose tables only sample it (and
     // make their own black).
     bool plain_cmyk = false;
-
-    friend constexpr bool operator==(const ColorRendering&, const ColorRendering&) = default;
 };
 
 // The colour conversions of one raster's pixels. The converters are made
