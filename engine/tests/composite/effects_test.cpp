@@ -447,6 +447,31 @@ TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
     }
 }
 
+TEST(LayerEffects, ACentredStrokeCoversItsShareOfAnEdgePixelAndLeavesTheRestOpen) {
+    // A red square over white, its right column covered a, with a 1 px
+    // black stroke centred on its edge: both parts together cover c of
+    // that column's pixels (half a pixel each way from the edge, within
+    // the pixel), the stroke covers c, the layer keeps a (1 - c), and
+    // (1 - a) (1 - c) of the white shows: red at 255 (1 - c), green at
+    // 255 (1 - a) (1 - c) (as the merged images of antialiased shapes with
+    // centred strokes show; the pixel is not covered whole).
+    struct Case {
+        std::uint8_t edge;
+        double c;
+    };
+    for (const Case k : {Case{191, 0.75}, Case{64, 0.25 + 0.5}, Case{128, 0.5 + 127 / 255.0}, Case{255, 0.5}}) {
+        SCOPED_TRACE(int(k.edge));
+        Layer* red = nullptr;
+        Document d = edged_square({255, 255, 255, 255}, 255, &red, k.edge);
+        set_effects(*red, {{"FrFX", solid_stroke("CtrF", 1, rgb(0, 0, 0))}});
+        const Raster r = Compositor(d).render();
+        const double a = k.edge / 255.0;
+        EXPECT_NEAR(at(r, 7, 5)[0], 255 * (1 - k.c), 1);
+        EXPECT_NEAR(at(r, 7, 5)[1], 255 * (1 - a) * (1 - k.c), 1);
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 TEST(LayerEffects, TextBlendsThroughItsGammaWithItsEffects) {
     // Black glyphs' edges over white, as Photoshop's text gamma blends them
     // (coverage 64 comes out 212, not 191), whether the white lies beneath
