@@ -18,6 +18,7 @@
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
+#include "composite/distance.hpp"
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
@@ -375,6 +376,33 @@ TEST(LayerEffects, AnInsideStrokeGrowsByChamferLengthsToo) {
                          Case{10, 14, 0}}) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         EXPECT_NEAR(at(r, c.x, c.y)[0], 255 - c.covered, 1);
+    }
+}
+
+TEST(LayerEffects, AStrokeReachesByChamferLengthsAtEverySize) {
+    // A black stroke outside one opaque pixel, over white: at every size,
+    // whether drawn from the edge pixels' discs or by the transform that
+    // large sizes take, a pixel (dx, dy) away is covered as far as the
+    // stroke reaches past its nearer side, size + 1 less the chamfer
+    // length, clamped (a one-pixel ramp).
+    for (const int size : {3, 12, 23, 24, 31, 60}) {
+        SCOPED_TRACE(size);
+        const int n = 2 * size + 9, c = size + 4;
+        Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, n, n}, {255, 255, 255, 255});
+        Layer& dot = solid(d, "dot", {c, c, c + 1, c + 1}, {255, 0, 0, 255});
+        set_effects(dot, {{"FrFX", solid_stroke("OutF", size, rgb(0, 0, 0))}});
+        const Raster r = Compositor(d).render();
+        const int s = size;
+        const std::pair<int, int> offsets[] = {{s, 0},          {s + 1, 0},     {0, s},         {s / 2, s - 1},
+                                               {3 * s / 4, 3 * s / 4},          {s * 9 / 10, s / 3},
+                                               {s / 3, s * 9 / 10},             {s * 7 / 10, s * 7 / 10}};
+        for (const auto& [dx, dy] : offsets) {
+            const double length = composite::detail::chamfer_length(dx, dy);
+            const double covered = std::clamp(size + 1 - length, 0.0, 1.0);
+            EXPECT_NEAR(at(r, c + dx, c - dy)[1], 255 * (1 - covered), 1) << dx << "," << dy;
+            EXPECT_NEAR(at(r, c - dy, c + dx)[1], 255 * (1 - covered), 1) << -dy << "," << dx;
+        }
     }
 }
 
