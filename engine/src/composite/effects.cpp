@@ -1125,16 +1125,24 @@ struct Painter {
         const std::pair<double, double> widths = stroke_widths(e);
         const double outer = widths.first, inner = widths.second;
         if (outer > 0 && inner > 0) {
+            // Beside the shape, and within a pixel it covers partly, the
+            // inner part covers as far in as the pixel's own outside
+            // reaches (no other pixel's outside reaches further into it):
+            // min(a, inner), so that only the outer part need be grown.
             Plane p = stroke_outer(outer);
-            const Plane in = stroke_inner(inner);
             const bool behind = stage == FxStage::Behind;
+            const Plane in = behind ? Plane() : stroke_inner(inner);
+            const float width = static_cast<float>(inner);
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
-                const float* i = in.v.data() + static_cast<std::size_t>(y) * p.w;
+                const float* i = behind ? nullptr : in.v.data() + static_cast<std::size_t>(y) * p.w;
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
                 for (int x = 0; x < p.w; ++x) {
-                    const float a = m[x] < clear_below ? 0.0f : std::min(m[x], 1.0f), c = std::min(1.0f, r[x] + i[x]);
-                    r[x] = behind ? c * (1 - a) : c * a;
+                    const float a = m[x] < clear_below ? 0.0f : std::min(m[x], 1.0f);
+                    if (behind)
+                        r[x] = a >= whole_above ? 0.0f : std::min(1.0f, r[x] + std::min(a, width)) * (1 - a);
+                    else
+                        r[x] = std::min(1.0f, r[x] + i[x]) * a;
                 }
             }
             emit(e, p, e.mode, e.opacity, e.color, 4);
