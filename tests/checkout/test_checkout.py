@@ -76,6 +76,16 @@ class MainJob(unittest.TestCase):
         cls.first = run([os.path.join(cls.repo, "scripts", "main"), "--out", main_out], cls.tmp.name, env)
         cls.out = os.path.join(main_out, "example")
         cls.edited = os.path.join(cls.out, "edited.psd")
+        # The second run takes its job count from CMake's own setting, and
+        # its cmake calls are written down on their way to cmake.
+        stubs = os.path.join(cls.tmp.name, "bin")
+        os.makedirs(stubs)
+        cls.cmake_calls = os.path.join(cls.tmp.name, "cmake-calls")
+        with open(os.path.join(stubs, "cmake"), "w") as stub:
+            stub.write('#!/bin/sh\necho "$*" >> "%s"\nexec "%s" "$@"\n' % (cls.cmake_calls, shutil.which(CMAKE)))
+        os.chmod(os.path.join(stubs, "cmake"), 0o755)
+        env = user_env(BUILD_DIR=BUILD, PYTHON_VERSION=VERSION, CMAKE_BUILD_PARALLEL_LEVEL="2",
+                       PATH=stubs + os.pathsep + os.environ.get("PATH", ""))
         cls.second = run([os.path.join(cls.repo, "scripts", "main"), cls.edited, "--out",
                           os.path.join(cls.tmp.name, "again")], cls.tmp.name, env)
 
@@ -98,6 +108,18 @@ class MainJob(unittest.TestCase):
         for where in ("composite: " + os.path.join(self.out, "composite.png"),
                       "edited document: " + self.edited):
             self.assertIn(where, self.first)
+
+    def test_the_reference_it_names_is_there(self):
+        reference = os.path.join(BUILD, "reference", "index.md")
+        self.assertIn("the reference of every type: " + reference, self.first)
+        self.assertTrue(os.path.isfile(reference))
+
+    def test_the_build_takes_cmakes_own_job_count(self):
+        with open(self.cmake_calls) as calls:
+            builds = [line.split() for line in calls if line.startswith("--build")]
+        self.assertEqual(len(builds), 1, builds)
+        self.assertIn("-j 2", " ".join(builds[0]))
+        self.assertIn("vemora_reference", builds[0])
 
     def test_the_pngs_decode(self):
         layers = os.path.join(self.out, "layers")
@@ -143,6 +165,24 @@ class Installed(unittest.TestCase):
                        os.path.join(prefix, "out")], prefix, user_env(PYTHONPATH=site))
             self.assertIn("hid 'Badge'", out)
             self.assertTrue(os.path.isfile(os.path.join(prefix, "out", "example", "edited.psd")))
+
+    def test_a_tree_the_build_has_not_completed_is_not_installed(self):
+        # What `cmake --install` runs for each version, for one whose tree
+        # has no stamp yet (scripts/main builds the newest version's alone).
+        script = os.path.join(BUILD, "python", "VemoraInstallTree.cmake")
+        with tempfile.TemporaryDirectory(prefix="vemora-prefix-") as prefix:
+            site = os.path.join(prefix, "site-packages")
+            args = [CMAKE, "-DVEMORA_TREE_STAMP=" + os.path.join(prefix, "no-stamp"), "-DVEMORA_TREE=" + TREE + "/vemora",
+                    "-DVEMORA_TREE_DEST=" + site, "-DVEMORA_TREE_VERSION=" + VERSION,
+                    "-DVEMORA_TREE_TARGET=vemora_tree_py" + VERSION.replace(".", "")]
+            out = run(args + ["-P", script], prefix, user_env())
+            self.assertIn("Skipping CPython %s: its package tree is not built" % VERSION, out)
+            self.assertFalse(os.path.exists(site))
+            asked = subprocess.run(args + ["-DCMAKE_INSTALL_COMPONENT=python" + VERSION, "-P", script], cwd=prefix,
+                                   env=user_env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            self.assertNotEqual(asked.returncode, 0)
+            self.assertIn("The package tree of CPython %s is not built" % VERSION, asked.stdout.decode())
+            self.assertFalse(os.path.exists(site))
 
 
 MYPY = shutil.which("mypy")

@@ -427,5 +427,37 @@ class CarriedArgumentTest(unittest.TestCase):
                 self.assertEqual(str(as_array.exception), str(as_list.exception))
 
 
+@unittest.skipUnless(os.path.exists(DOCUMENTS[3]), "no corpus")
+class DisposedFlagTest(unittest.TestCase):
+    """`disposed` answers as the members do: the layers of a disposed
+    document, whose members refuse them, read True; an image of no document
+    and another document read False."""
+
+    def test_the_layers_of_a_disposed_document_read_disposed(self):
+        import vemora.psd as psd
+        fileformats = psd.fileformats.psd
+        other = fileformats.PsdImage(DOCUMENTS[0])
+        loose = fileformats.layers.Layer(psd.Rectangle(0, 0, 2, 2), bytes(4), bytes(4), bytes(4), "loose")
+        with fileformats.PsdImage(DOCUMENTS[3]) as image:
+            added = fileformats.layers.Layer(psd.Rectangle(0, 0, 2, 2), bytes(4), bytes(4), bytes(4), "added")
+            image.add_layer(added)
+            text = fileformats.layers.TextLayer._cast_as(
+                next(l for l in image.layers if fileformats.layers.TextLayer._is_assignable(l))).value
+            held = list(image.layers) + [text]
+            names = [l.name for l in held]
+            self.assertEqual([l.disposed for l in held], [False] * len(held))
+        self.assertTrue(image.disposed)
+        for name, layer in zip(names, held):
+            with self.subTest(name):
+                self.assertTrue(layer.disposed)
+                with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+                    layer.name
+        self.assertFalse(loose.disposed)
+        self.assertEqual(loose.name, "loose")
+        self.assertFalse(other.disposed)
+        self.assertFalse(other.layers[0].disposed)
+        other.__exit__(None, None, None)
+
+
 if __name__ == "__main__":
     unittest.main()

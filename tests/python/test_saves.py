@@ -123,6 +123,36 @@ class TestSaves(TmpDir):
         self.assertNotIn("vemora-tmp", result.stdout)
         self.assertEqual(os.listdir(self.tmp.name), [])
 
+    def test_a_path_with_a_null_character_is_refused(self):
+        # The system reads a file name up to its first null character: the
+        # path below would name the decoy, which no call may read or replace.
+        decoy = self.path("decoy")
+        document().save(decoy, PngOptions())
+        with open(decoy, "rb") as f:
+            before = f.read()
+        path = decoy + "\0.png"
+        image = document()
+        smart = image.smart_object_provider.convert_to_smart_object([0])
+        calls = (
+            ("PsdImage", lambda: PsdImage(path)),
+            ("Image.load", lambda: psd.Image.load(path)),
+            ("Image.can_load", lambda: psd.Image.can_load(path)),
+            ("save with options", lambda: image.save(path, PngOptions())),
+            ("save in its own format", lambda: image.save(path)),
+            ("save without overwriting", lambda: image.save(path, False)),
+            ("export_contents", lambda: smart.export_contents(path)),
+            ("replace_contents", lambda: smart.replace_contents(path)),
+        )
+        for name, call in calls:
+            with self.subTest(name):
+                text = error_text(call)
+                self.assertIsNotNone(text)
+                self.assertIn("System.ArgumentException", text)
+                self.assertIn("Null character in path", text)
+        with open(decoy, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(os.listdir(self.tmp.name), ["decoy"])
+
 
 if __name__ == "__main__":
     unittest.main()

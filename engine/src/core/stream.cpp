@@ -130,9 +130,14 @@ void Stream::copy_to(Stream& target, std::size_t buffer_size) {
     }
 }
 
+void check_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw ArgumentException("Null character in path. (Parameter 'path')");
+}
+
 // ---------------------------------------------------------------- FileStream
 
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path), mode_(mode) {
+    check_path(path);
     int flags = O_CLOEXEC;
     switch (mode) {
         case FileMode::Read:
@@ -612,6 +617,7 @@ void check_writable(const std::string& target, const struct stat& st, const std:
 }  // namespace
 
 std::string AtomicFileWriter::resolve_target(const std::string& path) {
+    check_path(path);
     std::string current = path;
     // As many links as the system itself follows before giving up.
     for (int hops = 0; hops < 40; ++hops) {

@@ -13,6 +13,7 @@ namespace vemora::engine::image {
 namespace {
 
 bool file_exists(const std::string& path) {
+    check_path(path);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }

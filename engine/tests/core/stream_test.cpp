@@ -72,6 +72,21 @@ TEST(FileStream, MissingFileNamesThePath) {
     }
 }
 
+// The system takes a file name up to its first null character: a path
+// holding one would read or replace another file, so it is refused.
+TEST(FileStream, PathWithANullCharacterIsRefused) {
+    auto dir = temp_dir();
+    auto decoy = dir / "decoy";
+    { std::ofstream(decoy, std::ios::binary) << "decoy"; }
+    const std::string path = decoy.string() + std::string("\0.psd", 5);
+    for (FileMode mode : {FileMode::Read, FileMode::Create, FileMode::ReadWrite, FileMode::Open})
+        EXPECT_THROW(FileStream(path, mode), ArgumentException);
+    EXPECT_THROW(AtomicFileWriter{path}, ArgumentException);
+    EXPECT_EQ(slurp(decoy), "decoy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
 TEST(AtomicFileWriter, KeepsTargetUntilCommit) {
     auto dir = temp_dir();
     auto target = dir / "out.bin";

@@ -9,6 +9,7 @@
 #include "gen/interop/image/image_base.hpp"
 #include "gen/interop/multithreading/multithreading/interrupt_monitor_model.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/interop/document_guard.hpp"
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,13 @@ public:
     static void add_maker(Maker maker);
 
     ImageModel() { make_own_guard(); }
+
+    // An image in a document (a layer) goes with it: once the document is
+    // disposed, the image says so, as its members refuse it.
+    bool disposed() const override {
+        const std::shared_ptr<DocumentGuard>& own = guard();
+        return DisposableObjectModel::disposed() || (own && own->disposed());
+    }
 
     // The engine image. Members refuse a disposed image, and the objects
     // of a disposed document, before they get here (its guard); what

@@ -22,6 +22,7 @@
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/types.hpp"
+#include "vemora/engine/stream.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cmath>
@@ -219,6 +220,7 @@ std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmart
         // The map is read now, on this explicit request, and travels with
         // the document from then on.
         std::error_code ec;
+        engine::check_path(*displace_map_path);
         if (!std::filesystem::is_regular_file(*displace_map_path, ec))
             throw engine::FileNotFoundException("The displacement map '" + *displace_map_path + "' is not found.");
         std::ifstream in(*displace_map_path, std::ios::binary);

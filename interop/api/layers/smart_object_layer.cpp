@@ -184,6 +184,7 @@ void SmartObjectLayer::call_004_ReplaceContents(const String& linked_path) {
 // The file's bytes become the embedded contents (read once, read-only).
 void SmartObjectLayer::call_005_ReplaceContents(const String& linked_path, bool is_replace_only_this) {
     if (!linked_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'linkedPath')");
+    engine::check_path(*linked_path);
     std::ifstream in(*linked_path, std::ios::binary);
     if (!in) throw engine::FileNotFoundException("Cannot open '" + *linked_path + "'.");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

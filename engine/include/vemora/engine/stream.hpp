@@ -58,6 +58,11 @@ protected:
     std::mutex position_mutex_;  // guards the default read_at
 };
 
+// Refuses a path the system would read as another: it takes a file name up
+// to its first null character, so "a\0b.png" would open or replace "a"
+// (ArgumentException). Every stream and save by path checks its path.
+void check_path(const std::string& path);
+
 // Read: an existing file, read only. Create: a new or emptied file.
 // ReadWrite: an existing file or a new one. Open: an existing file, read
 // and written.
