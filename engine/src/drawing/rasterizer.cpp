@@ -365,4 +365,67 @@ void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area
     rasterize(edges, rule, area, dense, antialias);
 }
 
+void remeasure_crossings(std::span<const Outline> outlines, float start, const CombineParts& combine,
+                         const PixelRect& area, const std::uint8_t* crossed, std::size_t crossed_stride, float* out,
+                         std::size_t stride) {
+    constexpr int split = sub_rows;
+    const int w = area.width(), h = area.height();
+    if (w <= 0 || h <= 0 || outlines.empty()) return;
+    // Per outline, the edges that cross the pixel row, scaled to the parts:
+    // the others add nothing to it.
+    std::vector<std::vector<Edge>> fine(outlines.size());
+    // And the rows each outline spans, so that rows it misses cost nothing.
+    std::vector<std::pair<double, double>> spans(outlines.size());
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        for (const Edge& e : outlines[i].edges)
+            top = std::min({top, e.y0, e.y1}), bottom = std::max({bottom, e.y0, e.y1});
+        spans[i] = {top, bottom};
+    }
+    std::vector<float> sum, part;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* c = crossed + static_cast<std::size_t>(y) * crossed_stride;
+        const int row = area.top + y;
+        bool scaled = false;
+        for (int x0 = 0; x0 < w;) {
+            if (c[x0] < 2) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0 + 1;
+            while (x1 < w && c[x1] >= 2) ++x1;
+            if (!scaled) {
+                for (std::size_t i = 0; i < outlines.size(); ++i) {
+                    fine[i].clear();
+                    if (spans[i].second <= row || spans[i].first >= row + 1) continue;
+                    for (const Edge& e : outlines[i].edges)
+                        if (std::max(e.y0, e.y1) > row && std::min(e.y0, e.y1) < row + 1)
+                            fine[i].push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
+                }
+                scaled = true;
+            }
+            const PixelRect parts{(area.left + x0) * split, row * split, (area.left + x1) * split, (row + 1) * split};
+            const std::size_t pw = static_cast<std::size_t>(parts.width()), size = pw * split;
+            sum.assign(size, start);
+            part.resize(size);
+            for (std::size_t i = 0; i < outlines.size(); ++i) {
+                if (fine[i].empty())
+                    std::fill(part.begin(), part.end(), 0.0f);
+                else
+                    rasterize(fine[i], outlines[i].rule, parts, part.data(), pw);
+                combine(i, sum.data(), part.data(), size);
+            }
+            float* o = out + static_cast<std::size_t>(y) * stride;
+            for (int x = x0; x < x1; ++x) {
+                float v = 0;
+                for (int sy = 0; sy < split; ++sy)
+                    for (int sx = 0; sx < split; ++sx)
+                        v += sum[static_cast<std::size_t>(sy) * pw + static_cast<std::size_t>((x - x0) * split + sx)];
+                o[x] = v / (split * split);
+            }
+            x0 = x1;
+        }
+    }
+}
+
 }  // namespace vemora::engine::drawing
