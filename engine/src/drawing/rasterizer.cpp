@@ -383,17 +383,16 @@ void remeasure_crossings(std::span<const Outline> outlines, float start, const C
         spans[i] = {top, bottom};
     }
     std::vector<float> sum, part;
+    auto twice = [](std::uint8_t n) { return n >= 2; };
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* c = crossed + static_cast<std::size_t>(y) * crossed_stride;
         const int row = area.top + y;
         bool scaled = false;
-        for (int x0 = 0; x0 < w;) {
-            if (c[x0] < 2) {
-                ++x0;
-                continue;
-            }
-            int x1 = x0 + 1;
-            while (x1 < w && c[x1] >= 2) ++x1;
+        // Runs of pixels crossed twice, one after another.
+        for (const std::uint8_t* at = std::find_if(c, c + w, twice); at != c + w; at = std::find_if(at, c + w, twice)) {
+            const std::uint8_t* end = std::find_if_not(at, c + w, twice);
+            const int x0 = static_cast<int>(at - c), x1 = static_cast<int>(end - c);
+            at = end;
             if (!scaled) {
                 for (std::size_t i = 0; i < outlines.size(); ++i) {
                     fine[i].clear();
@@ -423,7 +422,6 @@ void remeasure_crossings(std::span<const Outline> outlines, float start, const C
                         v += sum[static_cast<std::size_t>(sy) * pw + static_cast<std::size_t>((x - x0) * split + sx)];
                 o[x] = v / (split * split);
             }
-            x0 = x1;
         }
     }
 }
