@@ -31,17 +31,25 @@ std::vector<Edge> edges_of(const Path& path, double tolerance) {
     return edges_of(path.flatten(tolerance));
 }
 
-PixelRect edge_extent(std::span<const Edge> edges) {
-    if (edges.empty()) return {};
+EdgeBounds edge_bounds(std::span<const Edge> edges) {
     double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
     for (const Edge& e : edges) {
         l = std::min({l, e.x0, e.x1}), r = std::max({r, e.x0, e.x1});
         t = std::min({t, e.y0, e.y1}), b = std::max({b, e.y0, e.y1});
     }
+    return {l, t, r, b};
+}
+
+PixelRect EdgeBounds::pixels() const {
     constexpr double big = 1 << 30;
     auto lo = [&](double v) { return static_cast<int>(std::floor(std::clamp(v, -big, big))); };
     auto hi = [&](double v) { return static_cast<int>(std::ceil(std::clamp(v, -big, big))); };
-    return {lo(l), lo(t), hi(r), hi(b)};
+    return {lo(left), lo(top), hi(right), hi(bottom)};
+}
+
+PixelRect edge_extent(std::span<const Edge> edges) {
+    if (edges.empty()) return {};
+    return edge_bounds(edges).pixels();
 }
 
 namespace {
@@ -375,13 +383,8 @@ void remeasure_crossings(std::span<const Outline> outlines, float start, const C
     // the others add nothing to it.
     std::vector<std::vector<Edge>> fine(outlines.size());
     // And the rows each outline spans, so that rows it misses cost nothing.
-    std::vector<std::pair<double, double>> spans(outlines.size());
-    for (std::size_t i = 0; i < outlines.size(); ++i) {
-        double top = std::numeric_limits<double>::infinity(), bottom = -top;
-        for (const Edge& e : outlines[i].edges)
-            top = std::min({top, e.y0, e.y1}), bottom = std::max({bottom, e.y0, e.y1});
-        spans[i] = {top, bottom};
-    }
+    std::vector<EdgeBounds> bounds(outlines.size());
+    for (std::size_t i = 0; i < outlines.size(); ++i) bounds[i] = edge_bounds(outlines[i].edges);
     std::vector<float> sum, part;
     auto twice = [](std::uint8_t n) { return n >= 2; };
     for (int y = 0; y < h; ++y) {
@@ -396,7 +399,7 @@ void remeasure_crossings(std::span<const Outline> outlines, float start, const C
             if (!scaled) {
                 for (std::size_t i = 0; i < outlines.size(); ++i) {
                     fine[i].clear();
-                    if (spans[i].second <= row || spans[i].first >= row + 1) continue;
+                    if (bounds[i].bottom <= row || bounds[i].top >= row + 1) continue;
                     for (const Edge& e : outlines[i].edges)
                         if (std::max(e.y0, e.y1) > row && std::min(e.y0, e.y1) < row + 1)
                             fine[i].push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});

@@ -74,27 +74,19 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
     // paths, Photoshop's own files show only the paths' shapes.
     if (shapes_.empty() && all_pixels) starts_filled_ = true;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double l = inf, t = inf, rr = -inf, b = -inf;
+    drawing::EdgeBounds reach{inf, inf, -inf, -inf};
     for (Shape& s : shapes_) {
-        s.left = s.top = inf;
-        s.right = s.bottom = -inf;
-        for (const drawing::Edge& ln : s.lines) {
-            s.left = std::min({s.left, ln.x0, ln.x1});
-            s.right = std::max({s.right, ln.x0, ln.x1});
-            s.top = std::min({s.top, ln.y0, ln.y1});
-            s.bottom = std::max({s.bottom, ln.y0, ln.y1});
-        }
+        const drawing::EdgeBounds b = drawing::edge_bounds(s.lines);
+        s.left = b.left, s.top = b.top, s.right = b.right, s.bottom = b.bottom;
         if (s.operation == PathOperation::Combine || s.operation == PathOperation::Exclude)
-            l = std::min(l, s.left), t = std::min(t, s.top), rr = std::max(rr, s.right), b = std::max(b, s.bottom);
+            reach = {std::min(reach.left, b.left), std::min(reach.top, b.top), std::max(reach.right, b.right),
+                     std::max(reach.bottom, b.bottom)};
     }
-    constexpr double big = 1 << 30;
     if (starts_filled_) {
         extent_ = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
-    } else if (l < rr && t < b) {
-        extent_ = {static_cast<std::int32_t>(std::floor(std::max(t, -big))),
-                   static_cast<std::int32_t>(std::floor(std::max(l, -big))),
-                   static_cast<std::int32_t>(std::ceil(std::min(b, big))),
-                   static_cast<std::int32_t>(std::ceil(std::min(rr, big)))};
+    } else if (reach.left < reach.right && reach.top < reach.bottom) {
+        const drawing::PixelRect p = reach.pixels();
+        extent_ = {p.top, p.left, p.bottom, p.right};
     }
 }
 

@@ -40,6 +40,15 @@ struct PixelRect {
 std::vector<Edge> edges_of(const std::vector<Polyline>& lines);
 std::vector<Edge> edges_of(const Path& path, double tolerance = 0.1);
 
+// The box of edges' end points: left and top at infinity, right and
+// bottom at minus infinity when there are none.
+struct EdgeBounds {
+    double left, top, right, bottom;
+    // The pixels it reaches into, within 2^30 of the origin.
+    PixelRect pixels() const;
+};
+EdgeBounds edge_bounds(std::span<const Edge> edges);
+
 // Pixels that edges can touch (empty when there are none).
 PixelRect edge_extent(std::span<const Edge> edges);
 
