@@ -258,8 +258,8 @@ std::optional<RegionBoundary> region_boundary(std::span<const Edge> given, const
 }
 
 WindingIndex::WindingIndex(std::vector<Edge> edges) : edges_(std::move(edges)) {
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    for (const Edge& e : edges_) top = std::min({top, e.y0, e.y1}), bottom = std::max({bottom, e.y0, e.y1});
+    const EdgeBounds box = edge_bounds(edges_);
+    const double top = box.top, bottom = box.bottom;
     start_.assign(2, 0);
     // Without height no edge winds about anything.
     if (edges_.empty() || !(bottom > top) || !std::isfinite(bottom - top)) return;

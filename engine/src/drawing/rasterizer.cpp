@@ -31,17 +31,25 @@ std::vector<Edge> edges_of(const Path& path, double tolerance) {
     return edges_of(path.flatten(tolerance));
 }
 
-PixelRect edge_extent(std::span<const Edge> edges) {
-    if (edges.empty()) return {};
+EdgeBounds edge_bounds(std::span<const Edge> edges) {
     double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
     for (const Edge& e : edges) {
         l = std::min({l, e.x0, e.x1}), r = std::max({r, e.x0, e.x1});
         t = std::min({t, e.y0, e.y1}), b = std::max({b, e.y0, e.y1});
     }
+    return {l, t, r, b};
+}
+
+PixelRect EdgeBounds::pixels() const {
     constexpr double big = 1 << 30;
     auto lo = [&](double v) { return static_cast<int>(std::floor(std::clamp(v, -big, big))); };
     auto hi = [&](double v) { return static_cast<int>(std::ceil(std::clamp(v, -big, big))); };
-    return {lo(l), lo(t), hi(r), hi(b)};
+    return {lo(left), lo(top), hi(right), hi(bottom)};
+}
+
+PixelRect edge_extent(std::span<const Edge> edges) {
+    if (edges.empty()) return {};
+    return edge_bounds(edges).pixels();
 }
 
 namespace {
@@ -363,6 +371,62 @@ void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area
     for (int y = 0; y < h; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, w, 0.0f);
     DenseSink dense(area, out, stride);
     rasterize(edges, rule, area, dense, antialias);
+}
+
+void remeasure_crossings(std::span<const Outline> outlines, float start, const CombineParts& combine,
+                         const PixelRect& area, const std::uint8_t* crossed, std::size_t crossed_stride, float* out,
+                         std::size_t stride) {
+    constexpr int split = sub_rows;
+    const int w = area.width(), h = area.height();
+    if (w <= 0 || h <= 0 || outlines.empty()) return;
+    // Per outline, the edges that cross the pixel row, scaled to the parts:
+    // the others add nothing to it.
+    std::vector<std::vector<Edge>> fine(outlines.size());
+    // And the rows each outline spans, so that rows it misses cost nothing.
+    std::vector<EdgeBounds> bounds(outlines.size());
+    for (std::size_t i = 0; i < outlines.size(); ++i) bounds[i] = edge_bounds(outlines[i].edges);
+    std::vector<float> sum, part;
+    auto twice = [](std::uint8_t n) { return n >= 2; };
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* c = crossed + static_cast<std::size_t>(y) * crossed_stride;
+        const int row = area.top + y;
+        bool scaled = false;
+        // Runs of pixels crossed twice, one after another.
+        for (const std::uint8_t* at = std::find_if(c, c + w, twice); at != c + w; at = std::find_if(at, c + w, twice)) {
+            const std::uint8_t* end = std::find_if_not(at, c + w, twice);
+            const int x0 = static_cast<int>(at - c), x1 = static_cast<int>(end - c);
+            at = end;
+            if (!scaled) {
+                for (std::size_t i = 0; i < outlines.size(); ++i) {
+                    fine[i].clear();
+                    if (bounds[i].bottom <= row || bounds[i].top >= row + 1) continue;
+                    for (const Edge& e : outlines[i].edges)
+                        if (std::max(e.y0, e.y1) > row && std::min(e.y0, e.y1) < row + 1)
+                            fine[i].push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
+                }
+                scaled = true;
+            }
+            const PixelRect parts{(area.left + x0) * split, row * split, (area.left + x1) * split, (row + 1) * split};
+            const std::size_t pw = static_cast<std::size_t>(parts.width()), size = pw * split;
+            sum.assign(size, start);
+            part.resize(size);
+            for (std::size_t i = 0; i < outlines.size(); ++i) {
+                if (fine[i].empty())
+                    std::fill(part.begin(), part.end(), 0.0f);
+                else
+                    rasterize(fine[i], outlines[i].rule, parts, part.data(), pw);
+                combine(i, sum.data(), part.data(), size);
+            }
+            float* o = out + static_cast<std::size_t>(y) * stride;
+            for (int x = x0; x < x1; ++x) {
+                float v = 0;
+                for (int sy = 0; sy < split; ++sy)
+                    for (int sx = 0; sx < split; ++sx)
+                        v += sum[static_cast<std::size_t>(sy) * pw + static_cast<std::size_t>((x - x0) * split + sx)];
+                o[x] = v / (split * split);
+            }
+        }
+    }
 }
 
 }  // namespace vemora::engine::drawing

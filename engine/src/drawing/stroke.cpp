@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace vemora::engine::drawing {
@@ -538,68 +539,6 @@ Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style
 
 namespace {
 
-// Where a pixel is crossed by the edges of both the band and the fill, the
-// product of their coverages is the share of one lying in the other only
-// if they were spread evenly over it; along one edge they are not (a band
-// across a fill's edge shares only the fill's side of the pixel). Such
-// pixels are measured again as `split` x `split` parts, each rasterised
-// and combined alone, so that what is combined is nearly whole or empty.
-// `keep` says what each part keeps of the band (`a`) and fill (`b`)
-// coverages.
-constexpr int split = 8;
-
-template <class Keep>
-void combine_exactly(const std::vector<Edge>& band, const std::vector<Edge>& fill, FillRule rule, const PixelRect& area,
-                     const float* a, const float* b, float* out, std::size_t pitch, Keep keep) {
-    const int w = area.width(), h = area.height();
-    auto mixed = [](float v) { return v > 1e-6f && v < 1 - 1e-6f; };
-    std::vector<Edge> fine_band, fine_fill;
-    std::vector<float> fa, fb;
-    // The edges that cross pixel row `y`, scaled to the parts: the others
-    // add nothing to it.
-    auto row_edges = [](const std::vector<Edge>& edges, int y, std::vector<Edge>& to) {
-        to.clear();
-        for (const Edge& e : edges)
-            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
-                to.push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
-    };
-    for (int y = 0; y < h; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * pitch;
-        bool scaled = false;
-        for (int x0 = 0; x0 < w;) {
-            if (!(mixed(a[row + x0]) && mixed(b[row + x0]))) {
-                ++x0;
-                continue;
-            }
-            int x1 = x0 + 1;
-            while (x1 < w && mixed(a[row + x1]) && mixed(b[row + x1])) ++x1;
-            if (!scaled) {
-                row_edges(band, area.top + y, fine_band);
-                row_edges(fill, area.top + y, fine_fill);
-                scaled = true;
-            }
-            const PixelRect fine{(area.left + x0) * split, (area.top + y) * split, (area.left + x1) * split,
-                                 (area.top + y + 1) * split};
-            const std::size_t fw = static_cast<std::size_t>(fine.width()), size = fw * split;
-            fa.assign(size, 0.0f);
-            fb.assign(size, 0.0f);
-            rasterize(fine_band, FillRule::NonZero, fine, fa.data(), fw);
-            rasterize(fine_fill, rule, fine, fb.data(), fw);
-            for (int x = x0; x < x1; ++x) {
-                float sum = 0;
-                for (int sy = 0; sy < split; ++sy)
-                    for (int sx = 0; sx < split; ++sx) {
-                        const std::size_t i = static_cast<std::size_t>(sy) * fw +
-                                              static_cast<std::size_t>((x - x0) * split + sx);
-                        sum += keep(fa[i], fb[i]);
-                    }
-                out[row + x] = sum / (split * split);
-            }
-            x0 = x1;
-        }
-    }
-}
-
 std::vector<Polyline> fill_of(const std::vector<Contour>& closed) {
     std::vector<Polyline> shape;
     for (const Contour& c : closed) {
@@ -637,9 +576,21 @@ void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, 
             std::copy_n(out + static_cast<std::size_t>(y) * stride, w, band.data() + static_cast<std::size_t>(y) * pitch);
         rasterize(fill_edges, rule, area, fill.data(), pitch, antialias);
         for (std::size_t i = 0; i < both.size(); ++i) both[i] = band[i] * fill[i];
-        if (antialias)
-            combine_exactly(edges, fill_edges, rule, area, band.data(), fill.data(), both.data(), pitch,
-                            [](float a, float b) { return a * b; });
+        if (antialias) {
+            // Where the edges of both cross a pixel, the product holds only
+            // if each were spread evenly over it; along the fill's edge the
+            // band shares only the fill's side.
+            std::vector<std::uint8_t> crossed(both.size());
+            for (std::size_t i = 0; i < both.size(); ++i)
+                crossed[i] = static_cast<std::uint8_t>(partial_coverage(band[i]) + partial_coverage(fill[i]));
+            const Outline outlines[] = {{edges, FillRule::NonZero}, {fill_edges, rule}};
+            remeasure_crossings(
+                outlines, 1.0f,
+                [](std::size_t, float* into, const float* part, std::size_t count) {
+                    for (std::size_t k = 0; k < count; ++k) into[k] *= part[k];
+                },
+                area, crossed.data(), pitch, both.data(), pitch);
+        }
         write(both, within_fill);
         return;
     }

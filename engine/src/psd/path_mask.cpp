@@ -74,27 +74,19 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
     // paths, Photoshop's own files show only the paths' shapes.
     if (shapes_.empty() && all_pixels) starts_filled_ = true;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double l = inf, t = inf, rr = -inf, b = -inf;
+    drawing::EdgeBounds reach{inf, inf, -inf, -inf};
     for (Shape& s : shapes_) {
-        s.left = s.top = inf;
-        s.right = s.bottom = -inf;
-        for (const drawing::Edge& ln : s.lines) {
-            s.left = std::min({s.left, ln.x0, ln.x1});
-            s.right = std::max({s.right, ln.x0, ln.x1});
-            s.top = std::min({s.top, ln.y0, ln.y1});
-            s.bottom = std::max({s.bottom, ln.y0, ln.y1});
-        }
+        const drawing::EdgeBounds b = drawing::edge_bounds(s.lines);
+        s.left = b.left, s.top = b.top, s.right = b.right, s.bottom = b.bottom;
         if (s.operation == PathOperation::Combine || s.operation == PathOperation::Exclude)
-            l = std::min(l, s.left), t = std::min(t, s.top), rr = std::max(rr, s.right), b = std::max(b, s.bottom);
+            reach = {std::min(reach.left, b.left), std::min(reach.top, b.top), std::max(reach.right, b.right),
+                     std::max(reach.bottom, b.bottom)};
     }
-    constexpr double big = 1 << 30;
     if (starts_filled_) {
         extent_ = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
-    } else if (l < rr && t < b) {
-        extent_ = {static_cast<std::int32_t>(std::floor(std::max(t, -big))),
-                   static_cast<std::int32_t>(std::floor(std::max(l, -big))),
-                   static_cast<std::int32_t>(std::ceil(std::min(b, big))),
-                   static_cast<std::int32_t>(std::ceil(std::min(rr, big)))};
+    } else if (reach.left < reach.right && reach.top < reach.bottom) {
+        const drawing::PixelRect p = reach.pixels();
+        extent_ = {p.top, p.left, p.bottom, p.right};
     }
 }
 
@@ -113,16 +105,6 @@ float combine(PathOperation op, float m, float p) {
             return m + p - m * p;
     }
 }
-
-bool partial(float v) {
-    return v > 1e-6f && v < 1 - 1e-6f;
-}
-
-// Where the edges of two shapes cross one pixel, combining their
-// coverages takes each as spread evenly over it, which they are not (two
-// shapes beside one another share none of it): such pixels are measured
-// again as `split` x `split` parts, each combined alone.
-constexpr int split = 8;
 
 }  // namespace
 
@@ -153,54 +135,25 @@ void PathMask::render(const psd::Rect& area, float* out, std::size_t stride) con
             const float* p = acc.data() + static_cast<std::size_t>(y) * pitch;
             std::uint8_t* c = crossed.data() + static_cast<std::size_t>(y) * pitch;
             for (int x = 0; x < w; ++x) {
-                if (partial(p[x]) && c[x] < 2) mixed |= ++c[x] == 2;
+                if (drawing::partial_coverage(p[x]) && c[x] < 2) mixed |= ++c[x] == 2;
                 m[x] = combine(s.operation, m[x], p[x]);
             }
         }
     }
     if (!mixed || shapes_.size() < 2) return;
-    // The pixels two shapes' edges cross, measured finely, run by run.
-    std::vector<std::vector<drawing::Edge>> fine(shapes_.size());
-    for (std::size_t i = 0; i < shapes_.size(); ++i)
-        for (const drawing::Edge& e : shapes_[i].lines)
-            fine[i].push_back({e.x0 * split, e.y0 * split, e.x1 * split, e.y1 * split});
-    std::vector<float> sum, part;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* c = crossed.data() + static_cast<std::size_t>(y) * pitch;
-        for (int x0 = 0; x0 < w;) {
-            if (c[x0] < 2) {
-                ++x0;
-                continue;
-            }
-            int x1 = x0 + 1;
-            while (x1 < w && c[x1] >= 2) ++x1;
-            const int left = (static_cast<int>(area.left) + x0) * split, top = (static_cast<int>(area.top) + y) * split;
-            const drawing::PixelRect r{left, top, left + (x1 - x0) * split, top + split};
-            const std::size_t fw = static_cast<std::size_t>(r.width()), size = fw * split;
-            sum.assign(size, start);
-            part.resize(size);
-            for (std::size_t i = 0; i < shapes_.size(); ++i) {
-                const Shape& s = shapes_[i];
-                std::fill(part.begin(), part.end(), 0.0f);
-                // Only shapes about the run are rasterised again.
-                const double px0 = area.left + x0, px1 = area.left + x1, py = area.top + y;
-                const bool near = s.right > px0 && s.left < px1 && s.bottom > py && s.top < py + 1;
-                if (near && !s.lines.empty())
-                    drawing::rasterize(fine[i], s.nonzero ? drawing::FillRule::NonZero : drawing::FillRule::EvenOdd,
-                                       r, part.data(), fw);
-                for (std::size_t k = 0; k < size; ++k) sum[k] = combine(s.operation, sum[k], part[k]);
-            }
-            float* m = out + static_cast<std::size_t>(y) * stride;
-            for (int x = x0; x < x1; ++x) {
-                float v = 0;
-                for (int sy = 0; sy < split; ++sy)
-                    for (int sx = 0; sx < split; ++sx)
-                        v += sum[static_cast<std::size_t>(sy) * fw + static_cast<std::size_t>((x - x0) * split + sx)];
-                m[x] = v / (split * split);
-            }
-            x0 = x1;
-        }
-    }
+    // Where two shapes' edges cross a pixel, their coverages are parts of
+    // it rather than shares spread over it.
+    std::vector<drawing::Outline> outlines;
+    outlines.reserve(shapes_.size());
+    for (const Shape& s : shapes_)
+        outlines.push_back({s.lines, s.nonzero ? drawing::FillRule::NonZero : drawing::FillRule::EvenOdd});
+    drawing::remeasure_crossings(
+        outlines, start,
+        [this](std::size_t i, float* into, const float* part, std::size_t count) {
+            const PathOperation op = shapes_[i].operation;
+            for (std::size_t k = 0; k < count; ++k) into[k] = combine(op, into[k], part[k]);
+        },
+        {area.left, area.top, area.right, area.bottom}, crossed.data(), pitch, out, stride);
 }
 
 std::optional<std::vector<drawing::Polyline>> PathMask::combined_outline() const {

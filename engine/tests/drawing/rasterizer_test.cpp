@@ -5,7 +5,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <numeric>
@@ -261,6 +263,65 @@ Path polyline(std::initializer_list<Vec2> pts, bool closed = false) {
 }
 
 }  // namespace
+
+TEST(Rasterizer, CrossedPixelsCombineAsAreas) {
+    // In pixel (4, 4) the diagonal y = x bounds a triangle (half the pixel
+    // above it) and x = 4.4 a bar (0.4 of the pixel left of it, around a
+    // second bar to x = 4.2: a strip of 0.2 by the even-odd rule). They
+    // share 0.08 of the pixel, not the 0.2 their coverages' product says.
+    // Measured again as parts, every rule gives the areas within a part of
+    // the pixel.
+    const std::vector<Edge> triangle = edges_of(polyline({{0, 0}, {10, 0}, {10, 10}}, true));
+    const std::vector<Edge> bar = [] {
+        std::vector<Edge> e = edges_of(rectangle(0, 0, 4.4, 10)), inner = edges_of(rectangle(0, 0, 4.2, 10));
+        e.insert(e.end(), inner.begin(), inner.end());
+        return e;
+    }();
+    auto multiply = [](std::size_t, float* into, const float* part, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) into[k] *= part[k];
+    };
+    auto add = [](std::size_t, float* into, const float* part, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) into[k] = into[k] + part[k] - into[k] * part[k];
+    };
+    auto exclude = [](std::size_t, float* into, const float* part, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) into[k] = into[k] + part[k] - 2 * into[k] * part[k];
+    };
+    // The first outline less the second.
+    auto subtract = [](std::size_t i, float* into, const float* part, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) into[k] = i == 0 ? part[k] : std::max(0.0f, into[k] - part[k]);
+    };
+    struct Case {
+        const char* name;
+        FillRule bar;
+        float start;
+        CombineParts combine;
+        float want;
+    } cases[] = {
+        {"intersected", FillRule::NonZero, 1.0f, multiply, 0.08f},
+        {"added", FillRule::NonZero, 0.0f, add, 0.82f},
+        {"excluded", FillRule::NonZero, 0.0f, exclude, 0.74f},
+        {"subtracted", FillRule::NonZero, 0.0f, subtract, 0.42f},
+        {"added, the bar even-odd", FillRule::EvenOdd, 0.0f, add, 0.64f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outline outlines[] = {{triangle, FillRule::NonZero}, {bar, c.bar}};
+        std::vector<std::uint8_t> crossed(10 * 10, 1);
+        crossed[4 * 10 + 4] = 2;
+        std::vector<float> out(10 * 10, -1.0f);
+        remeasure_crossings(outlines, c.start, c.combine, {0, 0, 10, 10}, crossed.data(), 10, out.data(), 10);
+        const float got = out[4 * 10 + 4];
+        EXPECT_NEAR(got, c.want, 1.0 / 64);
+        // Pixels fewer than two outlines cross keep what they hold.
+        out[4 * 10 + 4] = -1.0f;
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], -1.0f) << i;
+        // A tile of the pixel alone gives it the same value.
+        float alone = -1.0f;
+        const std::uint8_t two = 2;
+        remeasure_crossings(outlines, c.start, c.combine, {4, 4, 5, 5}, &two, 1, &alone, 1);
+        EXPECT_EQ(alone, got);
+    }
+}
 
 TEST(Stroker, LineAreasByCap) {
     // A line of length 50 and width 4: w*L, plus what each cap adds.

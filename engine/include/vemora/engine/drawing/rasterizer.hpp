@@ -17,6 +17,8 @@
 #include "vemora/engine/drawing/path.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,6 +39,15 @@ struct PixelRect {
 // line back to their start, as fills do). Non-finite points are dropped.
 std::vector<Edge> edges_of(const std::vector<Polyline>& lines);
 std::vector<Edge> edges_of(const Path& path, double tolerance = 0.1);
+
+// The box of edges' end points: left and top at infinity, right and
+// bottom at minus infinity when there are none.
+struct EdgeBounds {
+    double left, top, right, bottom;
+    // The pixels it reaches into, within 2^30 of the origin.
+    PixelRect pixels() const;
+};
+EdgeBounds edge_bounds(std::span<const Edge> edges);
 
 // Pixels that edges can touch (empty when there are none).
 PixelRect edge_extent(std::span<const Edge> edges);
@@ -67,5 +78,35 @@ void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area
 // The same coverage written over `out` row by row, `stride` floats apart.
 void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area, float* out, std::size_t stride,
                bool antialias = true);
+
+// Whether a pixel's coverage is only a part of it: an edge crosses it.
+inline bool partial_coverage(float v) {
+    return v > 1e-6f && v < 1 - 1e-6f;
+}
+
+// One of several outlines whose coverages combine pixel by pixel.
+struct Outline {
+    std::span<const Edge> edges;
+    FillRule rule = FillRule::NonZero;
+};
+
+// Folds outline `index`'s coverage of `count` parts of pixels into what
+// the outlines before it made of the same parts (`into`).
+using CombineParts = std::function<void(std::size_t index, float* into, const float* part, std::size_t count)>;
+
+// Where the edges of two outlines cross one pixel, combining their
+// coverages pixel by pixel takes each as spread evenly over it, which it
+// is not (two outlines beside one another share none of it, one across
+// another's edge shares only that edge's side). Such pixels are measured
+// again as 8 x 8 parts: every outline is rasterised over the parts, its
+// coverage folded by `combine` in order into a value that starts at
+// `start`, and the pixel becomes the parts' mean, written over `out` (row
+// by row, `stride` floats apart). `crossed` counts, for each pixel of
+// `area` (row by row, `crossed_stride` apart), the outlines whose coverage
+// of it is partial; those at two or more are measured again, the others
+// keep what `out` holds.
+void remeasure_crossings(std::span<const Outline> outlines, float start, const CombineParts& combine,
+                         const PixelRect& area, const std::uint8_t* crossed, std::size_t crossed_stride, float* out,
+                         std::size_t stride);
 
 }  // namespace vemora::engine::drawing
