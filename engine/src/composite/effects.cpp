@@ -308,18 +308,88 @@ void box_blur_spread(Plane& p, double sigma, int from = 0, int to = -1) {
     box_passes(p, {b, b, b}, from, to);
 }
 
+// The blur of shadows, glows, satin and a bevel's softening: two passes
+// each way of a box `size` pixels wide (whole pixels), which together fall
+// off as a tent and reach `size` pixels and no further. Of an even width,
+// the first box takes a pixel more before each pixel and the second one
+// more after it, so that the two lie centred. (The merged images of 4 and
+// 5 pixel shadows and glows match it to within a level; three passes, of
+// a Gaussian's shape, fall off too softly.)
+int tent_width(double size) {
+    return static_cast<int>(std::lround(std::clamp(size, 0.0, 1e6)));
+}
+
+// The variance a tent of `width` spreads by: its two boxes' (w^2 - 1) / 12.
+double tent_variance(int width) {
+    return (static_cast<double>(width) * width - 1) / 6;
+}
+
+// The sum of a box `width` wide whose first pixel lies `lead` before each
+// pixel, over `n` values (`step` apart in `in`, `out_step` in `out`; zero
+// beyond the ends), divided by the width. `in` and `out` may not overlap.
+void shifted_box(const float* in, float* out, int n, std::size_t step, std::size_t out_step, int width, int lead) {
+    const float scale = 1.0f / static_cast<float>(width);
+    double sum = 0;
+    // The window of pixel i is [i - lead, i - lead + width).
+    for (int j = 0; j < std::min(n, width - lead); ++j) sum += in[static_cast<std::size_t>(j) * step];
+    for (int i = 0; i < n; ++i) {
+        out[static_cast<std::size_t>(i) * out_step] = static_cast<float>(sum) * scale;
+        const int enter = i - lead + width, leave = i - lead;
+        if (enter < n) sum += in[static_cast<std::size_t>(enter) * step];
+        if (leave >= 0) sum -= in[static_cast<std::size_t>(leave) * step];
+    }
+}
+
+void tent_blur(Plane& p, int width) {
+    if (width <= 1 || p.w == 0 || p.h == 0) return;
+    const int leads[2] = {width / 2, width - 1 - width / 2};
+    Floats line(static_cast<std::size_t>(std::max(p.w, p.h)));
+    // Across the rows.
+    for (int y = 0; y < p.h; ++y) {
+        float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
+        for (const int lead : leads) {
+            std::copy(row, row + p.w, line.begin());
+            shifted_box(line.data(), row, p.w, 1, 1, width, lead);
+        }
+    }
+    // Down the columns, a band of them at a time (in memory order within
+    // each row of the band).
+    const std::size_t w = static_cast<std::size_t>(p.w);
+    constexpr std::size_t band = 64;
+    Floats copy(band * static_cast<std::size_t>(p.h));
+    for (std::size_t x0 = 0; x0 < w; x0 += band) {
+        const std::size_t bw = std::min(band, w - x0);
+        for (const int lead : leads) {
+            for (int y = 0; y < p.h; ++y)
+                std::copy_n(p.v.data() + static_cast<std::size_t>(y) * w + x0, bw,
+                            copy.data() + static_cast<std::size_t>(y) * bw);
+            for (std::size_t x = 0; x < bw; ++x)
+                shifted_box(copy.data() + x, p.v.data() + x0 + x, p.h, bw, w, width, lead);
+        }
+    }
+}
+
+// Two equal centred box passes each way, of `variance` in all: a tent's
+// spread where its width is no whole number of pixels.
+void tent_blur_by_variance(Plane& p, double variance) {
+    if (!(variance > 0)) return;
+    const BoxPass b = imaging::box_of_variance(variance / 2);
+    box_passes(p, {b, b, BoxPass{}});
+}
+
 int floor_div(int a, int k) {
     return a >= 0 ? a / k : -((-a + k - 1) / k);
 }
 
 // The plane `p` (whose first pixel lies at `px`, `py` in the document)
-// blurred by `size`, seen through `window` (document coordinates, inside
-// the plane); `support`, when given, holds every value of `p` that is not
-// 0. Large blurs run on a plane shrunk by a factor that keeps
-// some eight steps across the blur, then grow back bilinearly over the
-// window only: as smooth, at a fraction of the cost. The shrunk grid keeps
-// to document coordinates, so that every band meets its neighbours
-// without a seam.
+// blurred by `size` (as tent_blur), seen through `window` (document
+// coordinates, inside the plane); `support`, when given, holds every value
+// of `p` that is not 0. Large blurs run on a plane shrunk by a factor that
+// keeps some eight steps across the blur, then grow back bilinearly over
+// the window only: as smooth, at a fraction of the cost. Shrinking and
+// growing back spread the values by a known variance, which the blur of
+// the shrunk plane leaves out. The shrunk grid keeps to document
+// coordinates, so that every band meets its neighbours without a seam.
 Plane blurred(const View& p, int px, int py, double size, const psd::Rect& window, const psd::Rect* support = nullptr) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
@@ -331,7 +401,7 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     }
     if (total < 24) {
         Plane b = copied(p);
-        box_blur(b, total);
+        tent_blur(b, tent_width(size));
         for (int y = 0; y < out.h; ++y) {
             const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
             std::copy(from, from + out.w, out.v.data() + static_cast<std::size_t>(y) * out.w);
@@ -364,7 +434,11 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     }
     const float area = 1.0f / static_cast<float>(k * k);
     for (float& v : small.v) v *= area;
-    box_blur(small, static_cast<int>(std::lround(static_cast<double>(total) / k)));
+    // Averaging a cell of k pixels spreads as a box of k does, (k^2 - 1) / 12;
+    // growing back between cell centres as a tent 2 k wide, k^2 / 6.
+    const double spread_by_grid = (3.0 * k * k - 1) / 12;
+    tent_blur_by_variance(small,
+                          std::max(0.0, tent_variance(tent_width(size)) - spread_by_grid) / (static_cast<double>(k) * k));
     // Where a document pixel falls between the shrunk cells' centres.
     auto place = [k](int at, int first, int count, int& i0, float& f) {
         const float s =
@@ -420,12 +494,12 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     return out;
 }
 
-// The whole plane blurred in place.
+// The whole plane blurred in place, as blurred() blurs it.
 void blur(Plane& p, int px, int py, double size) {
     const int total = static_cast<int>(std::lround(size));
     if (total <= 0) return;
     if (total < 24)
-        box_blur(p, total);
+        tent_blur(p, tent_width(size));
     else
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }

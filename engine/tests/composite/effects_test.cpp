@@ -202,22 +202,58 @@ TEST(LayerEffects, DropShadowLandsAlongTheLight) {
 }
 
 TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
-    // A black shadow of size 4 with a spread of 75%: the matte grows by
-    // three whole pixels, and the blur takes the one left, so the
-    // shadow is solid for two columns beyond the square and then fades
-    // over two.
+    // A black shadow of size 6 with a spread of 50%: the matte grows by
+    // three whole pixels, and the blur takes the three left (a tent of
+    // weights 1, 2, 3, 2, 1), so the shadow is solid for a column beyond
+    // the square and then fades over four.
     Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
     solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
     Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
-    dsc::Descriptor s = shadow("DrSh", 0, 0, 4);
-    s.set("Ckmt", percent(75));
+    dsc::Descriptor s = shadow("DrSh", 0, 0, 6);
+    s.set("Ckmt", percent(50));
     set_effects(l, {{"DrSh", std::move(s)}});
     const Raster r = Compositor(d).render();
-    EXPECT_EQ(at(r, 16, 12)[0], 0);
-    EXPECT_EQ(at(r, 17, 12)[0], 0);
-    EXPECT_NEAR(at(r, 18, 12)[0], 85, 2);
-    EXPECT_NEAR(at(r, 19, 12)[0], 170, 2);
-    EXPECT_EQ(at(r, 20, 12)[0], 255);
+    const int want[] = {0, 28, 85, 170, 227, 255};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(at(r, 16 + i, 12)[0], want[i], 1) << 16 + i;
+}
+
+TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
+    // The blur of a shadow or glow of size w weighs the pixel i away by
+    // w - |i| (over w^2): two boxes w wide. Beside a straight edge, a black
+    // shadow beyond a square then covers the pixel d out by the weights of
+    // the offsets d and beyond, and nothing from w on; an outer glow of
+    // white over black, the same. Large sizes blur on a coarser grid,
+    // within a level or two of it.
+    struct Case {
+        const char* key;
+        int size;
+        double tolerance;
+    };
+    for (const Case c : {Case{"DrSh", 2, 1}, Case{"DrSh", 3, 1}, Case{"DrSh", 4, 1}, Case{"DrSh", 5, 1},
+                         Case{"DrSh", 9, 1}, Case{"OrGl", 5, 1}, Case{"OrGl", 8, 1}, Case{"DrSh", 40, 2.5}}) {
+        SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.size));
+        const int n = 6 * c.size + 16, lo = 2 * c.size + 2, hi = n - lo;
+        const bool glow = std::string(c.key) == "OrGl";
+        Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+        const std::uint8_t back = glow ? 0 : 255;
+        solid(d, "backdrop", {0, 0, n, n}, {back, back, back, 255});
+        Layer& l = solid(d, "red", {lo, lo, hi, hi}, {255, 0, 0, 255});
+        dsc::Descriptor e = glow ? effect("OrGl", rgb(255, 255, 255)) : shadow("DrSh", 0, 0, c.size);
+        if (glow) {
+            e.set("blur", pixels(c.size));
+            e.set("Ckmt", pixels(0));
+        }
+        set_effects(l, {{c.key, std::move(e)}});
+        const Raster r = Compositor(d).render();
+        const double w = c.size;
+        for (int dist = 1; dist <= c.size + 1; ++dist) {
+            double covered = 0;
+            for (int i = dist; i < c.size; ++i) covered += (w - i) / (w * w);
+            const double want = glow ? 255 * covered : 255 * (1 - covered);
+            // Right of the square, along its middle row.
+            EXPECT_NEAR(at(r, hi - 1 + dist, n / 2)[1], want, c.tolerance) << "at " << dist;
+        }
+    }
 }
 
 TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
