@@ -299,15 +299,6 @@ void box_blur(Plane& p, int total, int from = 0, int to = -1) {
     box_passes(p, passes, from, to);
 }
 
-// Three box passes each way that spread as a Gaussian of `sigma` does,
-// each of a third of its variance. Over rows [from, to) only, as
-// box_passes.
-void box_blur_spread(Plane& p, double sigma, int from = 0, int to = -1) {
-    if (!(sigma > 0)) return;
-    const BoxPass b = imaging::box_of_variance(sigma * sigma / 3);
-    box_passes(p, {b, b, b}, from, to);
-}
-
 // The blur of shadows, glows, satin and a bevel's softening: two passes
 // each way of a box `size` pixels wide (whole pixels), which together fall
 // off as a tent and reach `size` pixels and no further. Of an even width,
@@ -326,45 +317,60 @@ double tent_variance(int width) {
 
 // The sum of a box `width` wide whose first pixel lies `lead` before each
 // pixel, over `n` values (`step` apart in `in`, `out_step` in `out`; zero
-// beyond the ends), divided by the width. `in` and `out` may not overlap.
-void shifted_box(const float* in, float* out, int n, std::size_t step, std::size_t out_step, int width, int lead) {
+// beyond the ends), divided by the width, into outputs [first, last) only.
+// `in` and `out` may not overlap.
+void shifted_box(const float* in, float* out, int n, std::size_t step, std::size_t out_step, int width, int lead,
+                 int first, int last) {
     const float scale = 1.0f / static_cast<float>(width);
     double sum = 0;
     // The window of pixel i is [i - lead, i - lead + width).
-    for (int j = 0; j < std::min(n, width - lead); ++j) sum += in[static_cast<std::size_t>(j) * step];
-    for (int i = 0; i < n; ++i) {
+    for (int j = std::max(0, first - lead); j < std::min(n, first - lead + width); ++j)
+        sum += in[static_cast<std::size_t>(j) * step];
+    for (int i = first; i < last; ++i) {
         out[static_cast<std::size_t>(i) * out_step] = static_cast<float>(sum) * scale;
         const int enter = i - lead + width, leave = i - lead;
-        if (enter < n) sum += in[static_cast<std::size_t>(enter) * step];
-        if (leave >= 0) sum -= in[static_cast<std::size_t>(leave) * step];
+        if (enter >= 0 && enter < n) sum += in[static_cast<std::size_t>(enter) * step];
+        if (leave >= 0 && leave < n) sum -= in[static_cast<std::size_t>(leave) * step];
     }
 }
 
-void tent_blur(Plane& p, int width) {
+// The tent `width` wide in place, over rows [from, to) only (all rows
+// when `to` is negative); the other rows are left holding partial sums.
+void tent_blur(Plane& p, int width, int from = 0, int to = -1) {
     if (width <= 1 || p.w == 0 || p.h == 0) return;
+    if (to < 0) to = p.h;
+    from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
     const int leads[2] = {width / 2, width - 1 - width / 2};
-    Floats line(static_cast<std::size_t>(std::max(p.w, p.h)));
-    // Across the rows.
-    for (int y = 0; y < p.h; ++y) {
+    // Each pass down the columns reads up to a width's rows around those
+    // it writes.
+    const int reach = width - 1;
+    Floats line(static_cast<std::size_t>(p.w));
+    // Across the rows the passes down them read.
+    for (int y = std::max(0, from - 2 * reach); y < std::min(p.h, to + 2 * reach); ++y) {
         float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
         for (const int lead : leads) {
             std::copy(row, row + p.w, line.begin());
-            shifted_box(line.data(), row, p.w, 1, 1, width, lead);
+            shifted_box(line.data(), row, p.w, 1, 1, width, lead, 0, p.w);
         }
     }
     // Down the columns, a band of them at a time (in memory order within
-    // each row of the band).
+    // each row of the band): the first pass over the rows the second reads.
     const std::size_t w = static_cast<std::size_t>(p.w);
     constexpr std::size_t band = 64;
-    Floats copy(band * static_cast<std::size_t>(p.h));
+    const int y0[2] = {std::max(0, from - reach), from}, y1[2] = {std::min(p.h, to + reach), to};
+    const int r0 = std::max(0, from - 2 * reach), r1 = std::min(p.h, to + 2 * reach);
+    Floats copy(band * static_cast<std::size_t>(r1 - r0));
     for (std::size_t x0 = 0; x0 < w; x0 += band) {
         const std::size_t bw = std::min(band, w - x0);
-        for (const int lead : leads) {
-            for (int y = 0; y < p.h; ++y)
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = r0; y < r1; ++y)
                 std::copy_n(p.v.data() + static_cast<std::size_t>(y) * w + x0, bw,
-                            copy.data() + static_cast<std::size_t>(y) * bw);
+                            copy.data() + static_cast<std::size_t>(y - r0) * bw);
+            // (Each pass reads no further than `reach` rows around those it
+            // writes: nothing beyond [r0, r1).)
             for (std::size_t x = 0; x < bw; ++x)
-                shifted_box(copy.data() + x, p.v.data() + x0 + x, p.h, bw, w, width, lead);
+                shifted_box(copy.data() + x, p.v.data() + static_cast<std::size_t>(r0) * w + x0 + x, r1 - r0, bw, w,
+                            width, leads[pass], y0[pass] - r0, y1[pass] - r0);
         }
     }
 }
@@ -1325,11 +1331,10 @@ struct Painter {
         const int from = y0 - 1 - (smooth_height ? 1 : 0), to = y1 + 1 + (smooth_height ? 1 : 0);
         const int rounding = !e.precise && !smooth_inner ? static_cast<int>(std::lround(e.size / 3)) : 0;
         if (smooth_inner) {
-            // Inner, smooth: the height is the shape blurred, spread as by
-            // a Gaussian whose deviation is this share of the size; the
+            // Inner, smooth: the height is the shape blurred as shadows
+            // and glows blur (a tent of the size), at full resolution; the
             // half of its slope that lies inside the shape is lit.
-            constexpr double smooth_spread = 0.415;
-            box_blur_spread(hgt, smooth_spread * e.size, from, to);
+            tent_blur(hgt, tent_width(e.size), from, to);
         } else if (style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);

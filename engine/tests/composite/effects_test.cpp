@@ -778,21 +778,20 @@ TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
 }
 
 TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
-    // A smooth inner bevel's height is the layer's shape blurred as by a
-    // Gaussian whose deviation is 0.415 of the bevel's size. Across the top
-    // edge of a wide square lit from straight above, the slope at each
-    // distance from the edge is that Gaussian's, the height rising by the
-    // size at 100% depth, and the highlight the light it catches beyond a
-    // flat face's. (Three box passes stand for the Gaussian: further out
-    // their tails part from its by a few levels.)
-    constexpr double pi = 3.14159265358979323846;
+    // A smooth inner bevel's height is the layer's shape blurred as shadows
+    // and glows are: a tent as wide as the bevel's size, its weights
+    // t(j) = (w - |j|) / w^2. Across the top edge of a wide square lit from
+    // straight above, the height at the row r in rises by the weights up to
+    // r, so that its slope there (taken across the rows either side) is
+    // (t(r) + t(r + 1)) / 2, times the size at 100% depth; the highlight is
+    // the light it catches beyond a flat face's.
     struct Case {
-        double size;
-        std::vector<int> rows;  // distances into the shape from its edge, up to some 1.1 deviations
+        int size;
+        std::vector<int> rows;  // distances into the shape from its edge
     } cases[] = {
-        {10, {0, 2, 4}},
-        {40, {0, 8, 16}},
-        {100, {0, 15, 30, 45}},
+        {10, {0, 2, 4, 8}},
+        {40, {0, 8, 16, 30}},
+        {100, {0, 15, 30, 45, 80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -803,15 +802,14 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
         bevel.set("blur", pixels(c.size));
         set_effects(l, {{"ebbl", std::move(bevel)}});
         const Raster r = Compositor(d).render();
-        const double sigma = 0.415 * c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        const double w = c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        const auto t = [w](int j) { return std::max(0.0, w - std::abs(j)) / (w * w); };
         for (const int row : c.rows) {
             SCOPED_TRACE(row);
-            // The slope at the pixel's centre, times the height's rise.
-            const double t = (row + 0.5) / sigma;
-            const double slope = c.size * std::exp(-t * t / 2) / (sigma * std::sqrt(2 * pi));
+            const double slope = w * (t(row) + t(row + 1)) / 2;
             const double light = (slope * lateral + lz) / std::sqrt(1 + slope * slope);
             const double expected = 128 + 127 * std::max(0.0, (light - lz) / (1 - lz));
-            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 3);
+            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 1);
         }
     }
 }
@@ -819,9 +817,10 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
 TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
     // Down the first rows inside the lit edge of a smooth inner bevel, each
     // size a pixel larger lights each row as much or more: the height's
-    // blur widens by fractions of a pixel, with no size left unblurred (at
-    // a pixel, the light still reaches the second row in) and no jump
-    // where whole-pixel boxes would change width.
+    // tent widens a pixel at a time, with no jump where its boxes change
+    // from odd widths to even ones. A tent of one pixel leaves the shape as
+    // it is (only the edge row slopes); from two pixels on, the light
+    // reaches the second row in.
     std::array<int, 6> was{};
     for (int size = 1; size <= 8; ++size) {
         SCOPED_TRACE(size);
@@ -834,7 +833,10 @@ TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
         const Raster r = Compositor(d).render();
         std::array<int, 6> now{};
         for (int row = 0; row < 6; ++row) now[static_cast<std::size_t>(row)] = at(r, 30, 10 + row)[0];
-        EXPECT_GT(now[1], 132);
+        EXPECT_GT(now[0], 132);
+        if (size >= 2) {
+            EXPECT_GT(now[1], 132);
+        }
         for (std::size_t row = 0; row < now.size(); ++row) {
             SCOPED_TRACE(row);
             EXPECT_GE(now[row], was[row] - 1);
