@@ -874,15 +874,26 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     return grown_to;
 }
 
-Plane grown(Plane shape, double by) {
-    grow(shape, by);
-    return shape;
-}
-
 // A shadow's spread (or choke): the share of its size, in whole pixels, by
 // which the matte grows before the blur.
 double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
+}
+
+// A shadow's matte widened by its spread (or what lies outside the shape,
+// by its choke) in place: grown from its antialiased edge, which lies as
+// far into each pixel as the pixel is covered, so that the grown edge
+// keeps its place within the pixels (grown from the pixels covered half,
+// the edge fell on whole pixels: the merged image of a 10 pixel shadow of
+// 10 % spread is a level darker along its whole falloff than that), by
+// chamfer lengths, as strokes grow. A pixel covered to within half a level
+// of nothing, as an 8-bit mask holds it, is left out: it is no edge to
+// grow from.
+psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
+    constexpr float none = 1 / 510.0f;
+    if (by > 0)
+        for (float& v : matte.v) v = v < none ? 0.0f : v;
+    return grow(matte, by, support, true, true);
 }
 
 // Spread (or choke): the blurred matte raised so that a share of the size
@@ -1113,7 +1124,7 @@ struct Painter {
             // The matte grows in place: only the knockout reads it again,
             // as it was.
             const double solid = spread_pixels(e);
-            const psd::Rect held = grow(shape(), solid, &support);
+            const psd::Rect held = widen(shape(), solid, &support);
             Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
                               psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, &held);
             contour(p, e.contour);
@@ -1124,7 +1135,8 @@ struct Painter {
         }
         // Choke widens what lies outside the shape before the blur.
         const double solid = spread_pixels(e);
-        Plane p = grown(shifted(shape(), dx, dy, inner), solid);
+        Plane p = shifted(shape(), dx, dy, inner);
+        widen(p, solid);
         blur(p, e.size - solid);
         contour(p, e.contour);
         // The shadow lies inside the shape only.

@@ -217,6 +217,46 @@ TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(at(r, 16 + i, 12)[0], want[i], 1) << 16 + i;
 }
 
+TEST(LayerEffects, ASpreadGrowsTheMatteFromWithinItsEdgePixels) {
+    // The antialiased edge lies as far into a pixel as the pixel is
+    // covered: a spread (or choke) of 100 % of 3 px moves it 3 px out (or,
+    // for what lies outside the shape, in), keeping its place within the
+    // pixel it lands in, however little the edge pixel was covered.
+    struct Case {
+        const char* key;
+        double edge;  // coverage of the square's right column
+    };
+    for (const Case c :
+         {Case{"DrSh", 0.2}, Case{"DrSh", 0.4}, Case{"DrSh", 0.75}, Case{"IrSh", 0.2}, Case{"IrSh", 0.8}}) {
+        SCOPED_TRACE(std::string(c.key) + " beside an edge covered " + std::to_string(c.edge));
+        const bool inner = std::string(c.key) == "IrSh";
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {4, 4, 20, 17}, {255, 0, 0, 255});
+        const PlaneFormat f{13, 16, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 16; ++y)
+            alpha[static_cast<std::size_t>(y) * 13 + 12] = static_cast<std::uint8_t>(std::lround(c.edge * 255));
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = shadow(c.key, 0, 0, 3);
+        s.set("Ckmt", percent(100));
+        set_effects(l, {{c.key, std::move(s)}});
+        const Raster r = Compositor(d).render();
+        const double edge = std::lround(c.edge * 255) / 255.0;
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            if (inner) {
+                // The shadow k columns inside the partly covered one.
+                const double covered = std::clamp(1 - edge + 3 - k, 0.0, 1.0);
+                EXPECT_NEAR(at(r, 16 - k, 12)[0], 255 * (1 - covered), 1);
+            } else {
+                const double covered = std::clamp(edge + 3 - k, 0.0, 1.0);
+                EXPECT_NEAR(at(r, 16 + k, 12)[1], 255 * (1 - covered), 1);
+            }
+        }
+    }
+}
+
 TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
     // The blur of a shadow or glow of size w weighs the pixel i away by
     // w - |i| (over w^2): two boxes w wide. Beside a straight edge, a black
