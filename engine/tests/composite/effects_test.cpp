@@ -124,15 +124,16 @@ Document square(Layer** red) {
     return d;
 }
 
-// The same square over `backdrop`, its right column covered `edge` (half),
-// at fill opacity `fill`.
-Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128) {
-    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-    solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
-    *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
-    const PlaneFormat f{4, 4, 8};
+// The same square (of `side` pixels, 4 beyond its edges each way) over
+// `backdrop`, its right column covered `edge` (half), at fill opacity
+// `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128, int side = 4) {
+    Document d = Document::create(side + 8, side + 8, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, side + 8, side + 8}, backdrop);
+    *red = &solid(d, "red", {4, 4, 4 + side, 4 + side}, {255, 0, 0, 255});
+    const PlaneFormat f{side, side, 8};
     std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = edge;
+    for (int y = 0; y < side; ++y) alpha[static_cast<std::size_t>(y) * side + side - 1] = edge;
     (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
     (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
     return d;
@@ -230,28 +231,23 @@ TEST(LayerEffects, ASpreadGrowsTheMatteFromWithinItsEdgePixels) {
          {Case{"DrSh", 0.2}, Case{"DrSh", 0.4}, Case{"DrSh", 0.75}, Case{"IrSh", 0.2}, Case{"IrSh", 0.8}}) {
         SCOPED_TRACE(std::string(c.key) + " beside an edge covered " + std::to_string(c.edge));
         const bool inner = std::string(c.key) == "IrSh";
-        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-        solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
-        Layer& l = solid(d, "red", {4, 4, 20, 17}, {255, 0, 0, 255});
-        const PlaneFormat f{13, 16, 8};
-        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-        for (int y = 0; y < 16; ++y)
-            alpha[static_cast<std::size_t>(y) * 13 + 12] = static_cast<std::uint8_t>(std::lround(c.edge * 255));
-        l.set_channel(channel_id::transparency, f, std::move(alpha));
+        Layer* red = nullptr;
+        const auto stored = static_cast<std::uint8_t>(std::lround(c.edge * 255));
+        Document d = edged_square({255, 255, 255, 255}, 255, &red, stored, 12);
         dsc::Descriptor s = shadow(c.key, 0, 0, 3);
         s.set("Ckmt", percent(100));
-        set_effects(l, {{c.key, std::move(s)}});
+        set_effects(*red, {{c.key, std::move(s)}});
         const Raster r = Compositor(d).render();
-        const double edge = std::lround(c.edge * 255) / 255.0;
+        const double edge = stored / 255.0;
         for (int k = 1; k <= 4; ++k) {
             SCOPED_TRACE(k);
             if (inner) {
                 // The shadow k columns inside the partly covered one.
                 const double covered = std::clamp(1 - edge + 3 - k, 0.0, 1.0);
-                EXPECT_NEAR(at(r, 16 - k, 12)[0], 255 * (1 - covered), 1);
+                EXPECT_NEAR(at(r, 15 - k, 10)[0], 255 * (1 - covered), 1);
             } else {
                 const double covered = std::clamp(edge + 3 - k, 0.0, 1.0);
-                EXPECT_NEAR(at(r, 16 + k, 12)[1], 255 * (1 - covered), 1);
+                EXPECT_NEAR(at(r, 15 + k, 10)[1], 255 * (1 - covered), 1);
             }
         }
     }
