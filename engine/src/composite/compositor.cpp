@@ -34,10 +34,7 @@ PixelFormat native_pixel_format(const Compositor::Plan& plan) {
         throw NotSupportedException(
             "Rows in the document's own colour are available for gray, RGB, CMYK and Lab "
             "documents; use RGBA rows for this one.");
-    return {*model, true,
-            plan.depth == 16   ? SampleType::UInt16
-            : plan.depth == 32 ? SampleType::Float32
-                               : SampleType::UInt8};
+    return {*model, true, sample_type_of_depth(plan.depth)};
 }
 
 // Turns composited tiles into output rows: the document's own samples, or

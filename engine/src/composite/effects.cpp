@@ -1208,41 +1208,66 @@ struct Painter {
     // Within the shape (Interior): what lies outside the shape grown
     // inwards by the inner width (by chamfer lengths too, as the merged
     // images of slanted edges show), less what lies outside, colouring the
-    // layer's pixels. A centred stroke lies across the edge: within a
-    // pixel the shape covers partly, it takes the layer's place by the
-    // share of the whole pixel its two parts cover together, not by its
-    // inner part's share of the shape alone (of a pixel the shape covers
-    // a and the two parts c, the layer keeps a (1 - c)).
+    // layer's pixels. A centred stroke lies across the edge as one ring
+    // laid over the layer: of a pixel the shape covers a and the two parts
+    // together c, the stroke covers c, the layer keeps a (1 - c), and
+    // (1 - a) (1 - c) stays open. Its share a c within the layer's pixels
+    // colours them; the rest, c (1 - a), lies beneath them.
     void stroke(const FxParams& e, FxStage stage) {
         const std::pair<double, double> widths = stroke_widths(e);
         const double outer = widths.first, inner = widths.second;
-        // The shape as an 8-bit mask holds it: a pixel it covers to within
-        // half a level of all or none is covered wholly or not at all, so
-        // that no sliver of the shape or of the outside lies in it for the
-        // stroke to grow from.
-        static constexpr float whole = 1 - 1 / 510.0f, none = 1 / 510.0f;
-        // The outer part: how far the grown matte covers each pixel beside
-        // the shape.
-        const auto beside = [&] {
-            Plane p = copied(original);
-            for (float& v : p.v) v = v < none ? 0.0f : v;
-            grow(p, outer, &support, true, true);
+        if (outer > 0 && inner > 0) {
+            // Beside the shape, and within a pixel it covers partly, the
+            // inner part covers as far in as the pixel's own outside
+            // reaches (no other pixel's outside reaches further into it):
+            // min(a, inner), so that only the outer part need be grown.
+            Plane p = stroke_outer(outer);
+            const bool behind = stage == FxStage::Behind;
+            const Plane in = behind ? Plane() : stroke_inner(inner);
+            const float width = static_cast<float>(inner);
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
+                const float* i = behind ? nullptr : in.v.data() + static_cast<std::size_t>(y) * p.w;
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
                 for (int x = 0; x < p.w; ++x) {
-                    const float a = m[x];
-                    r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
+                    const float a = m[x] < clear_below ? 0.0f : std::min(m[x], 1.0f);
+                    if (behind)
+                        r[x] = a >= whole_above ? 0.0f : std::min(1.0f, r[x] + std::min(a, width)) * (1 - a);
+                    else
+                        r[x] = std::min(1.0f, r[x] + i[x]) * a;
                 }
             }
-            return p;
-        };
-        if (stage == FxStage::Behind) {
-            emit(e, beside(), e.mode, e.opacity, e.color, 4);
+            emit(e, p, e.mode, e.opacity, e.color, 4);
             return;
         }
+        emit(e, stage == FxStage::Behind ? stroke_outer(outer) : stroke_inner(inner), e.mode, e.opacity, e.color, 4);
+    }
+
+    // The shape as an 8-bit mask holds it: a pixel it covers to within
+    // half a level of all or none is covered wholly or not at all, so that
+    // no sliver of the shape or of the outside lies in it for a stroke to
+    // grow from.
+    static constexpr float whole_above = 1 - 1 / 510.0f, clear_below = 1 / 510.0f;
+
+    // A stroke's outer part: how far the shape grown by `outer` covers
+    // each pixel beside it.
+    Plane stroke_outer(double outer) {
         Plane p = copied(original);
-        auto outside = [](float a) { return a >= whole ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+        for (float& v : p.v) v = v < clear_below ? 0.0f : v;
+        grow(p, outer, &support, true, true);
+        for (int y = 0; y < p.h; ++y) {
+            const float* m = original.row(y);
+            float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+            for (int x = 0; x < p.w; ++x) r[x] = m[x] >= whole_above ? 0.0f : std::clamp(r[x] - m[x], 0.0f, 1.0f);
+        }
+        return p;
+    }
+
+    // A stroke's inner part: how far the outside grown inwards by `inner`
+    // covers each pixel of the shape.
+    Plane stroke_inner(double inner) {
+        const auto outside = [](float a) { return a >= whole_above ? 0.0f : 1 - std::clamp(a, 0.0f, 1.0f); };
+        Plane p = copied(original);
         for (float& v : p.v) v = outside(v);
         grow(p, inner, nullptr, true, true);
         for (int y = 0; y < p.h; ++y) {
@@ -1250,17 +1275,7 @@ struct Painter {
             float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
             for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - outside(m[x]));
         }
-        if (outer > 0) {
-            const Plane out = beside();
-            for (int y = 0; y < p.h; ++y) {
-                const float* m = original.row(y);
-                const float* o = out.v.data() + static_cast<std::size_t>(y) * p.w;
-                float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-                for (int x = 0; x < p.w; ++x)
-                    if (o[x] > 0) r[x] = std::clamp(m[x], 0.0f, 1.0f) * std::min(1.0f, r[x] + o[x]);
-            }
-        }
-        emit(e, p, e.mode, e.opacity, e.color, 4);
+        return p;
     }
 
     void overlay(const FxParams& e) { emit(e, shape(), e.mode, e.opacity, e.color, 5); }

@@ -8,6 +8,7 @@
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixel_access.hpp"
 #include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace vemora::engine::composite::detail {
 
@@ -30,51 +30,36 @@ ColorModel model_of(const psd::Document& d) {
     return native_model(d.color_mode()).value_or(ColorModel::Gray);
 }
 
-// The converter of colours in `from` (sRGB or Lab, float samples) into the
-// document's model. A colour is taken into a document as Photoshop takes
-// a colour picked in another model: through the document's profile (an
-// RGB colour from sRGB, its RGB working space), by the perceptual intent;
-// the conversion into a gray or CMYK document depends on the profile's
-// tone curve or press. A document without a usable profile of its model
-// takes the plain conversions (gray with the sRGB curve, the ink
-// formula); Lab is Lab in every document. Converters are kept, as making
-// one through a large press profile costs far more than running it.
+// How a colour is taken into a document: as Photoshop takes a colour
+// picked in another model, through the document's profile (an RGB colour
+// from sRGB, its RGB working space) by the perceptual intent with
+// black-point compensation; the conversion into a gray or CMYK document
+// depends on the profile's tone curve or press. A document without a
+// usable profile of its model takes the plain conversions (gray with the
+// sRGB curve, the ink formula itself); Lab is Lab in every document.
+constexpr imaging::ColorRendering kPicked{color::RenderingIntent::Perceptual, true, true};
+
+// The converter of colours in `from` (sRGB or Lab, float samples) into
+// the document's model, at sixteen bits whatever the document's depth: a
+// colour keeps its precision until it is drawn, as one in the document's
+// own model does. It is one of those kept per profile (and shares their
+// lifetime), as making one through a large press profile costs far more
+// than running it.
 std::shared_ptr<const color::ModelConverter> converter_into(const psd::Document& d, ColorModel from) {
     const ColorModel to = model_of(d);
-    const psd::ImageResource* resource = d.resources().find(psd::resource_id::icc_profile);
-    static const std::vector<std::uint8_t> none;
-    const std::vector<std::uint8_t>& icc = resource && to != ColorModel::Lab ? resource->data : none;
-    struct Entry {
-        ColorModel from, to;
-        std::vector<std::uint8_t> icc;
-        std::shared_ptr<const color::ModelConverter> converter;
-    };
-    static std::mutex mutex;
-    static std::vector<Entry> kept;  // the most recent last
-    const std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (it->from == from && it->to == to && it->icc == icc) {
-            std::rotate(it, it + 1, kept.end());
-            return kept.back().converter;
-        }
-    // Sixteen bits whatever the document's depth: a colour keeps its
-    // precision until it is drawn, as one in the document's own model does.
     const PixelFormat in{from, false, SampleType::Float32}, out{to, false, SampleType::UInt16};
-    std::shared_ptr<const color::ModelConverter> converter;
-    if (!icc.empty()) {
-        color::ModelProfiles profiles;
-        profiles.target = icc;
+    const psd::ImageResource* resource = d.resources().find(psd::resource_id::icc_profile);
+    // Only a profile of the document's own model says how its colours look.
+    if (resource && to != ColorModel::Lab && imaging::profile_describes(resource->data, to)) {
+        const auto colors = imaging::PixelColors::for_profile(resource->data);
         try {
-            converter = std::make_shared<const color::ModelConverter>(in, out, profiles);
+            return {colors, &colors->converter(in, out, kPicked)};
         } catch (const Exception&) {
-            // A profile unreadable or of another model says nothing of the document's colours.
+            // An unreadable profile says nothing of them either.
         }
     }
-    if (!converter) converter = std::make_shared<const color::ModelConverter>(in, out);
-    constexpr std::size_t most = 8;
-    if (kept.size() == most) kept.erase(kept.begin());
-    kept.push_back({from, to, icc, converter});
-    return converter;
+    const auto plain = imaging::PixelColors::for_profile({});
+    return {plain, &plain->converter(in, out, kPicked)};
 }
 
 // Colours in `from` (sRGB 0..1, or Lab as the converter takes it), three
@@ -118,7 +103,8 @@ std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& r
 
 // A colour given in the document's own model keeps its values (a CMYK
 // stop in a CMYK document is not taken through RGB and back, which loses
-// the split between black and the other inks); others go through RGB.
+// the split between black and the other inks); a Lab colour goes
+// straight from Lab (unchanged into a Lab document), others through RGB.
 std::vector<float> color_in_document_space(const GradientColor& color, const psd::Document& d, int channels) {
     using Model = GradientColor::Model;
     const auto& v = color.values;
@@ -127,13 +113,6 @@ std::vector<float> color_in_document_space(const GradientColor& color, const psd
     auto unit = [](double x) { return static_cast<float>(std::clamp(x, 0.0, 1.0)); };
     if (color.model == Model::CMYK && mode == psd::ColorMode::CMYK && channels == 4) {
         for (int c = 0; c < 4; ++c) out.push_back(unit(1 - v[static_cast<std::size_t>(c)] / 100));
-    } else if (color.model == Model::Lab && mode == psd::ColorMode::Lab && channels == 3) {
-        const bool wide = d.depth() != 8;
-        out.push_back(unit(v[0] / 100));
-        for (int c = 1; c < 3; ++c) {
-            const double x = std::clamp(v[static_cast<std::size_t>(c)], -128.0, 127.0);
-            out.push_back(unit(wide ? (x * 256 + 32768) / 65535 : (x + 128) / 255));
-        }
     } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
                channels == 1) {
         out.push_back(unit(1 - v[0] / 100));

@@ -31,10 +31,6 @@ using Operation = std::function<Raster(const Raster&)>;
 
 constexpr std::array<const char*, 3> kEffectKeys = {"lmfx", "lfx2", "lfxs"};
 
-SampleType sample_type(int depth) {
-    return depth == 32 ? SampleType::Float32 : depth == 16 ? SampleType::UInt16 : SampleType::UInt8;
-}
-
 // Takes colours into one pixel of the document's model, through the
 // operation, and back into colour descriptors of the document's model.
 class ColorMapper {
@@ -43,7 +39,7 @@ public:
         : doc_(d),
           model_(model),
           channels_(color_channels(model)),
-          format_{model, true, sample_type(d.depth())},
+          format_{model, true, sample_type_of_depth(d.depth())},
           wide_(d.depth() != 8),
           operation_(operation) {}
 
@@ -247,7 +243,7 @@ void map_patterns(psd::Document& d, ColorModel model, const Operation& operation
         return;
     }
     const std::vector<psd::Pattern> before = document_patterns(d);
-    const PixelFormat format{model, true, sample_type(d.depth())};
+    const PixelFormat format{model, true, sample_type_of_depth(d.depth())};
     bool changed = false;
     for (psd::Pattern& p : list.patterns) {
         std::vector<std::uint32_t> argb;

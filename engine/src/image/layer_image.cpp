@@ -22,10 +22,6 @@ namespace vemora::engine::image {
 
 namespace {
 
-SampleType sample_type_of(int depth) {
-    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
-}
-
 // The private document of a layer on its own: RGB with transparency, of the
 // layer's size.
 std::shared_ptr<psd::Document> private_document(const psd::Rect& bounds, int depth) {
@@ -123,7 +119,7 @@ psd::Rect LayerImage::area() const {
 }
 
 PixelStore LayerImage::channel_store() const {
-    const SampleType type = sample_type_of(document_->depth());
+    const SampleType type = sample_type_of_depth(document_->depth());
     const PixelFormat format{ColorModel::RGB, true, type};
     if (record_->is_group()) {
         // A group's pixels are its layers composited alone, as the
@@ -239,7 +235,7 @@ void LayerImage::merge_into(LayerImage& target) const {
                                              std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
     if (area.empty()) return;
     composite::Compositor compositor(work);
-    const Raster merged = compositor.render(sample_type_of(into.depth()), area);
+    const Raster merged = compositor.render(sample_type_of_depth(into.depth()), area);
     psd::Layer& out = *target.record_;
     out.set_bounds(area);
     write_layer_pixels(into, out, merged);
@@ -300,9 +296,9 @@ void LayerImage::draw_image(int x, int y, const RasterImage& image) {
 Raster LayerImage::render() const {
     sync();
     const psd::Rect b = area();
-    if (b.empty()) return Raster(0, 0, PixelFormat{ColorModel::RGB, true, sample_type_of(document_->depth())});
+    if (b.empty()) return Raster(0, 0, PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document_->depth())});
     composite::Compositor compositor(*document_);
-    return compositor.render_layer(index(), sample_type_of(document_->depth()), b);
+    return compositor.render_layer(index(), sample_type_of_depth(document_->depth()), b);
 }
 
 int LayerImage::bits_per_pixel() const {
@@ -460,7 +456,7 @@ bool repaint_fill_pixels(psd::Document& document, psd::Layer& record) {
     // Without its pixels the compositor draws the layer from its settings.
     std::optional<Raster> drawn;
     try {
-        drawn = composite::Compositor(document).layer_content(*at, sample_type_of(document.depth()), kept);
+        drawn = composite::Compositor(document).layer_content(*at, sample_type_of_depth(document.depth()), kept);
     } catch (const Exception&) {
     }
     record.set_bounds(kept);
@@ -502,7 +498,7 @@ bool paint_shape_pixels(psd::Document& document, psd::Layer& record) {
     psd::drop_stored_fill_pixels(record);
     std::optional<composite::Compositor::Shape> drawn;
     try {
-        drawn = composite::Compositor(document).layer_shape(*at, sample_type_of(document.depth()));
+        drawn = composite::Compositor(document).layer_shape(*at, sample_type_of_depth(document.depth()));
     } catch (const Exception&) {
     }
     if (!drawn) return false;
@@ -533,7 +529,7 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         throw ArgumentException("The layer's new bounds are not of its pixels' size.");
     const psd::ColorMode mode = document.color_mode();
     const int depth = document.depth();
-    const SampleType type = sample_type_of(depth);
+    const SampleType type = sample_type_of_depth(depth);
     if (mode == psd::ColorMode::CMYK || mode == psd::ColorMode::Lab) {
         // Into the document's colours through the colour module: the
         // profile the document's pixels are read with, so that what is

@@ -21,10 +21,6 @@ namespace vemora::engine::image {
 
 namespace {
 
-SampleType sample_type_of_depth(int depth) {
-    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
-}
-
 // The composite of a document, band by band; owns its compositor.
 class CompositeRows final : public RowSource {
 public:

@@ -29,10 +29,6 @@ using Plane = std::vector<std::uint8_t>;
 
 constexpr Rgba kTransparent{0, 0, 0, 0};
 
-SampleType sample_type_of(int depth) {
-    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
-}
-
 std::string mode_name(ColorMode mode) {
     switch (mode) {
         case ColorMode::Bitmap:
@@ -93,7 +89,7 @@ Plane filled_plane(std::int64_t w, std::int64_t h, int depth, float value) {
         std::fill(p.begin(), p.end(), value < 0.5f ? 0xFF : 0x00);  // a set bit is black
         return p;
     }
-    const SampleType t = sample_type_of(depth);
+    const SampleType t = sample_type_of_depth(depth);
     const std::size_t ss = sample_size(t);
     std::uint8_t one[4];
     store_sample(one, t, value);
@@ -109,7 +105,7 @@ Plane filled_plane(std::int64_t w, std::int64_t h, int depth, float value) {
 // grey (a set bit is black).
 Raster interleave(const std::vector<const Plane*>& colour, bool alpha, const Plane* alpha_plane, std::int64_t w,
                   std::int64_t h, int depth, ColorModel model, bool invert) {
-    const PixelFormat f{model, alpha, sample_type_of(depth)};
+    const PixelFormat f{model, alpha, sample_type_of_depth(depth)};
     Raster r(static_cast<int>(w), static_cast<int>(h), f);
     const std::size_t ss = sample_size(f.type), px = f.pixel_size();
     const std::size_t rb = PlaneFormat{w, 1, depth}.row_bytes();
@@ -930,7 +926,7 @@ void relight(Raster& r, bool to_linear) {
 Plane convert_plane(const Plane& p, std::int64_t w, std::int64_t h, int from, int to) {
     if (from == to) return p;
     const Raster r = gray_raster(p, w, h, from);
-    return gray_plane(imaging::convert(r, PixelFormat{ColorModel::Gray, false, sample_type_of(to)}), to);
+    return gray_plane(imaging::convert(r, PixelFormat{ColorModel::Gray, false, sample_type_of_depth(to)}), to);
 }
 
 }  // namespace
@@ -968,7 +964,7 @@ void convert(Document& d, const ConvertTarget& t) {
 
     const int depth = d.depth();
     const std::int64_t w = d.width(), h = d.height();
-    const PixelFormat to_format{*to_model, true, sample_type_of(bitmap || indexed ? 8 : t.depth)};
+    const PixelFormat to_format{*to_model, true, sample_type_of_depth(bitmap || indexed ? 8 : t.depth)};
     color::ModelProfiles profiles;
     profiles.source = d.icc_profile();
     if (from != t.color_mode) profiles.target = t.profile;

@@ -25,10 +25,7 @@ using drawing::detail::with_parameter;
 
 // ------------------------------------------------------------- profiles
 
-namespace {
-
-// The colour model an ICC profile's header names, if it is one of ours.
-bool profile_describes(const std::vector<std::uint8_t>& icc, ColorModel model) {
+bool profile_describes(std::span<const std::uint8_t> icc, ColorModel model) {
     if (icc.size() < 128) return false;
     const char* space = reinterpret_cast<const char*>(icc.data()) + 16;
     switch (model) {
@@ -44,8 +41,15 @@ bool profile_describes(const std::vector<std::uint8_t>& icc, ColorModel model) {
     return false;
 }
 
+namespace {
+
 std::uint32_t format_key(PixelFormat f) {
     return static_cast<std::uint32_t>(f.model) | (f.alpha ? 0x100u : 0u) | static_cast<std::uint32_t>(f.type) << 16;
+}
+
+std::uint32_t rendering_key(ColorRendering r) {
+    return static_cast<std::uint32_t>(r.intent) | (r.black_point_compensation ? 0x100u : 0u) |
+           (r.plain_cmyk ? 0x200u : 0u);
 }
 
 constexpr PixelFormat kRgba8 = PixelFormat::rgba8();
@@ -75,13 +79,13 @@ std::shared_ptr<const PixelColors> PixelColors::for_profile(const std::vector<st
     return colors;
 }
 
-const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelFormat to) const {
+const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelFormat to, ColorRendering rendering) const {
     std::lock_guard lock(mutex_);
-    auto& slot = converters_[{format_key(from), format_key(to)}];
+    auto& slot = converters_[{format_key(from), format_key(to), rendering_key(rendering)}];
     if (!slot) {
         auto side = [&](ColorModel m) -> std::vector<std::uint8_t> {
             if (profile_describes(icc_profile_, m)) return icc_profile_;
-            if (m == ColorModel::CMYK) {
+            if (m == ColorModel::CMYK && !rendering.plain_cmyk) {
                 auto bytes = color::default_cmyk_profile();
                 return {bytes.begin(), bytes.end()};
             }
@@ -90,8 +94,8 @@ const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelForma
         color::ModelProfiles profiles;
         profiles.source = side(from.model);
         profiles.target = side(to.model);
-        profiles.intent = color::RenderingIntent::RelativeColorimetric;
-        profiles.black_point_compensation = false;
+        profiles.intent = rendering.intent;
+        profiles.black_point_compensation = rendering.black_point_compensation;
         slot = std::make_unique<color::ModelConverter>(from, to, profiles);
     }
     return *slot;

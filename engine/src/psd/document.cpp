@@ -476,7 +476,7 @@ bool Document::merged_matted() const {
     // only the lightness is measured there.
     const int measured = color_mode() == ColorMode::Lab ? 1 : n;
     const std::size_t w = static_cast<std::size_t>(width()), size = static_cast<std::size_t>(bits / 8);
-    const SampleType type = bits == 8 ? SampleType::UInt8 : bits == 16 ? SampleType::UInt16 : SampleType::Float32;
+    const SampleType type = sample_type_of_depth(bits);
     // Matted integers lie at or above 1 - alpha exactly; the slack only
     // absorbs the arithmetic of fractions.
     const double slack = bits == 8 ? 0.25 / 255 : bits == 16 ? 0.25 / 65535 : 1e-5;
@@ -662,9 +662,7 @@ private:
     // The merged image stores colour blended over white where it is
     // transparent; this takes the white out again, in the stored samples.
     void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha, std::size_t width) {
-        const SampleType stored = depth_ == 8    ? SampleType::UInt8
-                                  : depth_ == 16 ? SampleType::UInt16
-                                                 : SampleType::Float32;
+        const SampleType stored = sample_type_of_depth(depth_);
         const std::size_t step = sample_size(stored);
         for (std::size_t p = 0; p < rows.size(); ++p)
             imaging::remove_matte(const_cast<std::uint8_t*>(rows[p]), alpha, width, step, stored,

@@ -15,16 +15,9 @@ namespace vemora::engine::psd {
 namespace {
 
 SampleType sample_type(int depth) {
-    switch (depth) {
-        case 8:
-            return SampleType::UInt8;
-        case 16:
-            return SampleType::UInt16;
-        case 32:
-            return SampleType::Float32;
-        default:
-            throw NotImplementedException("Mask planes of " + std::to_string(depth) + " bits are not supported.");
-    }
+    if (depth != 8 && depth != 16 && depth != 32)
+        throw NotImplementedException("Mask planes of " + std::to_string(depth) + " bits are not supported.");
+    return sample_type_of_depth(depth);
 }
 
 }  // namespace

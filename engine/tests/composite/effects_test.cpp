@@ -18,6 +18,7 @@
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
+#include "composite/distance.hpp"
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
@@ -450,6 +451,33 @@ TEST(LayerEffects, AnInsideStrokeGrowsByChamferLengthsToo) {
     }
 }
 
+TEST(LayerEffects, AStrokeReachesByChamferLengthsAtEverySize) {
+    // A black stroke outside one opaque pixel, over white: at every size,
+    // whether drawn from the edge pixels' discs or by the transform that
+    // large sizes take, a pixel (dx, dy) away is covered as far as the
+    // stroke reaches past its nearer side, size + 1 less the chamfer
+    // length, clamped (a one-pixel ramp).
+    for (const int size : {3, 12, 23, 24, 31, 60}) {
+        SCOPED_TRACE(size);
+        const int n = 2 * size + 9, c = size + 4;
+        Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, n, n}, {255, 255, 255, 255});
+        Layer& dot = solid(d, "dot", {c, c, c + 1, c + 1}, {255, 0, 0, 255});
+        set_effects(dot, {{"FrFX", solid_stroke("OutF", size, rgb(0, 0, 0))}});
+        const Raster r = Compositor(d).render();
+        const int s = size;
+        const std::pair<int, int> offsets[] = {{s, 0},          {s + 1, 0},     {0, s},         {s / 2, s - 1},
+                                               {3 * s / 4, 3 * s / 4},          {s * 9 / 10, s / 3},
+                                               {s / 3, s * 9 / 10},             {s * 7 / 10, s * 7 / 10}};
+        for (const auto& [dx, dy] : offsets) {
+            const double length = composite::detail::chamfer_length(dx, dy);
+            const double covered = std::clamp(size + 1 - length, 0.0, 1.0);
+            EXPECT_NEAR(at(r, c + dx, c - dy)[1], 255 * (1 - covered), 1) << dx << "," << dy;
+            EXPECT_NEAR(at(r, c - dy, c + dx)[1], 255 * (1 - covered), 1) << -dy << "," << dx;
+        }
+    }
+}
+
 TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     // A red square covered half everywhere, over white, with a 2 px green
     // stroke. Every pixel the layer covers at all is the shape's edge,
@@ -515,6 +543,31 @@ TEST(LayerEffects, ACentredStrokeTakesTheLayersPlaceByItsShareOfThePixel) {
         const Raster r = Compositor(d).render();
         EXPECT_NEAR(at(r, 7, 5)[0], k.red, 1);
         EXPECT_EQ(at(r, 7, 5)[1], 0);
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+    }
+}
+
+TEST(LayerEffects, ACentredStrokeCoversItsShareOfAnEdgePixelAndLeavesTheRestOpen) {
+    // A red square over white, its right column covered a, with a 1 px
+    // black stroke centred on its edge: both parts together cover c of
+    // that column's pixels (half a pixel each way from the edge, within
+    // the pixel), the stroke covers c, the layer keeps a (1 - c), and
+    // (1 - a) (1 - c) of the white shows: red at 255 (1 - c), green at
+    // 255 (1 - a) (1 - c) (as the merged images of antialiased shapes with
+    // centred strokes show; the pixel is not covered whole).
+    struct Case {
+        std::uint8_t edge;
+        double c;
+    };
+    for (const Case k : {Case{191, 0.75}, Case{64, 0.25 + 0.5}, Case{128, 0.5 + 127 / 255.0}, Case{255, 0.5}}) {
+        SCOPED_TRACE(int(k.edge));
+        Layer* red = nullptr;
+        Document d = edged_square({255, 255, 255, 255}, 255, &red, k.edge);
+        set_effects(*red, {{"FrFX", solid_stroke("CtrF", 1, rgb(0, 0, 0))}});
+        const Raster r = Compositor(d).render();
+        const double a = k.edge / 255.0;
+        EXPECT_NEAR(at(r, 7, 5)[0], 255 * (1 - k.c), 1);
+        EXPECT_NEAR(at(r, 7, 5)[1], 255 * (1 - a) * (1 - k.c), 1);
         EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
     }
 }

@@ -1,5 +1,6 @@
 #include "vemora/engine/imaging/pixel_access.hpp"
 
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/drawing/cmyk_color.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -214,6 +215,30 @@ TEST(PixelAccess, CmykWithoutProfileMatchesTheColourHelpers) {
     const Raster wide =
         row_of<std::uint16_t>(fmt(ColorModel::CMYK, false, SampleType::UInt16), {65535, 257 * 128, 0, 4736});
     EXPECT_EQ(u(load_cmyk32(wide, Rectangle(0, 0, 1, 1), colors).at(0)), 0xFF800012u);
+}
+
+TEST(PixelAccess, ConvertersAreKeptPerRendering) {
+    // One object serves callers that ask for different renderings: each
+    // gets its own converter, and pixel access keeps its own.
+    const auto colors = PixelColors::for_profile({});
+    const PixelFormat rgb = fmt(ColorModel::RGB, false, SampleType::UInt8);
+    const PixelFormat cmyk = fmt(ColorModel::CMYK, false, SampleType::UInt8);
+    const ColorRendering plain{color::RenderingIntent::Perceptual, true, true};
+    const color::ModelConverter& own = colors->converter(rgb, cmyk);
+    const color::ModelConverter& other = colors->converter(rgb, cmyk, plain);
+    EXPECT_NE(&own, &other);
+    EXPECT_EQ(&colors->converter(rgb, cmyk), &own);
+    EXPECT_EQ(&colors->converter(rgb, cmyk, plain), &other);
+    const std::uint8_t in[] = {0, 0, 0, 255, 0, 0, 32, 128, 192};
+    std::uint8_t out[12], table[12];
+    // The ink formula itself: black is all K, and K the darkest part.
+    other.convert(in, out, 3);
+    const std::uint8_t formula[] = {0, 0, 0, 255, 0, 255, 255, 0, 212, 85, 0, 63};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], formula[i], 1) << "sample " << i;
+    // Pixel access's own matches the 8-bit transforms of the default profile.
+    own.convert(in, out, 3);
+    colors->rgb8_to_cmyk8().apply(in, table, 3);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], table[i], 2) << "sample " << i;
 }
 
 TEST(PixelAccess, PartialLoadsDeliverWholeRowBands) {

@@ -20,6 +20,12 @@ constexpr std::size_t sample_size(SampleType t) {
     return static_cast<std::size_t>(t);
 }
 
+// The samples that hold a channel of `depth` bits: 16 in UInt16, 32 in
+// Float32, 8 (and 1-bit channels, once widened) in UInt8.
+constexpr SampleType sample_type_of_depth(int depth) {
+    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
+}
+
 enum class ColorModel : std::uint8_t { Gray, RGB, CMYK, Lab };
 
 constexpr int color_channels(ColorModel m) {

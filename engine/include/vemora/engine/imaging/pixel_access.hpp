@@ -11,7 +11,9 @@
 // own ICC profile when it describes the raster's colour model, else sRGB
 // for RGB, the sRGB curve for gray, D50 for Lab, and the engine's default
 // CMYK profile (the plain ink formula over sRGB) for CMYK; relative
-// colorimetric intent, as the colour module's ICC helpers use. 8-bit CMYK
+// colorimetric intent without black-point compensation, as the colour
+// module's ICC helpers use (the kept converters serve other renderings
+// too, see ColorRendering). 8-bit CMYK
 // rasters, and CMYK to or from 8-bit RGB rasters, take the helpers' own
 // 8-bit transforms (the same results, many times faster); other depths
 // the colour module's float converters.
@@ -21,6 +23,7 @@
 // pixel memory is touched (ArgumentOutOfRangeException, ArgumentException).
 #pragma once
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/drawing/geometry.hpp"
 #include "vemora/engine/raster.hpp"
 
@@ -29,18 +32,35 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace vemora::engine::color {
 class IccTransform;
-class ModelConverter;
 }
 
 namespace vemora::engine::imaging {
 
 using drawing::Point;
 using drawing::Rectangle;
+
+// Whether an ICC profile's header names `model` as its colour space.
+bool profile_describes(std::span<const std::uint8_t> icc, ColorModel model);
+
+// How a kept converter takes colours from one model into another. The
+// default is pixel access's own: relative colorimetric, no black-point
+// compensation, CMYK without a profile of its own through the engine's
+// default CMYK profile (so that the float converters agree with the
+// 8-bit transforms).
+struct ColorRendering {
+    color::RenderingIntent intent = color::RenderingIntent::RelativeColorimetric;
+    bool black_point_compensation = false;
+    // CMYK that no profile describes by the ink formula itself rather
+    // than through the default profile, whose tables only sample it (and
+    // make their own black).
+    bool plain_cmyk = false;
+};
 
 // The colour conversions of one raster's pixels. The converters are made
 // on first use and kept; an object may be used from several threads.
@@ -60,8 +80,9 @@ public:
     static std::shared_ptr<const PixelColors> for_profile(const std::vector<std::uint8_t>& icc_profile);
 
     // The converter between a raster format and another colour model,
-    // with this object's profiles.
-    const color::ModelConverter& converter(PixelFormat from, PixelFormat to) const;
+    // with this object's profiles, rendered as asked. It lives as long as
+    // this object.
+    const color::ModelConverter& converter(PixelFormat from, PixelFormat to, ColorRendering rendering = {}) const;
     // The 8-bit transforms between RGB (3 bytes a pixel) and CMYK (4), with
     // the same profiles: LittleCMS's optimised 8-bit path, the one the
     // colour module's ICC helpers take.
@@ -71,7 +92,8 @@ public:
 private:
     std::vector<std::uint8_t> icc_profile_;
     mutable std::mutex mutex_;
-    mutable std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<color::ModelConverter>> converters_;
+    mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::unique_ptr<color::ModelConverter>>
+        converters_;
     mutable std::shared_ptr<const color::IccTransform> to_cmyk8_, to_rgb8_;
 };
 
