@@ -299,13 +299,88 @@ void box_blur(Plane& p, int total, int from = 0, int to = -1) {
     box_passes(p, passes, from, to);
 }
 
-// Three box passes each way that spread as a Gaussian of `sigma` does,
-// each of a third of its variance. Over rows [from, to) only, as
-// box_passes.
-void box_blur_spread(Plane& p, double sigma, int from = 0, int to = -1) {
-    if (!(sigma > 0)) return;
-    const BoxPass b = imaging::box_of_variance(sigma * sigma / 3);
-    box_passes(p, {b, b, b}, from, to);
+// The blur of shadows, glows, satin and a bevel's softening: two passes
+// each way of a box `size` pixels wide (whole pixels), which together fall
+// off as a tent and reach `size` pixels and no further. Of an even width,
+// the first box takes a pixel more before each pixel and the second one
+// more after it, so that the two lie centred. (The merged images of 4 and
+// 5 pixel shadows and glows match it to within a level; three passes, of
+// a Gaussian's shape, fall off too softly.)
+int tent_width(double size) {
+    return static_cast<int>(std::lround(std::clamp(size, 0.0, 1e6)));
+}
+
+// The variance a tent of `width` spreads by: its two boxes' (w^2 - 1) / 12.
+double tent_variance(int width) {
+    return (static_cast<double>(width) * width - 1) / 6;
+}
+
+// The sum of a box `width` wide whose first pixel lies `lead` before each
+// pixel, over `n` values (`step` apart in `in`, `out_step` in `out`; zero
+// beyond the ends), divided by the width, into outputs [first, last) only.
+// `in` and `out` may not overlap.
+void shifted_box(const float* in, float* out, int n, std::size_t step, std::size_t out_step, int width, int lead,
+                 int first, int last) {
+    const float scale = 1.0f / static_cast<float>(width);
+    double sum = 0;
+    // The window of pixel i is [i - lead, i - lead + width).
+    for (int j = std::max(0, first - lead); j < std::min(n, first - lead + width); ++j)
+        sum += in[static_cast<std::size_t>(j) * step];
+    for (int i = first; i < last; ++i) {
+        out[static_cast<std::size_t>(i) * out_step] = static_cast<float>(sum) * scale;
+        const int enter = i - lead + width, leave = i - lead;
+        if (enter >= 0 && enter < n) sum += in[static_cast<std::size_t>(enter) * step];
+        if (leave >= 0 && leave < n) sum -= in[static_cast<std::size_t>(leave) * step];
+    }
+}
+
+// The tent `width` wide in place, over rows [from, to) only (all rows
+// when `to` is negative); the other rows are left holding partial sums.
+void tent_blur(Plane& p, int width, int from = 0, int to = -1) {
+    if (width <= 1 || p.w == 0 || p.h == 0) return;
+    if (to < 0) to = p.h;
+    from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
+    const int leads[2] = {width / 2, width - 1 - width / 2};
+    // Each pass down the columns reads up to a width's rows around those
+    // it writes.
+    const int reach = width - 1;
+    Floats line(static_cast<std::size_t>(p.w));
+    // Across the rows the passes down them read.
+    for (int y = std::max(0, from - 2 * reach); y < std::min(p.h, to + 2 * reach); ++y) {
+        float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
+        for (const int lead : leads) {
+            std::copy(row, row + p.w, line.begin());
+            shifted_box(line.data(), row, p.w, 1, 1, width, lead, 0, p.w);
+        }
+    }
+    // Down the columns, a band of them at a time (in memory order within
+    // each row of the band): the first pass over the rows the second reads.
+    const std::size_t w = static_cast<std::size_t>(p.w);
+    constexpr std::size_t band = 64;
+    const int y0[2] = {std::max(0, from - reach), from}, y1[2] = {std::min(p.h, to + reach), to};
+    const int r0 = std::max(0, from - 2 * reach), r1 = std::min(p.h, to + 2 * reach);
+    Floats copy(band * static_cast<std::size_t>(r1 - r0));
+    for (std::size_t x0 = 0; x0 < w; x0 += band) {
+        const std::size_t bw = std::min(band, w - x0);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = r0; y < r1; ++y)
+                std::copy_n(p.v.data() + static_cast<std::size_t>(y) * w + x0, bw,
+                            copy.data() + static_cast<std::size_t>(y - r0) * bw);
+            // (Each pass reads no further than `reach` rows around those it
+            // writes: nothing beyond [r0, r1).)
+            for (std::size_t x = 0; x < bw; ++x)
+                shifted_box(copy.data() + x, p.v.data() + static_cast<std::size_t>(r0) * w + x0 + x, r1 - r0, bw, w,
+                            width, leads[pass], y0[pass] - r0, y1[pass] - r0);
+        }
+    }
+}
+
+// Two equal centred box passes each way, of `variance` in all: a tent's
+// spread where its width is no whole number of pixels.
+void tent_blur_by_variance(Plane& p, double variance) {
+    if (!(variance > 0)) return;
+    const BoxPass b = imaging::box_of_variance(variance / 2);
+    box_passes(p, {b, b, BoxPass{}});
 }
 
 int floor_div(int a, int k) {
@@ -313,13 +388,14 @@ int floor_div(int a, int k) {
 }
 
 // The plane `p` (whose first pixel lies at `px`, `py` in the document)
-// blurred by `size`, seen through `window` (document coordinates, inside
-// the plane); `support`, when given, holds every value of `p` that is not
-// 0. Large blurs run on a plane shrunk by a factor that keeps
-// some eight steps across the blur, then grow back bilinearly over the
-// window only: as smooth, at a fraction of the cost. The shrunk grid keeps
-// to document coordinates, so that every band meets its neighbours
-// without a seam.
+// blurred by `size` (as tent_blur), seen through `window` (document
+// coordinates, inside the plane); `support`, when given, holds every value
+// of `p` that is not 0. Large blurs run on a plane shrunk by a factor that
+// keeps some eight steps across the blur, then grow back bilinearly over
+// the window only: as smooth, at a fraction of the cost. Shrinking and
+// growing back spread the values by a known variance, which the blur of
+// the shrunk plane leaves out. The shrunk grid keeps to document
+// coordinates, so that every band meets its neighbours without a seam.
 Plane blurred(const View& p, int px, int py, double size, const psd::Rect& window, const psd::Rect* support = nullptr) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
@@ -331,7 +407,7 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     }
     if (total < 24) {
         Plane b = copied(p);
-        box_blur(b, total);
+        tent_blur(b, tent_width(size));
         for (int y = 0; y < out.h; ++y) {
             const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
             std::copy(from, from + out.w, out.v.data() + static_cast<std::size_t>(y) * out.w);
@@ -364,7 +440,11 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     }
     const float area = 1.0f / static_cast<float>(k * k);
     for (float& v : small.v) v *= area;
-    box_blur(small, static_cast<int>(std::lround(static_cast<double>(total) / k)));
+    // Averaging a cell of k pixels spreads as a box of k does, (k^2 - 1) / 12;
+    // growing back between cell centres as a tent 2 k wide, k^2 / 6.
+    const double spread_by_grid = (3.0 * k * k - 1) / 12;
+    tent_blur_by_variance(small,
+                          std::max(0.0, tent_variance(tent_width(size)) - spread_by_grid) / (static_cast<double>(k) * k));
     // Where a document pixel falls between the shrunk cells' centres.
     auto place = [k](int at, int first, int count, int& i0, float& f) {
         const float s =
@@ -420,12 +500,12 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     return out;
 }
 
-// The whole plane blurred in place.
+// The whole plane blurred in place, as blurred() blurs it.
 void blur(Plane& p, int px, int py, double size) {
     const int total = static_cast<int>(std::lround(size));
     if (total <= 0) return;
     if (total < 24)
-        box_blur(p, total);
+        tent_blur(p, tent_width(size));
     else
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
@@ -794,15 +874,26 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     return grown_to;
 }
 
-Plane grown(Plane shape, double by) {
-    grow(shape, by);
-    return shape;
-}
-
 // A shadow's spread (or choke): the share of its size, in whole pixels, by
 // which the matte grows before the blur.
 double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
+}
+
+// A shadow's matte widened by its spread (or what lies outside the shape,
+// by its choke) in place: grown from its antialiased edge, which lies as
+// far into each pixel as the pixel is covered, so that the grown edge
+// keeps its place within the pixels (grown from the pixels covered half,
+// the edge fell on whole pixels: the merged image of a 10 pixel shadow of
+// 10 % spread is a level darker along its whole falloff than that), by
+// chamfer lengths, as strokes grow. A pixel covered to within half a level
+// of nothing, as an 8-bit mask holds it, is left out: it is no edge to
+// grow from.
+psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
+    constexpr float none = 1 / 510.0f;
+    if (by > 0)
+        for (float& v : matte.v) v = v < none ? 0.0f : v;
+    return grow(matte, by, support, true, true);
 }
 
 // Spread (or choke): the blurred matte raised so that a share of the size
@@ -1033,7 +1124,7 @@ struct Painter {
             // The matte grows in place: only the knockout reads it again,
             // as it was.
             const double solid = spread_pixels(e);
-            const psd::Rect held = grow(shape(), solid, &support);
+            const psd::Rect held = widen(shape(), solid, &support);
             Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
                               psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, &held);
             contour(p, e.contour);
@@ -1044,7 +1135,8 @@ struct Painter {
         }
         // Choke widens what lies outside the shape before the blur.
         const double solid = spread_pixels(e);
-        Plane p = grown(shifted(shape(), dx, dy, inner), solid);
+        Plane p = shifted(shape(), dx, dy, inner);
+        widen(p, solid);
         blur(p, e.size - solid);
         contour(p, e.contour);
         // The shadow lies inside the shape only.
@@ -1266,11 +1358,10 @@ struct Painter {
         const int from = y0 - 1 - (smooth_height ? 1 : 0), to = y1 + 1 + (smooth_height ? 1 : 0);
         const int rounding = !e.precise && !smooth_inner ? static_cast<int>(std::lround(e.size / 3)) : 0;
         if (smooth_inner) {
-            // Inner, smooth: the height is the shape blurred, spread as by
-            // a Gaussian whose deviation is this share of the size; the
+            // Inner, smooth: the height is the shape blurred as shadows
+            // and glows blur (a tent of the size), at full resolution; the
             // half of its slope that lies inside the shape is lit.
-            constexpr double smooth_spread = 0.415;
-            box_blur_spread(hgt, smooth_spread * e.size, from, to);
+            tent_blur(hgt, tent_width(e.size), from, to);
         } else if (style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape(), false);

@@ -70,8 +70,8 @@ const std::map<std::string, std::string> known_limitations = {};
 // settled; it prints as KNOWN and counts against the shares below.
 const std::map<std::string, std::string> drawn_known = {
     {"agpsd/effects/src.psd",
-     "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
-     "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
+     "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer's box the document is "
+     "within the bound: mean 0.13, 0.16% of samples more than 8 levels apart)"},
     {"psdtools/issues/issue397.psd",
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "

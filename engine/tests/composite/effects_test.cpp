@@ -125,15 +125,16 @@ Document square(Layer** red) {
     return d;
 }
 
-// The same square over `backdrop`, its right column covered `edge` (half),
-// at fill opacity `fill`.
-Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128) {
-    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-    solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
-    *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
-    const PlaneFormat f{4, 4, 8};
+// The same square (of `side` pixels, 4 beyond its edges each way) over
+// `backdrop`, its right column covered `edge` (half), at fill opacity
+// `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red, std::uint8_t edge = 128, int side = 4) {
+    Document d = Document::create(side + 8, side + 8, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, side + 8, side + 8}, backdrop);
+    *red = &solid(d, "red", {4, 4, 4 + side, 4 + side}, {255, 0, 0, 255});
+    const PlaneFormat f{side, side, 8};
     std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = edge;
+    for (int y = 0; y < side; ++y) alpha[static_cast<std::size_t>(y) * side + side - 1] = edge;
     (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
     (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
     return d;
@@ -203,22 +204,93 @@ TEST(LayerEffects, DropShadowLandsAlongTheLight) {
 }
 
 TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
-    // A black shadow of size 4 with a spread of 75%: the matte grows by
-    // three whole pixels, and the blur takes the one left, so the
-    // shadow is solid for two columns beyond the square and then fades
-    // over two.
+    // A black shadow of size 6 with a spread of 50%: the matte grows by
+    // three whole pixels, and the blur takes the three left (a tent of
+    // weights 1, 2, 3, 2, 1), so the shadow is solid for a column beyond
+    // the square and then fades over four.
     Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
     solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
     Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
-    dsc::Descriptor s = shadow("DrSh", 0, 0, 4);
-    s.set("Ckmt", percent(75));
+    dsc::Descriptor s = shadow("DrSh", 0, 0, 6);
+    s.set("Ckmt", percent(50));
     set_effects(l, {{"DrSh", std::move(s)}});
     const Raster r = Compositor(d).render();
-    EXPECT_EQ(at(r, 16, 12)[0], 0);
-    EXPECT_EQ(at(r, 17, 12)[0], 0);
-    EXPECT_NEAR(at(r, 18, 12)[0], 85, 2);
-    EXPECT_NEAR(at(r, 19, 12)[0], 170, 2);
-    EXPECT_EQ(at(r, 20, 12)[0], 255);
+    const int want[] = {0, 28, 85, 170, 227, 255};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(at(r, 16 + i, 12)[0], want[i], 1) << 16 + i;
+}
+
+TEST(LayerEffects, ASpreadGrowsTheMatteFromWithinItsEdgePixels) {
+    // The antialiased edge lies as far into a pixel as the pixel is
+    // covered: a spread (or choke) of 100 % of 3 px moves it 3 px out (or,
+    // for what lies outside the shape, in), keeping its place within the
+    // pixel it lands in, however little the edge pixel was covered.
+    struct Case {
+        const char* key;
+        double edge;  // coverage of the square's right column
+    };
+    for (const Case c :
+         {Case{"DrSh", 0.2}, Case{"DrSh", 0.4}, Case{"DrSh", 0.75}, Case{"IrSh", 0.2}, Case{"IrSh", 0.8}}) {
+        SCOPED_TRACE(std::string(c.key) + " beside an edge covered " + std::to_string(c.edge));
+        const bool inner = std::string(c.key) == "IrSh";
+        Layer* red = nullptr;
+        const auto stored = static_cast<std::uint8_t>(std::lround(c.edge * 255));
+        Document d = edged_square({255, 255, 255, 255}, 255, &red, stored, 12);
+        dsc::Descriptor s = shadow(c.key, 0, 0, 3);
+        s.set("Ckmt", percent(100));
+        set_effects(*red, {{c.key, std::move(s)}});
+        const Raster r = Compositor(d).render();
+        const double edge = stored / 255.0;
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            if (inner) {
+                // The shadow k columns inside the partly covered one.
+                const double covered = std::clamp(1 - edge + 3 - k, 0.0, 1.0);
+                EXPECT_NEAR(at(r, 15 - k, 10)[0], 255 * (1 - covered), 1);
+            } else {
+                const double covered = std::clamp(edge + 3 - k, 0.0, 1.0);
+                EXPECT_NEAR(at(r, 15 + k, 10)[1], 255 * (1 - covered), 1);
+            }
+        }
+    }
+}
+
+TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
+    // The blur of a shadow or glow of size w weighs the pixel i away by
+    // w - |i| (over w^2): two boxes w wide. Beside a straight edge, a black
+    // shadow beyond a square then covers the pixel d out by the weights of
+    // the offsets d and beyond, and nothing from w on; an outer glow of
+    // white over black, the same. Large sizes blur on a coarser grid,
+    // within a level or two of it.
+    struct Case {
+        const char* key;
+        int size;
+        double tolerance;
+    };
+    for (const Case c : {Case{"DrSh", 2, 1}, Case{"DrSh", 3, 1}, Case{"DrSh", 4, 1}, Case{"DrSh", 5, 1},
+                         Case{"DrSh", 9, 1}, Case{"OrGl", 5, 1}, Case{"OrGl", 8, 1}, Case{"DrSh", 40, 2.5}}) {
+        SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.size));
+        const int n = 6 * c.size + 16, lo = 2 * c.size + 2, hi = n - lo;
+        const bool glow = std::string(c.key) == "OrGl";
+        Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+        const std::uint8_t back = glow ? 0 : 255;
+        solid(d, "backdrop", {0, 0, n, n}, {back, back, back, 255});
+        Layer& l = solid(d, "red", {lo, lo, hi, hi}, {255, 0, 0, 255});
+        dsc::Descriptor e = glow ? effect("OrGl", rgb(255, 255, 255)) : shadow("DrSh", 0, 0, c.size);
+        if (glow) {
+            e.set("blur", pixels(c.size));
+            e.set("Ckmt", pixels(0));
+        }
+        set_effects(l, {{c.key, std::move(e)}});
+        const Raster r = Compositor(d).render();
+        const double w = c.size;
+        for (int dist = 1; dist <= c.size + 1; ++dist) {
+            double covered = 0;
+            for (int i = dist; i < c.size; ++i) covered += (w - i) / (w * w);
+            const double want = glow ? 255 * covered : 255 * (1 - covered);
+            // Right of the square, along its middle row.
+            EXPECT_NEAR(at(r, hi - 1 + dist, n / 2)[1], want, c.tolerance) << "at " << dist;
+        }
+    }
 }
 
 TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
@@ -795,21 +867,20 @@ TEST(LayerEffects, ALargeSmoothBevelShadesWithoutSteps) {
 }
 
 TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
-    // A smooth inner bevel's height is the layer's shape blurred as by a
-    // Gaussian whose deviation is 0.415 of the bevel's size. Across the top
-    // edge of a wide square lit from straight above, the slope at each
-    // distance from the edge is that Gaussian's, the height rising by the
-    // size at 100% depth, and the highlight the light it catches beyond a
-    // flat face's. (Three box passes stand for the Gaussian: further out
-    // their tails part from its by a few levels.)
-    constexpr double pi = 3.14159265358979323846;
+    // A smooth inner bevel's height is the layer's shape blurred as shadows
+    // and glows are: a tent as wide as the bevel's size, its weights
+    // t(j) = (w - |j|) / w^2. Across the top edge of a wide square lit from
+    // straight above, the height at the row r in rises by the weights up to
+    // r, so that its slope there (taken across the rows either side) is
+    // (t(r) + t(r + 1)) / 2, times the size at 100% depth; the highlight is
+    // the light it catches beyond a flat face's.
     struct Case {
-        double size;
-        std::vector<int> rows;  // distances into the shape from its edge, up to some 1.1 deviations
+        int size;
+        std::vector<int> rows;  // distances into the shape from its edge
     } cases[] = {
-        {10, {0, 2, 4}},
-        {40, {0, 8, 16}},
-        {100, {0, 15, 30, 45}},
+        {10, {0, 2, 4, 8}},
+        {40, {0, 8, 16, 30}},
+        {100, {0, 15, 30, 45, 80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -820,15 +891,14 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
         bevel.set("blur", pixels(c.size));
         set_effects(l, {{"ebbl", std::move(bevel)}});
         const Raster r = Compositor(d).render();
-        const double sigma = 0.415 * c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        const double w = c.size, lz = 0.5, lateral = std::sqrt(3.0) / 2;
+        const auto t = [w](int j) { return std::max(0.0, w - std::abs(j)) / (w * w); };
         for (const int row : c.rows) {
             SCOPED_TRACE(row);
-            // The slope at the pixel's centre, times the height's rise.
-            const double t = (row + 0.5) / sigma;
-            const double slope = c.size * std::exp(-t * t / 2) / (sigma * std::sqrt(2 * pi));
+            const double slope = w * (t(row) + t(row + 1)) / 2;
             const double light = (slope * lateral + lz) / std::sqrt(1 + slope * slope);
             const double expected = 128 + 127 * std::max(0.0, (light - lz) / (1 - lz));
-            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 3);
+            EXPECT_NEAR(at(r, 150, 20 + row)[0], expected, 1);
         }
     }
 }
@@ -836,9 +906,10 @@ TEST(LayerEffects, ASmoothInnerBevelsSlopeSpreadsWithItsSize) {
 TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
     // Down the first rows inside the lit edge of a smooth inner bevel, each
     // size a pixel larger lights each row as much or more: the height's
-    // blur widens by fractions of a pixel, with no size left unblurred (at
-    // a pixel, the light still reaches the second row in) and no jump
-    // where whole-pixel boxes would change width.
+    // tent widens a pixel at a time, with no jump where its boxes change
+    // from odd widths to even ones. A tent of one pixel leaves the shape as
+    // it is (only the edge row slopes); from two pixels on, the light
+    // reaches the second row in.
     std::array<int, 6> was{};
     for (int size = 1; size <= 8; ++size) {
         SCOPED_TRACE(size);
@@ -851,7 +922,10 @@ TEST(LayerEffects, ASmallSmoothBevelGrowsSteadilyWithItsSize) {
         const Raster r = Compositor(d).render();
         std::array<int, 6> now{};
         for (int row = 0; row < 6; ++row) now[static_cast<std::size_t>(row)] = at(r, 30, 10 + row)[0];
-        EXPECT_GT(now[1], 132);
+        EXPECT_GT(now[0], 132);
+        if (size >= 2) {
+            EXPECT_GT(now[1], 132);
+        }
         for (std::size_t row = 0; row < now.size(); ++row) {
             SCOPED_TRACE(row);
             EXPECT_GE(now[row], was[row] - 1);
