@@ -142,6 +142,7 @@ class TestSaves(TmpDir):
             ("save without overwriting", lambda: image.save(path, False)),
             ("export_contents", lambda: smart.export_contents(path)),
             ("replace_contents", lambda: smart.replace_contents(path)),
+            ("relink_to_file", lambda: smart.relink_to_file(path)),
         )
         for name, call in calls:
             with self.subTest(name):

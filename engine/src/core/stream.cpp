@@ -791,4 +791,11 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     writer.commit();
 }
 
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    FileStream in(path, FileMode::Read);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.length()));
+    in.read_exact(bytes.data(), bytes.size());
+    return bytes;
+}
+
 }  // namespace vemora::engine

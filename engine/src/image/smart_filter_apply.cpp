@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -333,9 +333,11 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
                 throw InvalidOperationException("The smart filter '" + name + "' names no displacement map.");
             std::string p;
             for (char16_t c : path->plain_text()) p += c < 0x80 ? static_cast<char>(c) : '?';
-            std::ifstream in(p, std::ios::binary);
-            if (!in) throw FileNotFoundException("The displacement map '" + p + "' is not found.");
-            linked.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            check_path(p);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(p, ec))
+                throw FileNotFoundException("The displacement map '" + p + "' is not found.");
+            linked = read_file(p);
         }
         const Raster map = displacement_map_of(data ? std::span<const std::uint8_t>(data->raw)
                                                     : std::span<const std::uint8_t>(linked));

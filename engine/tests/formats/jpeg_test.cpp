@@ -308,7 +308,7 @@ TEST(JpegEncode, RgbToCmykThroughTheProfiles) {
     for (int x = 0; x < 4; ++x)
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(naive.raster.row(0)[x * 4 + c], expected[x][c], 3) << x << " " << c;
 
-    const auto press = read_file("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    const auto press = test::read_file("/usr/share/color/icc/ghostscript/default_cmyk.icc");
     if (press.empty() || !have_magick()) GTEST_SKIP() << "no CMYK press profile or ImageMagick here";
     o.cmyk_color_profile = press;
     TempDir dir;

@@ -27,7 +27,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 
@@ -223,10 +222,9 @@ std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmart
         engine::check_path(*displace_map_path);
         if (!std::filesystem::is_regular_file(*displace_map_path, ec))
             throw engine::FileNotFoundException("The displacement map '" + *displace_map_path + "' is not found.");
-        std::ifstream in(*displace_map_path, std::ios::binary);
         edesc::Value data;
         data.type = edesc::type::raw_data;
-        data.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        data.raw = engine::read_file(*displace_map_path);
         eimg::displacement_map_of(data.raw);  // a map no decoder reads is refused here
         s.set(engine::psd::schema::key_of(sf::spec(SmartKind::Displace, SmartItem::MapData)->key), std::move(data));
     }

@@ -27,7 +27,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace vemora::interop::api::fileformats::psd::layers::smartobjects {
@@ -40,12 +39,6 @@ namespace {
 
 constexpr epsd::FourCC kSoLd = epsd::fourcc("SoLd");
 constexpr epsd::FourCC kSoLE = epsd::fourcc("SoLE");
-
-std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw engine::FileNotFoundException("Cannot open '" + path + "'.");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A record that links `path`: its name, full and relative paths (relative
 // to `folder`, the document's, when given, else to the working folder:
@@ -288,10 +281,11 @@ void SmartObjectLayer::call_000_ConvertToLinked(const String& linked_path) {
 
 void SmartObjectLayer::call_000_RelinkToFile(const String& linked_path) {
     if (!linked_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'linkedPath')");
+    engine::check_path(*linked_path);
     std::error_code ec;
     if (!fs::is_regular_file(*linked_path, ec))
         throw engine::FileNotFoundException("The file '" + *linked_path + "' is not found.");
-    const std::pair<int, int> size = contents_size(read_file(*linked_path));
+    const std::pair<int, int> size = contents_size(engine::read_file(*linked_path));
     Found f = required_linked_file();
     epsd::LinkedFile file = f.file;
     link_to(file, fs::path(*linked_path), document_folder());

@@ -21,7 +21,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace vemora::interop::api::fileformats::psd::layers::smartobjects {
@@ -111,8 +110,7 @@ std::vector<std::uint8_t> SmartObjectLayerModel::content_bytes() const {
     if (!path)
         throw engine::FileNotFoundException("The linked file '" + utf16_to_utf8(f.file.linked_text("fullPath")) +
                                             "' of the smart object is not found.");
-    std::ifstream in(*path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return engine::read_file(*path);
 }
 
 void SmartObjectLayerModel::render(int subdivision) {
@@ -184,12 +182,8 @@ void SmartObjectLayer::call_004_ReplaceContents(const String& linked_path) {
 // The file's bytes become the embedded contents (read once, read-only).
 void SmartObjectLayer::call_005_ReplaceContents(const String& linked_path, bool is_replace_only_this) {
     if (!linked_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'linkedPath')");
-    engine::check_path(*linked_path);
-    std::ifstream in(*linked_path, std::ios::binary);
-    if (!in) throw engine::FileNotFoundException("Cannot open '" + *linked_path + "'.");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path path(*linked_path);
-    replace_with(std::move(bytes), file_type_of_path(path), utf8_to_utf16(path.filename().string()),
+    replace_with(engine::read_file(*linked_path), file_type_of_path(path), utf8_to_utf16(path.filename().string()),
                  is_replace_only_this);
 }
 

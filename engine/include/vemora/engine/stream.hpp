@@ -243,4 +243,8 @@ private:
 // does (through an AtomicFileWriter).
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// The whole content of the file at `path`, read through a FileStream (so
+// the path is checked, and a missing file is a FileNotFoundException).
+std::vector<std::uint8_t> read_file(const std::string& path);
+
 }  // namespace vemora::engine
