@@ -25,7 +25,7 @@ using detail::Worker;
 namespace {
 
 std::size_t native_sample_size(int depth) {
-    return depth == 16 ? 2 : depth == 32 ? 4 : 1;
+    return sample_size(sample_type_of_depth(depth));
 }
 
 PixelFormat native_pixel_format(const Compositor::Plan& plan) {

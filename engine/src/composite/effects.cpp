@@ -889,10 +889,11 @@ double spread_pixels(const FxParams& e) {
 // chamfer lengths, as strokes grow. A pixel covered to within half a level
 // of nothing, as an 8-bit mask holds it, is left out: it is no edge to
 // grow from.
+constexpr float half_level = 1 / 510.0f;
+
 psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
-    constexpr float none = 1 / 510.0f;
     if (by > 0)
-        for (float& v : matte.v) v = v < none ? 0.0f : v;
+        for (float& v : matte.v) v = v < half_level ? 0.0f : v;
     return grow(matte, by, support, true, true);
 }
 
@@ -1247,7 +1248,7 @@ struct Painter {
     // half a level of all or none is covered wholly or not at all, so that
     // no sliver of the shape or of the outside lies in it for a stroke to
     // grow from.
-    static constexpr float whole_above = 1 - 1 / 510.0f, clear_below = 1 / 510.0f;
+    static constexpr float whole_above = 1 - half_level, clear_below = half_level;
 
     // A stroke's outer part: how far the shape grown by `outer` covers
     // each pixel beside it.

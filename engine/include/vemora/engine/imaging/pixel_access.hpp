@@ -13,10 +13,9 @@
 // CMYK profile (the plain ink formula over sRGB) for CMYK; relative
 // colorimetric intent without black-point compensation, as the colour
 // module's ICC helpers use (the kept converters serve other renderings
-// too, see ColorRendering). 8-bit CMYK
-// rasters, and CMYK to or from 8-bit RGB rasters, take the helpers' own
-// 8-bit transforms (the same results, many times faster); other depths
-// the colour module's float converters.
+// too, see ColorRendering). 8-bit CMYK rasters, and CMYK to or from 8-bit
+// RGB rasters, take the helpers' own 8-bit transforms (the same results,
+// many times faster); other depths the colour module's float converters.
 //
 // Every rectangle, point and line index is checked against the raster's
 // real size, and every buffer against the count it must hold, before any
