@@ -1254,8 +1254,7 @@ struct Painter {
     // each pixel beside it.
     Plane stroke_outer(double outer) {
         Plane p = copied(original);
-        for (float& v : p.v) v = v < clear_below ? 0.0f : v;
-        grow(p, outer, &support, true, true);
+        widen(p, outer, &support);
         for (int y = 0; y < p.h; ++y) {
             const float* m = original.row(y);
             float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
