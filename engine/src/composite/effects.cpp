@@ -210,34 +210,35 @@ using imaging::BoxPass;
 // One box pass from a contiguous line into a line of a plane (`step`
 // apart), zero beyond its ends.
 void box_line(const float* in, float* out, int length, std::size_t step, const BoxPass& b) {
-    const int r = b.full, e = r + 1;
+    const int before = b.before(), after = b.after();
     const float scale = 1.0f / static_cast<float>(b.weight());
     const double edge = b.edge;
     auto at = [&](int i) { return i >= 0 && i < length ? static_cast<double>(in[i]) : 0.0; };
     double sum = 0;
-    for (int i = 0; i <= r && i < length; ++i) sum += in[i];
+    for (int i = 0; i <= after && i < length; ++i) sum += in[i];
     for (int i = 0; i < length; ++i) {
-        const double v = edge > 0 ? sum + edge * (at(i - e) + at(i + e)) : sum;
+        const double v = edge > 0 ? sum + edge * (at(i - before - 1) + at(i + after + 1)) : sum;
         out[static_cast<std::size_t>(i) * step] = static_cast<float>(v) * scale;
-        if (i + r + 1 < length) sum += in[i + r + 1];
-        if (i - r >= 0) sum -= in[i - r];
+        if (i + after + 1 < length) sum += in[i + after + 1];
+        if (i - before >= 0) sum -= in[i - before];
     }
 }
 
 // One box pass down the columns of a plane, row by row (which keeps to
 // memory order), zero beyond its top and bottom: into rows [from, to)
-// only, from the rows they reach.
-void box_columns(Plane& p, const BoxPass& b, Floats& copy, std::vector<float>& sum, int from, int to) {
+// only, from the rows they reach. The running sums are kept in double, as
+// along the rows, so that a tall plane's do not drift.
+void box_columns(Plane& p, const BoxPass& b, Floats& copy, std::vector<double>& sum, int from, int to) {
     const std::size_t w = static_cast<std::size_t>(p.w);
-    const int r = b.full, e = r + 1;
+    const int before = b.before(), after = b.after();
     const int first = std::max(0, from - b.half()), last = std::min(p.h, to + b.half());
     copy.resize(static_cast<std::size_t>(last - first) * w);
     std::copy(p.v.begin() + static_cast<std::ptrdiff_t>(first * w), p.v.begin() + static_cast<std::ptrdiff_t>(last * w),
               copy.begin());
-    sum.assign(w, 0.0f);
+    sum.assign(w, 0.0);
     const float scale = 1.0f / static_cast<float>(b.weight()), edge = static_cast<float>(b.edge);
     auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y - first) * w; };
-    for (int y = std::max(first, from - r); y <= from + r && y < last; ++y) {
+    for (int y = std::max(first, from - before); y <= from + after && y < last; ++y) {
         const float* in = row(y);
         for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
     }
@@ -245,33 +246,36 @@ void box_columns(Plane& p, const BoxPass& b, Floats& copy, std::vector<float>& s
         float* out = p.v.data() + static_cast<std::size_t>(y) * w;
         if (edge > 0) {
             // The next rows each side, at their share (none beyond the plane).
-            const float* before = y - e >= first ? row(y - e) : nullptr;
-            const float* after = y + e < last ? row(y + e) : nullptr;
+            const float* above = y - before - 1 >= first ? row(y - before - 1) : nullptr;
+            const float* below = y + after + 1 < last ? row(y + after + 1) : nullptr;
             for (std::size_t x = 0; x < w; ++x)
-                out[x] = (sum[x] + edge * ((before ? before[x] : 0.0f) + (after ? after[x] : 0.0f))) * scale;
+                out[x] =
+                    static_cast<float>(sum[x] + edge * ((above ? above[x] : 0.0f) + (below ? below[x] : 0.0f))) * scale;
         } else {
-            for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
+            for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<float>(sum[x]) * scale;
         }
-        if (y + r + 1 < last) {
-            const float* in = row(y + r + 1);
+        if (y + after + 1 < last) {
+            const float* in = row(y + after + 1);
             for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
         }
-        if (y - r >= first) {
-            const float* in = row(y - r);
+        if (y - before >= first) {
+            const float* in = row(y - before);
             for (std::size_t x = 0; x < w; ++x) sum[x] -= in[x];
         }
     }
 }
 
-// Three box passes each way, written over rows [from, to) only (all rows
-// when `to` is negative); the other rows are left holding partial sums.
+// Up to three box passes each way (those of no width are none), written
+// over rows [from, to) only (all rows when `to` is negative); the other
+// rows are left holding partial sums.
 // The passes down the columns come first, each over the rows the passes
 // after it read, and those across the rows over the kept rows.
 void box_passes(Plane& p, const std::array<BoxPass, 3>& passes, int from = 0, int to = -1) {
     if (p.w == 0 || p.h == 0) return;
     if (to < 0) to = p.h;
     from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
-    std::vector<float> line(static_cast<std::size_t>(p.w)), sum;
+    std::vector<float> line(static_cast<std::size_t>(p.w));
+    std::vector<double> sum;
     Floats copy;
     int later = 0;
     for (const BoxPass& b : passes) later += b.half();
@@ -315,64 +319,12 @@ double tent_variance(int width) {
     return (static_cast<double>(width) * width - 1) / 6;
 }
 
-// The sum of a box `width` wide whose first pixel lies `lead` before each
-// pixel, over `n` values (`step` apart in `in`, `out_step` in `out`; zero
-// beyond the ends), divided by the width, into outputs [first, last) only.
-// `in` and `out` may not overlap.
-void shifted_box(const float* in, float* out, int n, std::size_t step, std::size_t out_step, int width, int lead,
-                 int first, int last) {
-    const float scale = 1.0f / static_cast<float>(width);
-    double sum = 0;
-    // The window of pixel i is [i - lead, i - lead + width).
-    for (int j = std::max(0, first - lead); j < std::min(n, first - lead + width); ++j)
-        sum += in[static_cast<std::size_t>(j) * step];
-    for (int i = first; i < last; ++i) {
-        out[static_cast<std::size_t>(i) * out_step] = static_cast<float>(sum) * scale;
-        const int enter = i - lead + width, leave = i - lead;
-        if (enter >= 0 && enter < n) sum += in[static_cast<std::size_t>(enter) * step];
-        if (leave >= 0 && leave < n) sum -= in[static_cast<std::size_t>(leave) * step];
-    }
-}
-
 // The tent `width` wide in place, over rows [from, to) only (all rows
-// when `to` is negative); the other rows are left holding partial sums.
+// when `to` is negative), as box_passes.
 void tent_blur(Plane& p, int width, int from = 0, int to = -1) {
-    if (width <= 1 || p.w == 0 || p.h == 0) return;
-    if (to < 0) to = p.h;
-    from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
-    const int leads[2] = {width / 2, width - 1 - width / 2};
-    // Each pass down the columns reads up to a width's rows around those
-    // it writes.
-    const int reach = width - 1;
-    Floats line(static_cast<std::size_t>(p.w));
-    // Across the rows the passes down them read.
-    for (int y = std::max(0, from - 2 * reach); y < std::min(p.h, to + 2 * reach); ++y) {
-        float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        for (const int lead : leads) {
-            std::copy(row, row + p.w, line.begin());
-            shifted_box(line.data(), row, p.w, 1, 1, width, lead, 0, p.w);
-        }
-    }
-    // Down the columns, a band of them at a time (in memory order within
-    // each row of the band): the first pass over the rows the second reads.
-    const std::size_t w = static_cast<std::size_t>(p.w);
-    constexpr std::size_t band = 64;
-    const int y0[2] = {std::max(0, from - reach), from}, y1[2] = {std::min(p.h, to + reach), to};
-    const int r0 = std::max(0, from - 2 * reach), r1 = std::min(p.h, to + 2 * reach);
-    Floats copy(band * static_cast<std::size_t>(r1 - r0));
-    for (std::size_t x0 = 0; x0 < w; x0 += band) {
-        const std::size_t bw = std::min(band, w - x0);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int y = r0; y < r1; ++y)
-                std::copy_n(p.v.data() + static_cast<std::size_t>(y) * w + x0, bw,
-                            copy.data() + static_cast<std::size_t>(y - r0) * bw);
-            // (Each pass reads no further than `reach` rows around those it
-            // writes: nothing beyond [r0, r1).)
-            for (std::size_t x = 0; x < bw; ++x)
-                shifted_box(copy.data() + x, p.v.data() + static_cast<std::size_t>(r0) * w + x0 + x, r1 - r0, bw, w,
-                            width, leads[pass], y0[pass] - r0, y1[pass] - r0);
-        }
-    }
+    if (width <= 1) return;
+    const int full = (width - 1) / 2, lead = width % 2 == 0 ? 1 : 0;
+    box_passes(p, {BoxPass{full, 0, lead}, BoxPass{full, 0, -lead}, BoxPass{}}, from, to);
 }
 
 // Two equal centred box passes each way, of `variance` in all: a tent's

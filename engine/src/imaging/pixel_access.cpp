@@ -81,8 +81,17 @@ std::shared_ptr<const PixelColors> PixelColors::for_profile(const std::vector<st
 
 const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelFormat to, ColorRendering rendering) const {
     std::lock_guard lock(mutex_);
-    auto& slot = converters_[{format_key(from), format_key(to), rendering_key(rendering)}];
-    if (!slot) {
+    Kept& slot = converters_[{format_key(from), format_key(to), rendering_key(rendering)}];
+    if (slot.refusal) {
+        // Raised anew (of the same type and message), so that callers on
+        // other threads never share one error object.
+        try {
+            std::rethrow_exception(slot.refusal);
+        } catch (const Exception& e) {
+            e.raise_with(e.message());
+        }
+    }
+    if (!slot.converter) {
         auto side = [&](ColorModel m) -> std::vector<std::uint8_t> {
             if (profile_describes(icc_profile_, m)) return icc_profile_;
             if (m == ColorModel::CMYK && !rendering.plain_cmyk) {
@@ -96,9 +105,16 @@ const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelForma
         profiles.target = side(to.model);
         profiles.intent = rendering.intent;
         profiles.black_point_compensation = rendering.black_point_compensation;
-        slot = std::make_unique<color::ModelConverter>(from, to, profiles);
+        try {
+            slot.converter = std::make_unique<color::ModelConverter>(from, to, profiles);
+        } catch (const Exception&) {
+            // The profiles do not change, nor does their refusal; a failure
+            // of another kind (memory) may pass and is tried again.
+            slot.refusal = std::current_exception();
+            throw;
+        }
     }
-    return *slot;
+    return *slot.converter;
 }
 
 namespace {

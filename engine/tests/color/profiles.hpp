@@ -27,4 +27,13 @@ inline std::vector<std::uint8_t> gray_gamma_profile(double gamma) {
     return profile_bytes(gray);
 }
 
+// A profile's header that names `space` ("GRAY", "RGB ", "CMYK") but
+// lacks the profile signature: LittleCMS refuses to read it.
+inline std::vector<std::uint8_t> refused_profile(const char* space) {
+    std::vector<std::uint8_t> bytes(132, 0);
+    bytes[3] = 132;  // its size, big-endian
+    for (int i = 0; i < 4; ++i) bytes[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(space[i]);
+    return bytes;
+}
+
 }  // namespace vemora::engine::testing

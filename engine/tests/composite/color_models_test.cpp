@@ -116,6 +116,26 @@ TEST(ColorsInDocumentModels, AProfileOfAnotherModelLeavesThePlainConversion) {
     EXPECT_NEAR(native_pixel(d)[0], srgb_curve(luminance_d50({255, 0, 0})), 0.6 / 255);
 }
 
+TEST(ColorsInDocumentModels, AProfileLittleCmsRefusesLeavesThePlainConversion) {
+    // A profile that names the document's model but cannot be read says
+    // nothing of its colours: fills and overlays take them as a document
+    // without a profile does, however many colours are taken.
+    struct Case {
+        ColorMode mode;
+        const char* space;
+        int depth;
+        bool overlay;
+    };
+    for (const Case c : {Case{ColorMode::Grayscale, "GRAY", 8, false}, Case{ColorMode::Grayscale, "GRAY", 16, true},
+                         Case{ColorMode::CMYK, "CMYK", 8, true}, Case{ColorMode::CMYK, "CMYK", 16, false}}) {
+        SCOPED_TRACE(std::string(c.space) + ", " + std::to_string(c.depth) + " bits" + (c.overlay ? ", overlay" : ""));
+        const auto made = c.overlay ? overlaid : filled;
+        for (int repeat = 0; repeat < 2; ++repeat)
+            EXPECT_EQ(native_pixel(made(c.mode, c.depth, refused_profile(c.space), rgb_color(40, 200, 90))),
+                      native_pixel(made(c.mode, c.depth, {}, rgb_color(40, 200, 90))));
+    }
+}
+
 TEST(ColorsInDocumentModels, LabColorsReachTheDocumentWithoutSrgbsGamut) {
     // Far outside sRGB: its lightness alone decides its gray, where taken
     // through sRGB it would be clipped to another.

@@ -259,8 +259,9 @@ TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
     // w - |i| (over w^2): two boxes w wide. Beside a straight edge, a black
     // shadow beyond a square then covers the pixel d out by the weights of
     // the offsets d and beyond, and nothing from w on; an outer glow of
-    // white over black, the same. Large sizes blur on a coarser grid,
-    // within a level or two of it.
+    // white over black, the same. The tent lies centred, of an even size
+    // too: the same each side of the square. Large sizes blur on a coarser
+    // grid, within a level or two of it.
     struct Case {
         const char* key;
         int size;
@@ -287,8 +288,9 @@ TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
             double covered = 0;
             for (int i = dist; i < c.size; ++i) covered += (w - i) / (w * w);
             const double want = glow ? 255 * covered : 255 * (1 - covered);
-            // Right of the square, along its middle row.
+            // Right and left of the square, along its middle row.
             EXPECT_NEAR(at(r, hi - 1 + dist, n / 2)[1], want, c.tolerance) << "at " << dist;
+            EXPECT_NEAR(at(r, lo - dist, n / 2)[1], want, c.tolerance) << "at " << -dist;
         }
     }
 }

@@ -4,7 +4,10 @@
 #include "vemora/engine/drawing/cmyk_color.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "color/profiles.hpp"
+
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <climits>
 #include <cstring>
@@ -239,6 +242,48 @@ TEST(PixelAccess, ConvertersAreKeptPerRendering) {
     own.convert(in, out, 3);
     colors->rgb8_to_cmyk8().apply(in, table, 3);
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], table[i], 2) << "sample " << i;
+}
+
+TEST(PixelAccess, AConverterARefusedProfileCannotMakeIsRefusedAgainWithoutReadingIt) {
+    // A profile whose header names the model but that LittleCMS cannot
+    // read refuses its converter; asked again, the same error comes back
+    // and LittleCMS is not asked to read the profile a second time.
+    static int refusals = 0;
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) { ++refusals; });
+    struct Case {
+        const char* space;
+        ColorModel model;
+    };
+    for (const Case c : {Case{"GRAY", ColorModel::Gray}, Case{"CMYK", ColorModel::CMYK}}) {
+        SCOPED_TRACE(c.space);
+        const PixelColors colors(vemora::engine::testing::refused_profile(c.space));
+        const PixelFormat from = fmt(ColorModel::RGB, false, SampleType::Float32),
+                          to = fmt(c.model, false, SampleType::UInt16);
+        const ColorRendering picked{color::RenderingIntent::Perceptual, true, true};
+        std::string first;
+        refusals = 0;
+        try {
+            colors.converter(from, to, picked);
+            ADD_FAILURE() << "a converter through a refused profile";
+        } catch (const ArgumentException& e) {
+            first = e.message();
+        }
+        const int read = refusals;
+        EXPECT_GE(read, 1);
+        for (int again = 0; again < 3; ++again) {
+            try {
+                colors.converter(from, to, picked);
+                ADD_FAILURE() << "a converter through a refused profile";
+            } catch (const ArgumentException& e) {
+                EXPECT_EQ(e.message(), first);
+            }
+        }
+        EXPECT_EQ(refusals, read);
+        // Another rendering is another converter, whose making reads it.
+        EXPECT_THROW(colors.converter(from, to), ArgumentException);
+        EXPECT_GT(refusals, read);
+    }
+    cmsSetLogErrorHandler(nullptr);
 }
 
 TEST(PixelAccess, PartialLoadsDeliverWholeRowBands) {

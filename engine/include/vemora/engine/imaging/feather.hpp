@@ -3,6 +3,7 @@
 // same edge.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace vemora::engine::imaging {
@@ -13,10 +14,17 @@ namespace vemora::engine::imaging {
 struct BoxPass {
     int full = 0;
     double edge = 0;
-    // How far the pass reads each side.
-    int half() const { return edge > 0 ? full + 1 : full; }
+    // How many pixels more the box takes at full weight before each pixel
+    // than after it (after it, when negative): a box of an even width,
+    // two passes of which lie centred when the first leads by 1 and the
+    // second by -1. (The feather's passes are all centred.)
+    int lead = 0;
+    int before() const { return lead > 0 ? full + lead : full; }
+    int after() const { return lead < 0 ? full - lead : full; }
+    // How far the pass reads on its farther side.
+    int half() const { return std::max(before(), after()) + (edge > 0 ? 1 : 0); }
     // The sum of its weights, by which the pass divides.
-    double weight() const { return 2 * full + 1 + 2 * edge; }
+    double weight() const { return before() + after() + 1 + 2 * edge; }
 };
 
 // The centred box pass of variance `v` (none below a pixel's variance).

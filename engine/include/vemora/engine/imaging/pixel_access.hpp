@@ -27,6 +27,7 @@
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,8 @@ public:
 
     // The converter between a raster format and another colour model,
     // with this object's profiles, rendered as asked. It lives as long as
-    // this object.
+    // this object. One that cannot be made (a profile LittleCMS refuses)
+    // is refused again by the same error, without reading the profile anew.
     const color::ModelConverter& converter(PixelFormat from, PixelFormat to, ColorRendering rendering = {}) const;
     // The 8-bit transforms between RGB (3 bytes a pixel) and CMYK (4), with
     // the same profiles: LittleCMS's optimised 8-bit path, the one the
@@ -90,9 +92,13 @@ public:
 
 private:
     std::vector<std::uint8_t> icc_profile_;
+    // A converter made, or the error that refused it.
+    struct Kept {
+        std::unique_ptr<color::ModelConverter> converter;
+        std::exception_ptr refusal;
+    };
     mutable std::mutex mutex_;
-    mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::unique_ptr<color::ModelConverter>>
-        converters_;
+    mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, Kept> converters_;
     mutable std::shared_ptr<const color::IccTransform> to_cmyk8_, to_rgb8_;
 };
 
