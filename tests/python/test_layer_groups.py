@@ -316,6 +316,30 @@ class ArtboardTest(unittest.TestCase):
                         self.assertEqual((color.r, color.g, color.b, color.a), rgb + (255,))
                     self.assertIsInstance(board, LayerGroup)
 
+    def test_every_view_of_an_artboard_has_its_rectangle(self):
+        """As the layer list hands it out, as a group and as an artboard, a
+        board's size, bounds and pixels are its rectangle's, whatever its
+        layers cover (the transparent board's reach far past it, the custom
+        board holds none)."""
+        with PsdImage(self.path) as document:
+            for layer in document.layers:
+                board = ArtboardLayer._cast_as(layer).value
+                if board is None:
+                    continue
+                size = (board.right - board.left, board.bottom - board.top)
+                for view in (layer, as_group(layer), board):
+                    with self.subTest(board=board.name, view=type(view).__name__):
+                        bounds = view.bounds
+                        self.assertEqual((view.width, view.height), size)
+                        self.assertEqual((bounds.x, bounds.y, bounds.width, bounds.height), (0, 0) + size)
+                        pixels = view.load_argb_32_pixels(psd.Rectangle(0, 0, size[0], size[1]))
+                        self.assertEqual(len(pixels), size[0] * size[1])
+            # The white board's pixels are its background where its layer
+            # does not reach, and its layer where it does.
+            white = self.boards(document)["white board"]
+            corner = white.load_argb_32_pixels(psd.Rectangle(0, 0, 1, 1))[0] & 0xFFFFFFFF
+            self.assertEqual(corner, 0xFFFFFFFF)
+
     def test_edits_survive_a_save(self):
         with PsdImage(self.path) as document:
             board = self.boards(document)["custom board"]

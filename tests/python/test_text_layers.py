@@ -259,6 +259,40 @@ class TextEdits(unittest.TestCase):
                 finally:
                     os.unlink(path)
 
+    def test_a_name_taken_from_the_text_follows_it(self):
+        """A layer named after its text is named after the new one, its
+        breaks as spaces, through a save; a name of its own stays."""
+
+        def through_text_data(layer, text):
+            (first, *rest) = layer.text_data.items
+            first.text = text
+            for _ in rest:
+                layer.text_data.remove_portion(1)
+            layer.text_data.update_layer_data()
+
+        cases = [
+            (None, lambda l: l.update_text("Four\nlines"), "Four lines"),
+            (None, lambda l: l.update_text("Short", 20), "Short"),
+            (None, lambda l: through_text_data(l, "By\rportion"), "By portion"),
+            ("Title", lambda l: l.update_text("Other words"), "Title"),
+            ("Title", lambda l: through_text_data(l, "Other"), "Title"),
+        ]
+        for own, edit, want in cases:
+            with self.subTest(own=own, want=want), PsdImage(simple2()) as image:
+                (layer,) = text_layers(image)
+                self.assertEqual(layer.name, "Hello World")
+                if own is not None:
+                    layer.name = own
+                edit(layer)
+                self.assertEqual((layer.name, layer.display_name), (want, want))
+                path = saved(image)
+                try:
+                    with PsdImage(path) as again:
+                        (layer,) = text_layers(again)
+                        self.assertEqual(layer.name, want)
+                finally:
+                    os.unlink(path)
+
     def test_update_text_moves_the_text(self):
         """The drawn text's top left corner goes to the point."""
         with PsdImage(simple2()) as image:
@@ -314,6 +348,16 @@ class TextEdits(unittest.TestCase):
 
 class NewTextLayers(unittest.TestCase):
     """Text layers made from scratch."""
+
+    def test_a_new_layer_is_named_after_its_text(self):
+        with PsdImage(200, 80) as image:
+            layer = image.add_text_layer("One\ntwo", Rectangle(10, 20, 150, 40))
+            self.assertEqual(layer.name, "One two")
+            layer.update_text("Three")
+            self.assertEqual(layer.name, "Three")
+            layer.name = "Mine"
+            layer.update_text("Four")
+            self.assertEqual(layer.name, "Mine")
 
     def test_add_text_layer(self):
         with PsdImage(200, 80) as image:

@@ -249,8 +249,7 @@ struct Builder {
             return;
         }
         if (!board) return;
-        auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
-        const psd::Rect rect{px(board->top), px(board->left), px(board->bottom), px(board->right)};
+        const psd::Rect rect = board->rect();
         n.isolated = true;
         n.clip = rect;
         using Background = psd::Artboard::Background;

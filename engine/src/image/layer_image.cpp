@@ -114,6 +114,13 @@ std::size_t LayerImage::index() const {
 
 psd::Rect LayerImage::area() const {
     if (!record_->is_group()) return record_->bounds();
+    // An artboard is drawn as a canvas of its own, held to its rectangle:
+    // its pixels are that rectangle's. One whose block cannot be read is
+    // drawn as a plain group.
+    try {
+        if (const auto board = psd::read_artboard(*record_)) return board->rect();
+    } catch (const Exception&) {
+    }
     const auto at = document_->layers().index_of(*record_);
     return at ? psd::group_bounds(document_->layers(), *at) : psd::Rect{};
 }

@@ -278,6 +278,11 @@ std::optional<FourCC> artboard_key(const Layer& layer) {
     return std::nullopt;
 }
 
+Rect Artboard::rect() const {
+    auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+    return Rect{px(top), px(left), px(bottom), px(right)};
+}
+
 Artboard parse_artboard(std::span<const std::uint8_t> bytes) {
     const descriptor::Descriptor d = descriptor::parse_versioned(bytes);
     Artboard a;

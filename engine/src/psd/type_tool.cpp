@@ -185,6 +185,16 @@ void TypeToolBlock::set_bounds(const std::array<double, 4>& ltrb) {
     tail = std::move(w.bytes());
 }
 
+std::u16string text_layer_name(std::u16string_view text) {
+    constexpr std::size_t longest = 255;
+    std::u16string name(text.substr(0, longest));
+    // A character cut in half is left out.
+    if (name.size() == longest && name.back() >= 0xD800 && name.back() < 0xDC00) name.pop_back();
+    for (char16_t& c : name)
+        if (c == u'\r' || c == u'\n' || c == u'\x03') c = u' ';
+    return name;
+}
+
 std::u16string TypeToolBlock::plain_text() const {
     const d::Value* v = text.find("Txt ");
     return v && v->type == d::type::text ? v->plain_text() : std::u16string();

@@ -203,3 +203,60 @@ TEST(ColorsInDocumentModels, PhotoshopsConversionsOfOneGradientIntoEveryModel) {
         }
     }
 }
+
+namespace {
+
+// The colour painted into a new 8-bit document of `mode` by a fill and by
+// an effect: the first pixel's channels, as the document keeps them, are
+// `want` (0..255) within `tolerance`.
+void expect_painted(ColorMode mode, const desc::Descriptor& color, const std::vector<double>& want, double tolerance) {
+    for (const bool effect : {false, true}) {
+        SCOPED_TRACE(effect ? "overlay" : "fill");
+        const Document d = effect ? overlaid(mode, 8, {}, color) : filled(mode, 8, {}, color);
+        const std::vector<double> got = native_pixel(d);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i] * 255, want[i], tolerance) << "channel " << i;
+    }
+}
+
+}  // namespace
+
+TEST(ColorsInDocumentModels, LabColorsOfAnEightBitLabDocumentAreItsSamples) {
+    // A Lab colour painted into an 8-bit Lab document is stored as the
+    // format keeps such samples: L 0..100 over 0..255, a and b moved up by
+    // 128, whether a fill or an effect paints it.
+    struct Case {
+        std::array<double, 3> lab;
+        std::vector<double> samples;
+    };
+    const Case cases[] = {
+        {{0, -128, -128}, {0, 0, 0}},    {{100, 127, 127}, {255, 255, 255}}, {{80, 0, 0}, {204, 128, 128}},
+        {{20, -100, 60}, {51, 28, 188}}, {{60, 37, -45}, {153, 165, 83}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lab[0]) + " " + std::to_string(c.lab[1]) + " " + std::to_string(c.lab[2]));
+        expect_painted(ColorMode::Lab, lab_color(c.lab[0], c.lab[1], c.lab[2]), c.samples, 0.01);
+    }
+}
+
+TEST(ColorsInDocumentModels, RgbColorsInACmykDocumentWithoutAProfileTakeTheInkFormula) {
+    // Without a profile of its own, a CMYK document takes a picked colour
+    // by the ink formula itself (K the darkest part, C, M and Y what the
+    // rest lacks), not through the default press profile that pixel access
+    // converts with: the inks (0..255) are these.
+    struct Case {
+        std::array<double, 3> rgb;
+        std::vector<double> inks;
+    };
+    const Case cases[] = {
+        {{120, 160, 90}, {63.75, 0, 111.5625, 95}},
+        {{30, 60, 240}, {223.125, 191.25, 0, 15}},
+        {{255, 0, 0}, {0, 255, 255, 0}},
+        {{200, 200, 200}, {0, 0, 0, 55}},
+        {{0, 0, 0}, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rgb[0]) + " " + std::to_string(c.rgb[1]) + " " + std::to_string(c.rgb[2]));
+        expect_painted(ColorMode::CMYK, rgb_color(c.rgb[0], c.rgb[1], c.rgb[2]), c.inks, 0.6);
+    }
+}

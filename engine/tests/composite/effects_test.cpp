@@ -480,6 +480,55 @@ TEST(LayerEffects, AStrokeReachesByChamferLengthsAtEverySize) {
     }
 }
 
+TEST(LayerEffects, ChamferLengthsOfKnownSteps) {
+    // Axis steps count 1, diagonal ones sqrt 2, knight's moves sqrt 5;
+    // between the diagonal and the knight's move the way takes both.
+    struct Case {
+        int dx, dy;
+        double length;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{7, 0, 7}, Case{0, -7, 7}, Case{1, 1, 1.41421}, Case{2, 1, 2.23607},
+                         Case{-1, 2, 2.23607}, Case{3, 1, 3.23607}, Case{3, 3, 4.24264}, Case{5, 3, 5.88635},
+                         Case{8, 7, 10.72135}, Case{10, 3, 10.70820}, Case{12, 5, 13.18034}}) {
+        EXPECT_NEAR(composite::detail::chamfer_length(c.dx, c.dy), c.length, 1e-5) << c.dx << "," << c.dy;
+        EXPECT_NEAR(composite::detail::chamfer_length(c.dy, c.dx), c.length, 1e-5) << c.dy << "," << c.dx;
+    }
+}
+
+TEST(LayerEffects, StrokesAndSpreadsGrowByChamferLengths) {
+    // One opaque pixel over white, grown by a black outer stroke, or by a
+    // black shadow whose spread is all of its size (no blur): the pixel
+    // (dx, dy) away is covered as far as the growth reaches past it. The
+    // levels are those of chamfer lengths; straight distances would give
+    // 161, 112, 75 (size 10) and 106, 0, 4 (size 30) where they differ.
+    // Size 10 grows from the edge pixel's disc, size 30 by the transform.
+    struct Case {
+        int size, dx, dy, level;
+    };
+    const Case cases[] = {{10, 10, 0, 0},   {10, 11, 0, 255},  {10, 7, 7, 0},   {10, 8, 7, 184},
+                          {10, 10, 3, 181}, {10, 9, 5, 91},    {30, 30, 0, 0},  {30, 31, 0, 255},
+                          {30, 21, 21, 0},  {30, 22, 21, 133}, {30, 28, 9, 32}, {30, 26, 15, 65}};
+    for (const bool stroke : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(stroke ? "stroke " : "spread ") + std::to_string(c.size) + " at " +
+                         std::to_string(c.dx) + "," + std::to_string(c.dy));
+            const int n = 2 * c.size + 9, m = c.size + 4;
+            Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, n, n}, {255, 255, 255, 255});
+            Layer& dot = solid(d, "dot", {m, m, m + 1, m + 1}, {255, 0, 0, 255});
+            if (stroke) {
+                set_effects(dot, {{"FrFX", solid_stroke("OutF", c.size, rgb(0, 0, 0))}});
+            } else {
+                dsc::Descriptor e = shadow("DrSh", 0, 0, c.size);
+                e.set("Ckmt", percent(100));
+                set_effects(dot, {{"DrSh", std::move(e)}});
+            }
+            const Raster r = Compositor(d).render();
+            EXPECT_NEAR(at(r, m + c.dx, m - c.dy)[1], c.level, 1);
+            EXPECT_NEAR(at(r, m - c.dy, m + c.dx)[1], c.level, 1);
+        }
+}
+
 TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     // A red square covered half everywhere, over white, with a 2 px green
     // stroke. Every pixel the layer covers at all is the shape's edge,

@@ -8,6 +8,8 @@
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 
+#include "composite/support/layers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -373,6 +375,60 @@ TEST(LayerImage, AShapeLayerGetsThePixelsItsOutlinePaints) {
     EXPECT_TRUE(d.layers()[1].bounds().empty());
     psd::Layer& plain = d.add_layer("plain", {});
     EXPECT_FALSE(paint_shape_pixels(d, plain));
+}
+
+}  // namespace
+}  // namespace vemora::engine::image
+
+namespace vemora::engine::image {
+namespace {
+
+TEST(LayerImage, AGroupsPixelsSpanItsLayersAndAnArtboardsItsRectangle) {
+    // On a 12 x 6 canvas: a plain group and an artboard (4 x 4 at 6..10,
+    // with a background colour), each holding a red layer; the board's
+    // layer reaches two pixels left of it. The group's pixels are its
+    // layer's, over its layer's bounds; the board's are drawn as the
+    // canvas draws it: its background under its layer, held to its
+    // rectangle, whatever its layers cover.
+    using testing::at;
+    using testing::Pixel;
+    psd::Document d = testing::rgb_document(12, 6);
+    const std::size_t group = d.add_group("group");
+    testing::solid(d, "red", {1, 1, 3, 4}, {255, 0, 0, 255}, group);
+    const std::size_t board = d.add_group("board");
+    testing::solid(d, "red", {1, 4, 3, 8}, {255, 0, 0, 255}, board);
+    psd::Artboard a;
+    a.left = 6, a.right = 10, a.top = 0, a.bottom = 4;
+    a.background = psd::Artboard::Background::Other;
+    a.color = {18, 108, 200};
+    psd::write_artboard(d.layers()[board + 1], a);
+    auto doc = std::make_shared<psd::Document>(std::move(d));
+    auto image = std::make_shared<PsdImage>(doc);
+    struct Case {
+        const char* name;
+        std::size_t record;  // the group's own record, above its layers
+        int width, height;
+        std::vector<std::pair<std::array<int, 2>, Pixel>> pixels;
+    };
+    const Pixel red{255, 0, 0, 255}, background{18, 108, 200, 255};
+    const Case cases[] = {
+        {"group", group + 1, 3, 2, {{{0, 0}, red}, {{2, 1}, red}}},
+        {"board",
+         board + 1,
+         4,
+         4,
+         {{{0, 1}, red}, {{1, 2}, red}, {{2, 1}, background}, {{0, 0}, background}, {{3, 3}, background}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layer = image->layer(doc->layers().share(c.record));
+        EXPECT_EQ(layer->width(), c.width);
+        EXPECT_EQ(layer->height(), c.height);
+        const Raster px = imaging::convert(layer->pixels(), PixelFormat::rgba8());
+        ASSERT_EQ(px.width(), c.width);
+        ASSERT_EQ(px.height(), c.height);
+        for (const auto& [xy, want] : c.pixels) EXPECT_EQ(at(px, xy[0], xy[1]), want) << xy[0] << "," << xy[1];
+    }
 }
 
 }  // namespace

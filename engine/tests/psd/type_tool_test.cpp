@@ -1067,3 +1067,26 @@ TEST(TextRender, TextAlongAPath) {
     EXPECT_LT(cut.bounds.right, straight.bounds.right - 3);
     EXPECT_LT(ink_of(cut), ink_of(straight));
 }
+
+TEST(TypeTool, ATextLayerIsNamedAfterItsText) {
+    // As Photoshop names the text layers of the collected documents: every
+    // paragraph break (and a line break within one) is a space, doubled
+    // breaks two; spaces at either end stay. A name holds 255 characters
+    // at most.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"Test text", u"Test text"},
+        {u"Hello\rWorld", u"Hello World"},
+        {u"Test text aaaa\rxxxxx\r\rOMG !", u"Test text aaaa xxxxx  OMG !"},
+        {u"Line 1\rLine 2\rLine 3 and text", u"Line 1 Line 2 Line 3 and text"},
+        {u"1\x03"
+         u"2",
+         u"1 2"},
+        {u"one\ntwo", u"one two"},
+        {u"\u2026 hein !? ", u"\u2026 hein !? "},
+        {u"", u""},
+        {std::u16string(300, u'x'), std::u16string(255, u'x')},
+        {std::u16string(254, u'x') + u"\U0001F600", std::u16string(254, u'x')},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(text_layer_name(cases[i].first) == cases[i].second) << "case " << i;
+}

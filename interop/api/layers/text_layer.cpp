@@ -98,7 +98,14 @@ void TextLayerModel::commit(text::TextState& st) {
     const std::vector<std::uint8_t> data = etx::write(st.doc.data());
     if (!b.engine_data() || *b.engine_data() != data) b.set_engine_data(data);
     const std::u16string plain = st.doc.text();
-    if (b.plain_text() != plain) b.text.set(d::Identifier("Txt "), d::Value::of_text(plain));
+    if (const std::u16string was = b.plain_text(); was != plain) {
+        b.text.set(d::Identifier("Txt "), d::Value::of_text(plain));
+        // A layer named after its text is named after the new text; a name
+        // of its own stays.
+        epsd::Layer& r = record();
+        if (r.name() == utf16_to_utf8(epsd::text_layer_name(was)))
+            r.set_name(utf16_to_utf8(epsd::text_layer_name(plain)));
+    }
     if (before != st.orientation)
         b.text.set(d::Identifier("Ornt"), d::Value::of_enum("Ornt", st.orientation == 2 ? "Vrtc" : "Hrzn"));
     if (st.doc.writing_direction() != st.orientation) {
@@ -373,9 +380,8 @@ std::shared_ptr<layers::TextLayer> PsdImage::call_000_AddTextLayer(const String&
         engine::psd::make_type_tool(data, plain, {1, 0, 0, 1, double(r.x()), double(r.y()) + ascent},
                                     {0, -ascent, double(r.width()), double(r.height()) - ascent});
     epsd::Document& d = document();
-    std::string name = *text;
-    if (auto cut = name.find_first_of("\r\n"); cut != std::string::npos) name.resize(cut);
-    epsd::Layer& record = d.add_layer(name, epsd::rect_of_area(r.x(), r.y(), r.width(), r.height()));
+    epsd::Layer& record = d.add_layer(utf16_to_utf8(epsd::text_layer_name(plain)),
+                                      epsd::rect_of_area(r.x(), r.y(), r.width(), r.height()));
     record.blocks().set_data(epsd::fourcc("TySh"), engine::psd::encode(block));
     psd().layers_changed();
     auto layer = std::dynamic_pointer_cast<layers::TextLayer>(layer_at(d.layers().size() - 1));

@@ -107,8 +107,8 @@ protected:
 
 private:
     PixelStore channel_store() const;
-    // The rectangle the pixels cover: the record's bounds, or for a group
-    // the bounds of the layers in it.
+    // The rectangle the pixels cover: the record's bounds, for a group the
+    // bounds of the layers in it, for an artboard its rectangle.
     psd::Rect area() const;
 
     std::shared_ptr<psd::Document> document_;

@@ -93,6 +93,9 @@ struct Artboard {
     Background background = Background::White;
     std::array<double, 3> color{255, 255, 255};  // RGB 0..255, the colour of Other
     std::u16string preset_name;
+
+    // The rectangle in whole pixels, as it is drawn: each edge rounded.
+    Rect rect() const;
 };
 
 // The artboard of an artboard block's bytes (a versioned descriptor).

@@ -56,6 +56,12 @@ struct EngineData;
 TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,
                              const std::array<double, 6>& transform, const std::array<double, 4>& box);
 
+// The name Photoshop gives a text layer after its text (and gives it
+// again after each edit, while the layer keeps the name its text gave
+// it): the text with each paragraph or line break as a space, no longer
+// than the 255 characters a record's own name holds.
+std::u16string text_layer_name(std::u16string_view text);
+
 // Throws FormatException naming the offset when the bytes are no record.
 TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode(const TypeToolBlock& block);
