@@ -3,8 +3,10 @@
 //
 // The comparison runs in the file's own channels and depth (CMYK as
 // stored, Lab encoded), with our result matted onto white as the merged
-// image is. A file passes when the mean error is at most one level (of
-// 255) and the largest error stays within the bound below. Files whose
+// image is (a merged image that another writer stored with straight
+// colour beside its transparency is matted the same way first). A file
+// passes when the mean error is at most one level (of 255) and the
+// largest error stays within the bound below. Files whose
 // composite differs for a reason the compositor reports (effects,
 // adjustments the engine cannot apply) are listed with that reason and do
 // not fail; files without layers or without real merged data are skipped
@@ -263,6 +265,7 @@ Result check(const fs::path& file, const Check& how = {}) {
     const std::vector<Channel>& merged = d.merged();
     if (static_cast<int>(merged.size()) < n) return {Result::Fail, "the merged image has fewer planes than colours"};
     const bool has_alpha = d.merged_alpha() && static_cast<int>(merged.size()) > n;
+    const bool straight = has_alpha && !d.merged_matted();
     std::vector<std::unique_ptr<ChannelRowReader>> planes;
     for (int i = 0; i < n + (has_alpha ? 1 : 0); ++i)
         planes.push_back(merged[static_cast<std::size_t>(i)].row_reader());
@@ -291,14 +294,17 @@ Result check(const fs::path& file, const Check& how = {}) {
             const std::uint8_t* px = row.data() + static_cast<std::size_t>(x) * f.pixel_size();
             const double a = std::clamp(sample(px + static_cast<std::size_t>(n) * ss, depth), 0.0, 1.0);
             // Colour under full transparency carries no meaning.
-            const bool clear =
-                has_alpha && a == 0 &&
-                sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
+            const double ref_a =
+                has_alpha ? sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth)
+                          : 1.0;
+            const bool clear = has_alpha && a == 0 && ref_a == 0;
             for (int ch = 0; ch < n && !clear; ++ch) {
                 const double s = sample(px + static_cast<std::size_t>(ch) * ss, depth), v = ink ? 1 - s : s;
-                const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
-                const double r =
+                const double w_ch = white[static_cast<std::size_t>(ch)];
+                const double matted = a * v + (1 - a) * w_ch;
+                const double stored =
                     sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
+                const double r = straight ? ref_a * stored + (1 - ref_a) * w_ch : stored;
                 stats.add(std::fabs(matted - r) * unit, x, y, ch);
                 mean_ours[static_cast<std::size_t>(ch)] += matted, mean_ref[static_cast<std::size_t>(ch)] += r;
             }
