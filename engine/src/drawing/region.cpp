@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -169,10 +170,18 @@ bool holds(const Node& n, Vec2 p) {
     return combine_points(n.op, holds(*n.a, p), holds(*n.b, p));
 }
 
+std::shared_ptr<const Node> transformed(const std::shared_ptr<const Node>& n, const Affine& m);
+
+// How many parts a pixel is cut into each way where it is measured again.
+constexpr int parts_across = 8;
+
 // Coverage of `area`: the share of each pixel inside. Soft edges combine as
 // independent shares (a and b: a b; a or b: a + b - a b), which is exact
-// wherever one of them is 0 or 1.
-std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias) {
+// wherever one of them is 0 or 1. Where both are partial the shares are
+// parts of the pixel, not spread over it (two halves side by side make a
+// whole, not three quarters): with `again`, such pixels are measured again
+// as 8 x 8 parts of the whole combination, each part combined so.
+std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias, bool again = true) {
     const std::size_t size = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
     switch (n.kind) {
         case Kind::Empty:
@@ -196,8 +205,17 @@ std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias
         case Kind::Combined:
             break;
     }
-    std::vector<float> a = coverage(*n.a, area, antialias);
-    const std::vector<float> b = coverage(*n.b, area, antialias);
+    std::vector<float> a = coverage(*n.a, area, antialias, again);
+    const std::vector<float> b = coverage(*n.b, area, antialias, again);
+    std::vector<std::uint8_t> crossed;
+    // Parts' places must stay within what a pixel place holds.
+    constexpr int reach = std::numeric_limits<int>::max() / parts_across - 1;
+    const bool placeable = std::max({std::abs(area.left), std::abs(area.right), std::abs(area.top),
+                                     std::abs(area.bottom)}) <= reach;
+    if (antialias && again && placeable) {
+        crossed.resize(size);
+        for (std::size_t i = 0; i < size; ++i) crossed[i] = partial_coverage(a[i]) && partial_coverage(b[i]);
+    }
     for (std::size_t i = 0; i < size; ++i) {
         const float x = a[i], y = b[i];
         switch (n.op) {
@@ -216,6 +234,34 @@ std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias
             case RegionOp::Complement:
                 a[i] = y * (1 - x);
                 break;
+        }
+    }
+    if (crossed.empty() || std::find(crossed.begin(), crossed.end(), 1) == crossed.end()) return a;
+    // The combination scaled to the parts, made once.
+    const std::shared_ptr<const Node> scaled =
+        transformed(std::make_shared<Node>(n), Affine::scaling(parts_across, parts_across));
+    const int w = area.width();
+    for (int y = 0; y < area.height(); ++y) {
+        const std::uint8_t* c = crossed.data() + static_cast<std::size_t>(y) * w;
+        for (int x0 = 0; x0 < w;) {
+            if (!c[x0]) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0 + 1;
+            while (x1 < w && c[x1]) ++x1;
+            const PixelRect parts{(area.left + x0) * parts_across, (area.top + y) * parts_across,
+                                  (area.left + x1) * parts_across, (area.top + y + 1) * parts_across};
+            const std::vector<float> fine = coverage(*scaled, parts, true, false);
+            const std::size_t pw = static_cast<std::size_t>(parts.width());
+            for (int x = x0; x < x1; ++x) {
+                double v = 0;
+                for (int sy = 0; sy < parts_across; ++sy)
+                    for (int sx = 0; sx < parts_across; ++sx)
+                        v += fine[static_cast<std::size_t>(sy) * pw + static_cast<std::size_t>((x - x0) * parts_across + sx)];
+                a[static_cast<std::size_t>(y) * w + x] = static_cast<float>(v / (parts_across * parts_across));
+            }
+            x0 = x1;
         }
     }
     return a;
