@@ -606,6 +606,10 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             return nullptr;
         }
         drawing::StrokeStyle pen = stroke_style.pen;
+        // The stroke follows the outline the fill is drawn from, flattened
+        // as finely: coarser chords lie inside every convex curve, and the
+        // stroke's edge falls short of it by up to their distance.
+        pen.tolerance = psd::PathMask::flatten_tolerance;
         auto mask = std::make_shared<psd::PathMask>(vm->records, d.width(), d.height());
         // Subpaths combined by operations are stroked along the outline of
         // the area they make together, as Photoshop draws them, not each

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -169,10 +170,39 @@ bool holds(const Node& n, Vec2 p) {
     return combine_points(n.op, holds(*n.a, p), holds(*n.b, p));
 }
 
-// Coverage of `area`: the share of each pixel inside. Soft edges combine as
-// independent shares (a and b: a b; a or b: a + b - a b), which is exact
-// wherever one of them is 0 or 1.
-std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias) {
+// One share of a pixel combined with another by `op`, as if each were
+// spread evenly over the pixel (a and b: a b; a or b: a + b - a b), which
+// is exact wherever one of them is 0 or 1.
+float combine_shares(RegionOp op, float x, float y) {
+    switch (op) {
+        case RegionOp::Intersect:
+            return x * y;
+        case RegionOp::Union:
+            return x + y - x * y;
+        case RegionOp::Xor:
+            return x + y - 2 * x * y;
+        case RegionOp::Exclude:
+            return x * (1 - y);
+        case RegionOp::Complement:
+            return y * (1 - x);
+    }
+    return 0;
+}
+
+std::vector<Edge> leaf_edges(const Node& n) {
+    if (n.kind == Kind::Rect) {
+        if (n.rect.empty()) return {};
+        Path p;
+        p.add_rectangle(n.rect.left, n.rect.top, n.rect.right - n.rect.left, n.rect.bottom - n.rect.top);
+        return edges_of(p);
+    }
+    return n.kind == Kind::Shape ? edges_of(n.path) : std::vector<Edge>{};
+}
+
+// Coverage of `area`: the share of each pixel inside, the shares of soft
+// edges combined as if spread evenly. `partial` (when given) counts, up to
+// two, the leaves whose coverage of each pixel is partial.
+std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias, std::vector<std::uint8_t>* partial) {
     const std::size_t size = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
     switch (n.kind) {
         case Kind::Empty:
@@ -182,43 +212,93 @@ std::vector<float> coverage(const Node& n, const PixelRect& area, bool antialias
         case Kind::Rect:
         case Kind::Shape: {
             std::vector<float> out(size, 0.0f);
-            Path p;
-            if (n.kind == Kind::Rect) {
-                if (n.rect.empty()) return out;
-                p.add_rectangle(n.rect.left, n.rect.top, n.rect.right - n.rect.left, n.rect.bottom - n.rect.top);
-            }
-            const std::vector<Edge> edges = edges_of(n.kind == Kind::Rect ? p : n.path);
+            const std::vector<Edge> edges = leaf_edges(n);
             if (!edges.empty())
                 rasterize(edges, n.kind == Kind::Rect ? FillRule::NonZero : n.rule, area, out.data(),
                           static_cast<std::size_t>(area.width()), antialias);
+            if (partial)
+                for (std::size_t i = 0; i < size; ++i)
+                    if (partial_coverage(out[i]) && (*partial)[i] < 2) ++(*partial)[i];
             return out;
         }
         case Kind::Combined:
             break;
     }
-    std::vector<float> a = coverage(*n.a, area, antialias);
-    const std::vector<float> b = coverage(*n.b, area, antialias);
-    for (std::size_t i = 0; i < size; ++i) {
-        const float x = a[i], y = b[i];
-        switch (n.op) {
-            case RegionOp::Intersect:
-                a[i] = x * y;
-                break;
-            case RegionOp::Union:
-                a[i] = x + y - x * y;
-                break;
-            case RegionOp::Xor:
-                a[i] = x + y - 2 * x * y;
-                break;
-            case RegionOp::Exclude:
-                a[i] = x * (1 - y);
-                break;
-            case RegionOp::Complement:
-                a[i] = y * (1 - x);
-                break;
-        }
-    }
+    std::vector<float> a = coverage(*n.a, area, antialias, partial);
+    const std::vector<float> b = coverage(*n.b, area, antialias, partial);
+    for (std::size_t i = 0; i < size; ++i) a[i] = combine_shares(n.op, a[i], b[i]);
     return a;
+}
+
+// The leaves of a combination in order, and after each the operations
+// that then apply (the combination in postfix order).
+struct Program {
+    std::vector<const Node*> leaves;
+    std::vector<std::vector<RegionOp>> after;
+};
+
+void compile(const Node& n, Program& p) {
+    if (n.kind != Kind::Combined) {
+        p.leaves.push_back(&n);
+        p.after.emplace_back();
+        return;
+    }
+    compile(*n.a, p);
+    compile(*n.b, p);
+    p.after.back().push_back(n.op);
+}
+
+// Coverage of `area` as coverage() gives it, except where the soft edges
+// of two leaves cross one pixel: their shares are parts of it rather than
+// spread over it (two halves side by side make a whole, not three
+// quarters), and such pixels are measured again as 8 x 8 parts, the
+// combination applied part by part.
+std::vector<float> measure(const Node& n, const PixelRect& area, bool antialias) {
+    const std::size_t size = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+    // The parts' places must stay within what a pixel place holds.
+    constexpr int reach = std::numeric_limits<int>::max() / 8 - 1;
+    const bool placeable = std::max({std::abs(area.left), std::abs(area.right), std::abs(area.top),
+                                     std::abs(area.bottom)}) <= reach;
+    const bool again = antialias && placeable && n.kind == Kind::Combined;
+    std::vector<std::uint8_t> partial(again ? size : 0, 0);
+    std::vector<float> out = coverage(n, area, antialias, again ? &partial : nullptr);
+    if (!again || std::find(partial.begin(), partial.end(), 2) == partial.end()) return out;
+    Program program;
+    compile(n, program);
+    std::vector<std::vector<Edge>> edges;
+    std::vector<Outline> outlines;
+    edges.reserve(program.leaves.size());
+    for (const Node* leaf : program.leaves) {
+        edges.push_back(leaf_edges(*leaf));
+        outlines.push_back({edges.back(), leaf->kind == Kind::Shape ? leaf->rule : FillRule::NonZero});
+    }
+    // The parts of each leaf and of what the operations make of them, as a
+    // stack.
+    std::vector<std::vector<float>> stack;
+    std::size_t depth = 0;
+    const std::size_t last = program.leaves.size() - 1;
+    remeasure_crossings(
+        outlines, 0.0f,
+        [&](std::size_t i, float* into, const float* part, std::size_t count) {
+            if (i == 0) depth = 0;
+            if (stack.size() <= depth) stack.emplace_back();
+            std::vector<float>& top = stack[depth++];
+            const Kind kind = program.leaves[i]->kind;
+            if (kind == Kind::Infinite || kind == Kind::Empty)
+                top.assign(count, kind == Kind::Infinite ? 1.0f : 0.0f);
+            else
+                top.assign(part, part + count);
+            for (const RegionOp op : program.after[i]) {
+                std::vector<float>& a = stack[depth - 2];
+                const std::vector<float>& b = stack[depth - 1];
+                for (std::size_t k = 0; k < count; ++k) a[k] = combine_shares(op, a[k], b[k]);
+                --depth;
+            }
+            if (i == last) std::copy_n(stack[0].data(), count, into);
+        },
+        area, partial.data(), static_cast<std::size_t>(area.width()), out.data(),
+        static_cast<std::size_t>(area.width()));
+    return out;
 }
 
 std::shared_ptr<const Node> transformed(const std::shared_ptr<const Node>& n, const Affine& m) {
@@ -337,7 +417,7 @@ bool Region::is_empty() const {
     const PixelRect area = pixels_of(bounds());
     if (area.empty()) return true;
     if (!area_fits(area)) return false;  // far more than a pixel of it is left
-    const std::vector<float> c = coverage(*root_, area, true);
+    const std::vector<float> c = measure(*root_, area, true);
     return std::all_of(c.begin(), c.end(), [](float v) { return v <= 0.0f; });
 }
 
@@ -358,7 +438,7 @@ bool Region::same_area(const Region& other) const {
     PixelRect area = pixels_of(box);
     area = {area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
     if (!area_fits(area)) return false;
-    const std::vector<float> a = coverage(*root_, area, true), b = coverage(*other.root_, area, true);
+    const std::vector<float> a = measure(*root_, area, true), b = measure(*other.root_, area, true);
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::fabs(a[i] - b[i]) > 1.0f / 512) return false;
     return true;
@@ -368,7 +448,7 @@ ClipMask Region::mask(const PixelRect& area, bool antialias) const {
     ClipMask m;
     m.area = area;
     if (area.empty()) return m;
-    m.coverage = coverage(*root_, area, antialias);
+    m.coverage = measure(*root_, area, antialias);
     return m;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 namespace vemora::engine::drawing {
 
@@ -295,15 +296,93 @@ private:
         }
     }
 
+    // Where the offsets on side `s` of a line cross again round the inner
+    // corner after chord i: the outline `out` emitted so far, walked back
+    // from its end (never past `floor`, where a join of this side stands),
+    // against the offsets of the chords from j on, walked forward while
+    // their turns stay inner ones. Of the crossings within reach, the one
+    // nearest the corner along both; a crossing nearer than half the width
+    // to a chord about the corner lies within the stroke, not on its edge,
+    // and is none.
+    struct Recrossing {
+        std::size_t keep;  // the points of `out` before it
+        Vec2 at;
+        std::size_t chord;  // the chord ahead it lies on
+        double along;       // how far along that chord
+    };
+    std::optional<Recrossing> recross(const std::vector<Vertex>& pts, const std::vector<Vec2>& t,
+                                      const std::vector<double>& len, std::size_t segs, std::size_t i, double s,
+                                      const std::vector<Vec2>& out, std::size_t floor) const {
+        const std::size_t n = pts.size();
+        const double reach = 8 * half_;
+        constexpr std::size_t most = 64;  // chords, and points of the outline, looked at each way
+        std::optional<Recrossing> best;
+        double best_cost = INFINITY;
+        double ahead = 0;
+        for (std::size_t m = i + 1; m < segs && m <= i + most && ahead <= reach; ahead += len[m], ++m) {
+            if (m > i + 1) {
+                const double c = cross(t[m - 1], t[m]);
+                const bool straight = std::fabs(c) < 1e-12 && dot(t[m - 1], t[m]) > 0;
+                if (!straight && (c > 0 ? -1.0 : 1.0) == s) break;  // an outer turn of this side: its join stays
+            }
+            const Vec2 nn = normal(t[m]) * (s * half_);
+            const Vec2 f0 = pts[m].p + nn, fd = pts[(m + 1) % n].p + nn - f0;
+            double behind = 0;
+            for (std::size_t q = out.size() - 1; q > floor && out.size() - q <= most && behind <= reach; --q) {
+                const Vec2 b0 = out[q - 1], bd = out[q] - b0;
+                const double bl = length(bd);
+                const double den = cross(bd, fd);
+                if (bl > 0 && std::fabs(den) > 1e-12 * bl * len[m]) {
+                    const Vec2 e = f0 - b0;
+                    const double u = cross(e, fd) / den, w = cross(e, bd) / den;
+                    const double cost = ahead + w * len[m] + behind + (1 - u) * bl;
+                    if (u >= 0 && u <= 1 && w >= 0 && w <= 1 && cost < best_cost) {
+                        best_cost = cost;
+                        best = Recrossing{q, b0 + bd * u, m, w * len[m]};
+                    }
+                }
+                behind += bl;
+            }
+        }
+        if (!best) return best;
+        // Within half the width of a chord about the corner: inside the stroke.
+        const double limit = half_ * (1 - 1e-6), span = reach + 2 * half_;
+        auto near = [&](std::size_t k) {
+            const Vec2 a = pts[k].p, d = pts[(k + 1) % n].p - a;
+            const double l2 = dot(d, d);
+            const double f = l2 > 0 ? std::clamp(dot(best->at - a, d) / l2, 0.0, 1.0) : 0.0;
+            return length(best->at - (a + d * f)) < limit;
+        };
+        double walked = 0;
+        for (std::size_t k = i + 1; k-- > 0 && walked <= span; walked += len[k])
+            if (near(k)) return std::nullopt;
+        walked = 0;
+        for (std::size_t k = i + 1; k < segs && walked <= span; walked += len[k], ++k)
+            if (near(k)) return std::nullopt;
+        return best;
+    }
+
     // One band over the whole width: the two sides of the line as one
     // outline, left side forward and right side back. An inner corner
-    // whose two offset chords cross (a gentle turn between chords long
-    // enough) goes through that crossing; sharper ones go through the
-    // vertex itself: the small loops that makes lie inside the stroke and
-    // wind the same way as the rest, so they fill. Both enclose the same
-    // area. Every part of the outline winds the same way, so where the line
-    // crosses itself the windings add up rather than cancel.
-    void ribbon(const std::vector<Vertex>& pts, bool closed) {
+    // goes through the crossing of the offsets on its side (of its two
+    // chords for a gentle turn between chords long enough, else of the
+    // chords about it); where none is found it goes through the vertex
+    // itself: the small loop that makes lies inside the stroke and winds
+    // the same way as the rest, so it fills, but where that loop's double
+    // winding meets the outside within one pixel, the pixel's coverage,
+    // summed as area, counts its overlap twice. A closed line starts
+    // midway along its first chord, so that every corner of it is one of
+    // these. Every part of the outline winds the same way, so where the
+    // line crosses itself the windings add up rather than cancel.
+    void ribbon(const std::vector<Vertex>& given, bool closed) {
+        std::vector<Vertex> split;
+        if (closed && given.size() > 1) {
+            split.reserve(given.size() + 1);
+            split.push_back({(given[0].p + given[1].p) * 0.5, false});
+            split.insert(split.end(), given.begin() + 1, given.end());
+            split.push_back(given[0]);
+        }
+        const std::vector<Vertex>& pts = split.empty() ? given : split;
         const std::size_t n = pts.size();
         const std::size_t segs = closed ? n : n - 1;
         std::vector<Vec2> t(segs);
@@ -318,6 +397,7 @@ private:
             // where the previous inner corner cut it.
             double cut = 0;
             bool started = false;  // the previous corner's crossing starts it
+            std::size_t floor = 0;  // the outline's points before this stay: a join of this side ends there
             for (std::size_t i = 0; i < segs; ++i) {
                 const Vec2 nn = normal(t[i]) * (s * half_);
                 if (!started) out.push_back(pts[i].p + nn);
@@ -342,18 +422,31 @@ private:
                     if (!corner && j != 0 && back * back <= tolerance_ * (2 * half_ + tolerance_)) {
                         out.back() = end + t[i] * back;
                         started = true;
+                        floor = out.size() - 1;
                         continue;
                     }
                     join_points(v, t[i], t[j], s, half_, corner ? style_.join : JoinStyle::Bevel, out);
+                    floor = out.size() - 1;
                     continue;
                 }
-                // Inner corners: the loop round the vertex unless the
-                // crossing lies within both chords (a closed line's last
-                // corner keeps the loop).
+                // Inner corners: through the crossing of the two chords'
+                // offsets where it lies within both, else through where the
+                // offsets about the corner cross, else round the vertex (a
+                // closed line's last corner, which lies midway along a
+                // chord, turns nowhere).
                 if (j != 0 && back <= len[i] - here && back <= len[j]) {
                     out.back() = end - t[i] * back;
                     cut = back, started = true;
                     continue;
+                }
+                if (j != 0) {
+                    if (const std::optional<Recrossing> x = recross(pts, t, len, segs, i, s, out, floor)) {
+                        out.resize(x->keep);
+                        out.push_back(x->at);
+                        cut = x->along, started = true;
+                        i = x->chord - 1;
+                        continue;
+                    }
                 }
                 out.push_back(v);
             }

@@ -15,9 +15,6 @@ using psd::PathPoint;
 
 using drawing::Vec2;
 
-// Flattening error near 1/50 pixel.
-constexpr double flatten_tolerance = 0.02;
-
 }  // namespace
 
 PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, double height) {

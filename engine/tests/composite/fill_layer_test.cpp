@@ -575,3 +575,40 @@ TEST(DrawnFills, ACentredStrokeAndTheFillShareAnEdgePixelAsOneShape) {
         }
     }
 }
+
+TEST(DrawnFills, AStrokeFollowsACurvedOutlineAsFinelyAsTheFill) {
+    // A circle of radius 10 about (16, 16) as four Beziers, stroked 1 pixel
+    // wide outside, inside and across it: the layer covers the disc of the
+    // outline grown by the stroke's reach beyond it, and the stroke's blue
+    // paints the ring the width spans. Chords coarser than the fill's lie
+    // inside the curve, and the stroke's edge falls short of the circle by
+    // their distance all round.
+    const double size = 32, r = 10, k = r * 0.5523;
+    auto knot = [&](double x, double y, double dx, double dy) {
+        return PathRecord::knot(true, true,
+                                {{{(x - dx) / size, (y - dy) / size}, {x / size, y / size}, {(x + dx) / size, (y + dy) / size}}});
+    };
+    const std::vector<PathRecord> circle = {PathRecord::path_fill_rule(), PathRecord::length(true, 4),
+                                            knot(16, 6, k, 0),            knot(26, 16, 0, k),
+                                            knot(16, 26, -k, 0),          knot(6, 16, 0, -k)};
+    const struct Case {
+        const char* alignment;
+        double reach;  // how far beyond the outline the stroke lies
+    } cases[] = {{"strokeStyleAlignOutside", 1}, {"strokeStyleAlignInside", 0}, {"strokeStyleAlignCenter", 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
+        add_stroked_shape(d, circle, c.alignment, 1);
+        const Raster img = Compositor(d).render();
+        double covered = 0, stroked = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::array<int, 4> px = at(img, x, y);
+                covered += px[3] / 255.0;
+                stroked += px[3] / 255.0 * px[2] / 255.0;
+            }
+        const double outer = r + c.reach, inner = outer - 1;
+        EXPECT_NEAR(covered, std::numbers::pi * outer * outer, 1.0);
+        EXPECT_NEAR(stroked, std::numbers::pi * (outer * outer - inner * inner), 1.0);
+    }
+}

@@ -553,6 +553,62 @@ TEST(Stroker, InnerCornersOfManyChords) {
     }
 }
 
+TEST(Stroker, SharpInnerCornersCoverTheAreaWithinHalfTheWidth) {
+    // Corners whose inner offsets meet beyond the chords about them (a
+    // half disc's arc of short chords meeting its diameter, a closed
+    // triangle starting at a sharp corner, an open turn of 150 degrees),
+    // stroked 2 wide with round joins and caps: each pixel is covered as
+    // far as it lies within 1 of the line, measured by 32 x 32 samples.
+    struct Case {
+        const char* what;
+        std::vector<Vec2> pts;
+        bool closed;
+    };
+    std::vector<Case> cases;
+    Case half{"half disc", {}, true};
+    for (int i = 0; i <= 24; ++i)
+        half.pts.push_back({20 + 6 * std::cos(i * std::numbers::pi / 24), 24 - 6 * std::sin(i * std::numbers::pi / 24)});
+    cases.push_back(half);
+    cases.push_back({"triangle", {{6, 30}, {34, 24}, {28, 6}}, true});
+    cases.push_back({"open turn", {{4, 8}, {36, 16}, {6, 24}}, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StrokeStyle st;
+        st.width = 2;
+        st.join = JoinStyle::Round;
+        st.start_cap = st.end_cap = CapStyle::Round;
+        Path p;
+        for (std::size_t i = 0; i < c.pts.size(); ++i) i == 0 ? p.move_to(c.pts[i]) : p.line_to(c.pts[i]);
+        if (c.closed) p.close();
+        const Coverage ours = stroke(p, st, 40, 40);
+        const std::size_t n = c.pts.size(), chords = c.closed ? n : n - 1;
+        auto distance = [&](double x, double y) {
+            double best = INFINITY;
+            for (std::size_t i = 0; i < chords; ++i) {
+                const Vec2 a = c.pts[i], b = c.pts[(i + 1) % n];
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                best = std::min(best, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+            }
+            return best;
+        };
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                // A pixel whose middle lies further than its half diagonal
+                // from the stroke's edge is whole or empty.
+                const double middle = distance(x + 0.5, y + 0.5);
+                double want = middle < 0.29 ? 1 : middle > 1.71 ? 0 : -1;
+                if (want < 0) {
+                    int in = 0;
+                    for (int j = 0; j < 32; ++j)
+                        for (int i = 0; i < 32; ++i) in += distance(x + (i + 0.5) / 32, y + (j + 0.5) / 32) <= 1;
+                    want = in / 1024.0;
+                }
+                EXPECT_NEAR(ours.at(x, y) * 255, want * 255, 6) << x << "," << y;
+            }
+    }
+}
+
 TEST(Path, FiguresAndCurves) {
     // A pie of a quarter of a circle of radius 20: a quarter of its area.
     Path pie;

@@ -141,3 +141,41 @@ TEST(Region, MaskClipsPaintAndClear) {
     EXPECT_EQ(r.row(5)[5 * 4 + 2], 255);  // the blue ring beyond the clear
     EXPECT_EQ(r.row(0)[9 * 4 + 3], 0);
 }
+
+TEST(Region, PixelsTwoEdgesCrossCombineAsAreas) {
+    // a = [0, 4.5) x [0, 10) and its neighbour b = [4.5, 10) x [0, 10) each
+    // cover half of column 4; the triangle c below x + y = 10 covers half
+    // of pixel (4, 5) too, 0.375 of it left of x = 4.5 and 0.125 right of
+    // it. The parts lie side by side, not spread over the pixel: column 4
+    // is whole in the union of a and b and empty in their meeting, and so
+    // on.
+    const Region a = rect(0, 0, 4.5, 10), b = rect(4.5, 0, 5.5, 10);
+    Path tri;
+    tri.add_polygon({{0, 0}, {10, 0}, {0, 10}});
+    const Region c = Region::path(tri, FillRule::NonZero);
+    struct Case {
+        const char* what;
+        Region left, right;
+        RegionOp op;
+        int x, y;
+        double want;
+    } cases[] = {
+        {"union", a, b, RegionOp::Union, 4, 5, 1.0},
+        {"meeting", a, b, RegionOp::Intersect, 4, 5, 0.0},
+        {"either", a, b, RegionOp::Xor, 4, 5, 1.0},
+        {"a less b", a, b, RegionOp::Exclude, 4, 5, 0.5},
+        {"b less a", a, b, RegionOp::Complement, 4, 5, 0.5},
+        {"a and the triangle", a, c, RegionOp::Intersect, 4, 5, 0.375},
+        {"the triangle less a", c, a, RegionOp::Exclude, 4, 5, 0.125},
+        {"a or the triangle", a, c, RegionOp::Union, 4, 5, 0.625},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ClipMask m = combined(k.left, k.op, k.right).mask({0, 0, 10, 10});
+        EXPECT_NEAR(m.coverage[static_cast<std::size_t>(k.y) * 10 + k.x], k.want, 1e-4);
+    }
+    // Far from the origin, where parts of pixels do not fit, the shares
+    // combine as before rather than fail.
+    const ClipMask far = combined(a, RegionOp::Union, b).mask({1 << 29, 0, (1 << 29) + 2, 2});
+    EXPECT_EQ(far.coverage.size(), 4u);
+}

@@ -25,6 +25,11 @@ namespace vemora::engine::psd {
 
 class PathMask {
 public:
+    // How far the chords of a flattened curve may lie from it, in pixels
+    // (near 1/50): what follows the same outline (a shape's vector stroke)
+    // flattens it as finely.
+    static constexpr double flatten_tolerance = 0.02;
+
     PathMask() = default;
     // Points are fractions of the document size: x of `width`, y of `height`.
     PathMask(const std::vector<psd::PathRecord>& records, double width, double height);
