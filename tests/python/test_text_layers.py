@@ -293,6 +293,24 @@ class TextEdits(unittest.TestCase):
                 finally:
                     os.unlink(path)
 
+    def test_an_edit_that_cannot_be_drawn_keeps_the_name(self):
+        """A text whose warp folds it to nothing is refused, and the layer
+        keeps its text and the name taken from it."""
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            b = layer.bounds
+            point = psd.PointF(b.left + 5.0, b.top + 5.0)
+            layer.warp_settings = layers.warp.WarpSettings([point] * 16, Rectangle(b.left, b.top, b.width, b.height),
+                                                           layers.warp.WarpStyles.CUSTOM)
+            with self.assertRaises(RuntimeError):
+                layer.update_text("Other words")
+            self.assertEqual((layer.name, layer.text), ("Hello World", "Hello\rWorld"))
+            settings = layer.warp_settings
+            settings.style = layers.warp.WarpStyles.NONE
+            layer.warp_settings = settings
+            layer.update_text("Other words")
+            self.assertEqual(layer.name, "Other words")
+
     def test_update_text_moves_the_text(self):
         """The drawn text's top left corner goes to the point."""
         with PsdImage(simple2()) as image:

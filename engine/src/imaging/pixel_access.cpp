@@ -108,8 +108,10 @@ const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelForma
         try {
             slot.converter = std::make_unique<color::ModelConverter>(from, to, profiles);
         } catch (const Exception&) {
-            // The profiles do not change, nor does their refusal; a failure
-            // of another kind (memory) may pass and is tried again.
+            // The profiles do not change, nor does their refusal: an engine
+            // error (LittleCMS's, which says no more of why it made no
+            // transform) is kept and raised again; a failure of another
+            // kind (std::bad_alloc) may pass and is tried again.
             slot.refusal = std::current_exception();
             throw;
         }

@@ -279,7 +279,10 @@ std::optional<FourCC> artboard_key(const Layer& layer) {
 }
 
 Rect Artboard::rect() const {
-    auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+    // (An edge the file holds as no finite number lies at 0.)
+    auto px = [](double v) {
+        return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)) : 0;
+    };
     return Rect{px(top), px(left), px(bottom), px(right)};
 }
 

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -214,6 +216,33 @@ TEST(Artboards, AGroupWithoutOneGetsABlock) {
     EXPECT_EQ(a->top, 1);
     EXPECT_EQ(a->right, 4);
     EXPECT_EQ(a->color[2], 30);
+}
+
+TEST(Artboards, TheirRectangleRoundsEdgesAndKeepsWithinBounds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double top, left, bottom, right;
+        Rect want;
+    } cases[] = {
+        {10.4, 20.5, 99.6, 300.49, Rect{10, 21, 100, 300}},
+        // An edge stored as no finite number lies at 0.
+        {nan, 5, 40, nan, Rect{0, 5, 40, 0}},
+        {-inf, inf, 40, 60, Rect{0, 0, 40, 60}},
+        // Far edges are held within a billion pixels; an inverted board is empty.
+        {-1e12, 0, 1e12, 10, Rect{-1000000000, 0, 1000000000, 10}},
+        {50, 80, 10, 20, Rect{50, 80, 10, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        Artboard a;
+        a.top = c.top, a.left = c.left, a.bottom = c.bottom, a.right = c.right;
+        const Rect r = a.rect();
+        EXPECT_EQ(std::tie(r.top, r.left, r.bottom, r.right),
+                  std::tie(c.want.top, c.want.left, c.want.bottom, c.want.right));
+    }
+    Artboard inverted;
+    inverted.top = 50, inverted.left = 80, inverted.bottom = 10, inverted.right = 20;
+    EXPECT_TRUE(inverted.rect().empty());
 }
 
 }  // namespace

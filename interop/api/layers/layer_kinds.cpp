@@ -25,12 +25,6 @@ namespace epsd = engine::psd;
 
 namespace {
 
-int32_t rounded(double v) {
-    const double r = std::round(v);
-    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) return 0;
-    return static_cast<int32_t>(r);
-}
-
 // The records of a document come back as the model of their kind.
 const bool kinds_registered = [] {
     LayerModel::add_maker([](const std::shared_ptr<eimg::LayerImage>& image) -> std::shared_ptr<Layer> {
@@ -187,36 +181,34 @@ void ArtboardLayer::set_HasBackgroundColor(bool v) {
 }
 
 int32_t ArtboardLayer::get_Left() {
-    return rounded(artboard().left);
+    return artboard().rect().left;
 }
 void ArtboardLayer::set_Left(int32_t v) {
     change([&](epsd::Artboard& a) { a.left = v; });
 }
 int32_t ArtboardLayer::get_Top() {
-    return rounded(artboard().top);
+    return artboard().rect().top;
 }
 void ArtboardLayer::set_Top(int32_t v) {
     change([&](epsd::Artboard& a) { a.top = v; });
 }
 int32_t ArtboardLayer::get_Right() {
-    return rounded(artboard().right);
+    return artboard().rect().right;
 }
 void ArtboardLayer::set_Right(int32_t v) {
     change([&](epsd::Artboard& a) { a.right = v; });
 }
 int32_t ArtboardLayer::get_Bottom() {
-    return rounded(artboard().bottom);
+    return artboard().rect().bottom;
 }
 void ArtboardLayer::set_Bottom(int32_t v) {
     change([&](epsd::Artboard& a) { a.bottom = v; });
 }
 int32_t ArtboardLayer::get_Width() {
-    const epsd::Artboard a = artboard();
-    return rounded(a.right) - rounded(a.left);
+    return static_cast<int32_t>(artboard().rect().width());
 }
 int32_t ArtboardLayer::get_Height() {
-    const epsd::Artboard a = artboard();
-    return rounded(a.bottom) - rounded(a.top);
+    return static_cast<int32_t>(artboard().rect().height());
 }
 
 // ------------------------------------------------------ section dividers

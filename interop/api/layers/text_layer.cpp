@@ -2,6 +2,9 @@
 // over it, and the edits of the whole text.
 #include "api/layers/text_layer.hpp"
 
+#include <optional>
+#include <string>
+
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/geometry/font_model.hpp"
 #include "gen/interop/geometry/point_model.hpp"
@@ -98,13 +101,13 @@ void TextLayerModel::commit(text::TextState& st) {
     const std::vector<std::uint8_t> data = etx::write(st.doc.data());
     if (!b.engine_data() || *b.engine_data() != data) b.set_engine_data(data);
     const std::u16string plain = st.doc.text();
+    // A layer named after its text is named after the new text; a name of
+    // its own stays.
+    std::optional<std::string> renamed;
     if (const std::u16string was = b.plain_text(); was != plain) {
         b.text.set(d::Identifier("Txt "), d::Value::of_text(plain));
-        // A layer named after its text is named after the new text; a name
-        // of its own stays.
-        epsd::Layer& r = record();
-        if (r.name() == utf16_to_utf8(epsd::text_layer_name(was)))
-            r.set_name(utf16_to_utf8(epsd::text_layer_name(plain)));
+        if (record().name() == utf16_to_utf8(epsd::text_layer_name(was)))
+            renamed = utf16_to_utf8(epsd::text_layer_name(plain));
     }
     if (before != st.orientation)
         b.text.set(d::Identifier("Ornt"), d::Value::of_enum("Ornt", st.orientation == 2 ? "Vrtc" : "Hrzn"));
@@ -112,7 +115,9 @@ void TextLayerModel::commit(text::TextState& st) {
         st.doc.set_writing_direction(st.orientation);
         b.set_engine_data(etx::write(st.doc.data()));
     }
+    // (A text that cannot be drawn leaves the layer as it was, its name too.)
     render(b, st.doc, true);
+    if (renamed) record().set_name(*renamed);
 }
 
 // The block is written into the record and the layer's pixels become the
