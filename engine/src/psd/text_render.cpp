@@ -300,6 +300,16 @@ double paragraph_number(const TextDocument& doc, const Portion& p, std::string_v
     return n ? n->number_or(fallback) : fallback;
 }
 
+// The desired value of one of a paragraph's spacing settings (minimum,
+// desired, maximum), within the range Photoshop offers for it.
+double desired_spacing(const TextDocument& doc, const Portion& p, std::string_view key, double fallback, double lo,
+                       double hi) {
+    const Node* n = doc.paragraph_value(p, key);
+    if (!n || !n->is_array() || n->items.size() != 3 || n->items[1].value.kind != Node::Kind::Number) return fallback;
+    const double v = n->items[1].value.number;
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
 std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     std::array<std::uint8_t, 4> argb{255, 0, 0, 0};
     const Node* c = doc.style_value(p, "FillColor");
@@ -311,11 +321,37 @@ std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     return argb;
 }
 
-// Photoshop's own proportions for synthesised positions and sizes, as the
-// document settings of its text engine give them by default.
-constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
-constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
-constexpr double kSmallCapSize = 0.7;
+// The proportions of synthesised positions and sizes: superscripts and
+// subscripts are set at a share of the size and raised or lowered by a
+// share of it, small capitals at a share of the capitals. The document's
+// text settings hold them; Photoshop's defaults serve where they do not.
+struct Proportions {
+    double superscript_size = 0.583, superscript_position = 0.333;
+    double subscript_size = 0.583, subscript_position = 0.333;
+    double small_cap_size = 0.7;
+};
+
+Proportions proportions_of(const TextDocument& doc) {
+    Proportions out;
+    // A size that draws nothing, a position below the baseline's own side,
+    // or either more than ten times the size is no setting Photoshop
+    // offers; the default stands.
+    auto read = [&](std::string_view key, double& v, bool size) {
+        for (std::string_view set : {"ResourceDict", "DocumentResources"}) {
+            const Node* n = doc.data().root.at({set, key});
+            if (!n || n->kind != Node::Kind::Number) continue;
+            if (std::isfinite(n->number) && (size ? n->number > 0 : n->number >= 0) && n->number <= 10) v = n->number;
+            return;
+        }
+    };
+    read("SuperscriptSize", out.superscript_size, true);
+    read("SuperscriptPosition", out.superscript_position, false);
+    read("SubscriptSize", out.subscript_size, true);
+    read("SubscriptPosition", out.subscript_position, false);
+    read("SmallCapSize", out.small_cap_size, true);
+    return out;
+}
+
 constexpr float kEdgeGamma = 0.8f;
 constexpr long kStrongWiden = 16;  // 26.6 pixels: a quarter pixel across
 
@@ -331,6 +367,9 @@ struct Placed {
     std::size_t cluster;
     double advance;   // tracking included
     double tracking;  // after the glyph
+    // The leading its style asks for, and the height its font puts the
+    // first baseline of box text below the box's top.
+    double leading, ascent;
 };
 
 // A paragraph's settings that place its lines.
@@ -507,6 +546,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                                                        : style_number(doc, p, "Leading", nominal * 1.2);
     };
 
+    const Proportions shares = proportions_of(doc);
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
     if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
@@ -547,10 +587,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             // baseline; small capitals smaller.
             const int position = static_cast<int>(style_number(doc, *p, "FontBaseline", 0));
             double size = nominal, raise = 0;
-            if (position == 1) size = nominal * kSuperscriptSize, raise = nominal * kSuperscriptPosition;
-            if (position == 2) size = nominal * kSubscriptSize, raise = -nominal * kSubscriptPosition;
-            if (small) size *= kSmallCapSize;
-            leading = std::max(leading, leading_of(*p));
+            if (position == 1) size = nominal * shares.superscript_size, raise = nominal * shares.superscript_position;
+            if (position == 2) size = nominal * shares.subscript_size, raise = -nominal * shares.subscript_position;
+            if (small) size *= shares.small_cap_size;
+            const double run_leading = leading_of(*p);
+            leading = std::max(leading, run_leading);
             if (face) {
                 FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
                 hb_font_t* font = hb_ft_font_create_referenced(face);
@@ -577,7 +618,18 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // Tracking and kerning are thousandths of the em.
                 const double tracking = style_number(doc, *p, "Tracking", 0) * nominal / 1000.0;
                 const double kerning = style_number(doc, *p, "Kerning", 0) * nominal / 1000.0;
-                const double hscale = style_number(doc, *p, "HorizontalScale", 1);
+                // The paragraph's desired spacing, which its rows are set
+                // with before any justification: word spacing scales the
+                // spaces, letter spacing adds a share of a space after every
+                // character, glyph scaling widens the glyphs as a horizontal
+                // scale does.
+                const double word_spacing = desired_spacing(doc, *p, "WordSpacing", 1, 0, 10);
+                const double letter_spacing = desired_spacing(doc, *p, "LetterSpacing", 0, -1, 5);
+                const double glyph_scale = desired_spacing(doc, *p, "GlyphSpacing", 1, 0.5, 2);
+                const double hscale = style_number(doc, *p, "HorizontalScale", 1) * glyph_scale;
+                double space_width = 0;
+                if (hb_codepoint_t space = 0; letter_spacing != 0 && hb_font_get_nominal_glyph(font, u' ', &space))
+                    space_width = hb_font_get_glyph_h_advance(font, space) / 64.0 * hscale;
                 const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
                 // Across the stream (Photoshop's default), every character
@@ -589,18 +641,22 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const bool underline = style_flag(doc, *p, "Underline", false);
                 const bool strike = style_flag(doc, *p, "Strikethrough", false);
                 const std::array<std::uint8_t, 4> argb = fill_of(doc, *p);
+                const double run_ascent = nominal * ascent_of(face);
                 line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
-                    const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
+                    const bool last_of_cluster = g + 1 == n || info[g + 1].cluster != info[g].cluster;
+                    const double after = tracking + (last_of_cluster ? letter_spacing * space_width : 0);
+                    const double own = chars[cluster].c == u' ' ? word_spacing : 1;
+                    const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale * own) + after;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
-                                    strike, upright, argb, cluster, advance, tracking});
+                                    strike, upright, argb, cluster, advance, after, run_leading, run_ascent});
                     pen += advance;
                 }
-                ascent = std::max(ascent, nominal * ascent_of(face));
+                ascent = std::max(ascent, run_ascent);
                 hb_buffer_destroy(buf);
                 hb_font_destroy(font);
             }
@@ -645,15 +701,23 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const auto [r0, r1] = rows[ri];
             const bool first_row = paragraph_start && ri == 0;
             const bool last_row = ri + 1 == rows.size();
+            // A row is as far below the one before as the largest leading
+            // set in it asks, and the first row of box text stands as low as
+            // its tallest font puts it: the sizes of the paragraph's other
+            // rows do not move it. A row without glyphs takes its
+            // paragraph's.
+            double row_leading = r1 > r0 ? 0 : leading, row_ascent = r1 > r0 ? 0 : ascent;
+            for (std::size_t g = r0; g < r1; ++g)
+                row_leading = std::max(row_leading, line[g].leading), row_ascent = std::max(row_ascent, line[g].ascent);
             if (!first_line) {
-                baseline += leading > 0 ? leading : 12 * 1.2;
+                baseline += row_leading > 0 ? row_leading : 12 * 1.2;
                 if (first_row) baseline += pending_space + pl.space_before;
             } else if (boxed) {
                 // A plain letter or digit of the first row taller than the
                 // capitals (the ascenders of a CJK font's Latin, which stand
                 // 0.8 em high over capitals of 0.73) puts its top there
                 // instead.
-                double top = ascent;
+                double top = row_ascent;
                 for (std::size_t g = r0; g < r1; ++g) {
                     const Placed& p = line[g];
                     const char16_t c = chars[p.cluster].c;
@@ -663,7 +727,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         continue;
                     top = std::max(top, p.size * p.vscale * p.face->glyph->metrics.horiBearingY / p.face->units_per_EM);
                 }
-                baseline += top > 0 ? top : leading;
+                baseline += top > 0 ? top : row_leading;
             }
             first_line = false;
             // Box text shows the rows whose descent fits in its box; the
@@ -691,7 +755,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
             if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
             double x0 = (boxed ? box_left : 0) + indent - origin;
-            const double room = boxed ? room_of(first_row) : 0;
+            // Point text aligns its rows on its origin as on a box of no
+            // width whose start the indents move: a centred row stands
+            // half its indents to the right, a right-aligned one ends at
+            // the origin; the end indent has no edge to keep from.
+            const double room = boxed ? room_of(first_row) : -indent;
             // Justified rows spread the room left over across their spaces,
             // from the row's start; a paragraph's last row takes the mode's
             // own alignment (left, right or centred) unless every row is

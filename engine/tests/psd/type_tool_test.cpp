@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -997,6 +1000,145 @@ TEST(TextRender, RowsPastTheBoxOverflow) {
     EXPECT_EQ(rows(43).first, 2u);
     EXPECT_EQ(rows(200).first, 3u);
     EXPECT_EQ(rows(42, true).first, 3u);
+}
+
+// Superscripts, subscripts and small capitals take the shares of the size
+// and the offsets that the document's text settings give them (the
+// resource dictionary's, else the document resources'); a share no
+// setting offers keeps Photoshop's default.
+TEST(TextRender, ScriptSharesOfTheDocument) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    struct Case {
+        const char* text;
+        int caps, position;
+        std::vector<std::pair<const char*, double>> shares;
+        bool resources_only;  // set in the document resources alone
+        double size, bottom;  // the line's size; where the capitals' ink ends
+    };
+    const Case cases[] = {
+        {"XX", 0, 1, {{"SuperscriptSize", 0.5}, {"SuperscriptPosition", 0.4}}, false, 20, 100 - 16},
+        {"XX", 0, 2, {{"SubscriptSize", 0.7}, {"SubscriptPosition", 0.25}}, false, 28, 100 + 10},
+        {"XX", 0, 1, {{"SuperscriptSize", 0.45}}, true, 18, 100 - 0.333 * 40},
+        {"xx", 1, 0, {{"SmallCapSize", 0.8}}, false, 32, 100},
+        {"XX", 0, 1, {{"SuperscriptSize", 0}, {"SuperscriptPosition", 50}}, false, 0.583 * 40, 100 - 0.333 * 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + std::to_string(c.caps) + std::to_string(c.position));
+        const std::u16string text(c.text, c.text + std::strlen(c.text));
+        tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 40, {1, 0, 0, 0});
+        for (const auto& [key, v] : c.shares) {
+            data.root.find("DocumentResources")->set(key, tx::Node::real(v));
+            if (!c.resources_only) data.root.find("ResourceDict")->set(key, tx::Node::real(v));
+        }
+        tx::TextDocument doc(data);
+        doc.portions()[0].style().set("FontCaps", tx::Node::integer(c.caps));
+        doc.portions()[0].style().set("FontBaseline", tx::Node::integer(c.position));
+        doc.apply();
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 20, 100}, {0, -32, 300, 8}), doc, 400, 300);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].size, c.size, 1e-9);
+        EXPECT_NEAR(ink_box(r)[3], c.bottom, 1);
+        EXPECT_NEAR(ink_box(r)[3] - ink_box(r)[1], 0.716 * c.size, 1.5);
+    }
+}
+
+// A wrapped paragraph's rows each take the largest leading set in them,
+// and the first row of box text stands as low as its own sizes put it: a
+// large word on the second row moves neither the first row nor the third.
+TEST(TextRender, RowsTakeTheirOwnLeading) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: "aa" 22.2 wide, the space 5.6; "DD" at 40
+    // px 57.8: in a box 70 wide the rows are "aa", "DD" and "ee".
+    auto draw = [](double big) {
+        tx::TextDocument doc(boxed_data(u"aa DD ee", u"ArialMT", 20, 70, 300));
+        const tx::Portion plain = doc.portions()[0];
+        tx::Portion large = doc.make_portion(&plain, u"DD");
+        large.style().set("FontSize", tx::Node::real(big));
+        doc.portions() = {doc.make_portion(&plain, u"aa "), large, doc.make_portion(&plain, u" ee")};
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), u"aa DD ee", {1, 0, 0, 1, 10, 10}, {0, 0, 70, 300}), doc, 200,
+                          400);
+    };
+    tx::TextDocument alone(boxed_data(u"aa", u"ArialMT", 20, 70, 300));
+    const tx::RenderedText first =
+        tx::render(make_type_tool(alone.data(), u"aa", {1, 0, 0, 1, 10, 10}, {0, 0, 70, 300}), alone, 200, 400);
+    const tx::RenderedText mixed = draw(40);
+    ASSERT_EQ(first.lines.size(), 1u);
+    ASSERT_EQ(mixed.lines.size(), 3u);
+    EXPECT_NEAR(mixed.lines[0].baseline, first.lines[0].baseline, 1e-9);
+    EXPECT_NEAR(mixed.lines[1].baseline - mixed.lines[0].baseline, 40 * 1.2, 1e-9);
+    EXPECT_NEAR(mixed.lines[2].baseline - mixed.lines[1].baseline, 20 * 1.2, 1e-9);
+}
+
+// Point text aligns its rows on its origin as on a box of no width whose
+// start the indents move (the centred paragraph with indents in
+// text-complex stands so): a left-aligned row starts its indents in, a
+// centred one stands half of them right of the origin, a right-aligned
+// one ends at the origin; the end indent moves none.
+TEST(TextRender, PointTextIndentsAndAlignment) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double width = 2 * 1479 / 2048.0 * 40;  // "HH"
+    struct Case {
+        int justification;
+        double first, start, end;
+        double left;  // where the row starts
+    };
+    const Case cases[] = {
+        {0, 11, 9, 17, 20},         {1, 11, 9, 17, -width},       {2, 11, 9, 17, 10 - width / 2},
+        {2, 0, 0, 30, -width / 2},  {1, 0, 25, 0, -width},        {0, -5, 0, 0, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.justification);
+        const tx::RenderedText r = draw_edited(u"HH", [&](tx::TextDocument& d) {
+            auto& p = d.portions()[0].paragraph();
+            p.set("Justification", tx::Node::integer(c.justification));
+            p.set("FirstLineIndent", tx::Node::real(c.first));
+            p.set("StartIndent", tx::Node::real(c.start));
+            p.set("EndIndent", tx::Node::real(c.end));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].start, c.left, 0.02);  // advances in 64ths
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, width, 0.02);
+    }
+}
+
+// A paragraph's desired word spacing, letter spacing and glyph scaling set
+// its rows: spaces of that share of their width, that share of a space
+// after every character (not after the last, which rows align on), glyphs
+// that much wider. Values past the ranges offered are held to them.
+TEST(TextRender, DesiredWordAndLetterSpacing) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double h = 1479 / 2048.0 * 40, space = 569 / 2048.0 * 40;  // "H H" at 40 px
+    struct Case {
+        const char* key;
+        std::array<double, 3> values;
+        double width;
+    };
+    const Case cases[] = {
+        {nullptr, {}, 2 * h + space},
+        {"WordSpacing", {0.8, 2, 3}, 2 * h + 2 * space},
+        {"WordSpacing", {0, 0, 0}, 2 * h},
+        {"LetterSpacing", {0, 0.5, 1}, 2 * h + space + 2 * 0.5 * space},
+        {"LetterSpacing", {-1, -0.25, 0}, 2 * h + space - 2 * 0.25 * space},
+        {"GlyphSpacing", {1, 1.5, 2}, 1.5 * (2 * h + space)},
+        {"GlyphSpacing", {1, 9, 9}, 2 * (2 * h + space)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "none");
+        const tx::RenderedText r = draw_edited(u"H H", [&](tx::TextDocument& d) {
+            if (!c.key) return;
+            tx::Node values = tx::Node::array();
+            for (double v : c.values) values.push(tx::Node::real(v));
+            d.portions()[0].paragraph().set(c.key, std::move(values));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, c.width, 0.02);  // advances in 64ths
+    }
 }
 
 // The path of a text object whose frame is a path: its Bezier segments and

@@ -10,10 +10,13 @@
 // box text where its box's width is reached; each line is placed by its
 // paragraph's justification (left, right, centre, or spread across the
 // box) around the text's origin, the baseline of the first line, and the
-// whole is mapped by the record's transform. Leading is the style's, or
-// the paragraph's automatic leading times the largest size of the line.
-// Tracking, baseline shift, faux bold and italic, underline, strike-through
-// and the fill colour are applied.
+// whole is mapped by the record's transform; point text aligns on its
+// origin as on a box of no width. Each row's leading is the largest its
+// styles ask for: the style's own, or the paragraph's automatic leading
+// times the size. Tracking, baseline shift, faux bold and italic,
+// underline, strike-through, the fill colour, the paragraph's desired word
+// and letter spacing and glyph scaling, and the document's shares for
+// superscripts, subscripts and small capitals are applied.
 #pragma once
 
 #include "vemora/engine/drawing/font_enums.hpp"
