@@ -300,14 +300,22 @@ double paragraph_number(const TextDocument& doc, const Portion& p, std::string_v
     return n ? n->number_or(fallback) : fallback;
 }
 
-// The desired value of one of a paragraph's spacing settings (minimum,
-// desired, maximum), within the range Photoshop offers for it.
-double desired_spacing(const TextDocument& doc, const Portion& p, std::string_view key, double fallback, double lo,
-                       double hi) {
+// One of a paragraph's spacing settings: its minimum, desired and maximum
+// value, each within the range Photoshop offers for it, in that order.
+struct Spacing {
+    double desired, most;
+};
+Spacing spacing_of(const TextDocument& doc, const Portion& p, std::string_view key, double fallback, double most,
+                   double lo, double hi) {
     const Node* n = doc.paragraph_value(p, key);
-    if (!n || !n->is_array() || n->items.size() != 3 || n->items[1].value.kind != Node::Kind::Number) return fallback;
-    const double v = n->items[1].value.number;
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    if (!n || !n->is_array() || n->items.size() != 3) return {fallback, most};
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        const Node& item = n->items[static_cast<std::size_t>(i)].value;
+        if (item.kind != Node::Kind::Number || !std::isfinite(item.number)) return {fallback, most};
+        v[i] = std::clamp(item.number, lo, hi);
+    }
+    return {v[1], std::max(v[1], v[2])};
 }
 
 std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
@@ -367,10 +375,49 @@ struct Placed {
     std::size_t cluster;
     double advance;   // tracking included
     double tracking;  // after the glyph
+    // How much wider a justified row may set it than desired: a space by
+    // its word spacing's maximum, the gap after a character by its letter
+    // spacing's.
+    double word_room, letter_room;
     // The leading its style asks for, and the height its font puts the
     // first baseline of box text below the box's top.
     double leading, ascent;
 };
+
+// How much wider than desired a justified row sets the gap after each of
+// its glyphs `r0` to `r1` to take up `extra`: the spaces up to their word
+// spacing's maximum, in proportion to their widths; then the gaps between
+// characters up to their letter spacing's; then the spaces, each alike,
+// past their maximum. Only the gaps before the row's last glyph of ink
+// `last_ink` widen. Empty when nothing in the row may widen.
+std::vector<double> justified(const std::vector<Placed>& line, const std::vector<Char>& chars, std::size_t r0,
+                              std::size_t r1, std::size_t last_ink, double extra) {
+    std::vector<double> out(r1 - r0, 0.0);
+    double word_room = 0, letter_room = 0;
+    int spaces = 0, gaps = 0;
+    bool ideographs = false;
+    for (std::size_t g = r0; g < last_ink; ++g) {
+        const bool space = chars[line[g].cluster].c == u' ';
+        spaces += space, word_room += line[g].word_room, letter_room += line[g].letter_room;
+        gaps += g + 1 == line.size() || line[g + 1].cluster != line[g].cluster;
+        ideographs = ideographs || ideographic(chars[line[g].cluster].c);
+    }
+    if (last_ink < r1) ideographs = ideographs || ideographic(chars[line[last_ink].cluster].c);
+    const double words = std::min(extra, word_room);
+    const double letters = std::min(extra - words, letter_room);
+    const double rest = extra - words - letters;
+    const bool by_character = spaces == 0 && letter_room <= 0 && ideographs && gaps > 0;
+    if (spaces == 0 && letter_room <= 0 && !by_character) return {};
+    for (std::size_t g = r0; g < last_ink; ++g) {
+        double& w = out[g - r0];
+        if (word_room > 0) w += line[g].word_room / word_room * words;
+        if (letter_room > 0) w += line[g].letter_room / letter_room * letters;
+        if (spaces > 0 && chars[line[g].cluster].c == u' ') w += rest / spaces;
+        if (spaces == 0 && letter_room > 0) w += line[g].letter_room / letter_room * rest;
+        if (by_character && (g + 1 == line.size() || line[g + 1].cluster != line[g].cluster)) w += rest / gaps;
+    }
+    return out;
+}
 
 // A paragraph's settings that place its lines.
 struct ParagraphLayout {
@@ -623,12 +670,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // spaces, letter spacing adds a share of a space after every
                 // character, glyph scaling widens the glyphs as a horizontal
                 // scale does.
-                const double word_spacing = desired_spacing(doc, *p, "WordSpacing", 1, 0, 10);
-                const double letter_spacing = desired_spacing(doc, *p, "LetterSpacing", 0, -1, 5);
-                const double glyph_scale = desired_spacing(doc, *p, "GlyphSpacing", 1, 0.5, 2);
+                const Spacing words = spacing_of(doc, *p, "WordSpacing", 1, 1.33, 0, 10);
+                const Spacing letters = spacing_of(doc, *p, "LetterSpacing", 0, 0, -1, 5);
+                const double glyph_scale = spacing_of(doc, *p, "GlyphSpacing", 1, 1, 0.5, 2).desired;
                 const double hscale = style_number(doc, *p, "HorizontalScale", 1) * glyph_scale;
                 double space_width = 0;
-                if (hb_codepoint_t space = 0; letter_spacing != 0 && hb_font_get_nominal_glyph(font, u' ', &space))
+                if (hb_codepoint_t space = 0; hb_font_get_nominal_glyph(font, u' ', &space))
                     space_width = hb_font_get_glyph_h_advance(font, space) / 64.0 * hscale;
                 const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
@@ -648,12 +695,16 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
                     const bool last_of_cluster = g + 1 == n || info[g + 1].cluster != info[g].cluster;
-                    const double after = tracking + (last_of_cluster ? letter_spacing * space_width : 0);
-                    const double own = chars[cluster].c == u' ' ? word_spacing : 1;
-                    const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale * own) + after;
+                    const double after = tracking + (last_of_cluster ? letters.desired * space_width : 0);
+                    const bool is_space = chars[cluster].c == u' ';
+                    const double natural = upright ? size : pos[g].x_advance / 64.0 * hscale;
+                    const double advance = natural * (is_space ? words.desired : 1) + after;
+                    const double word_room = is_space ? natural * (words.most - words.desired) : 0;
+                    const double letter_room = last_of_cluster ? space_width * (letters.most - letters.desired) : 0;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
-                                    strike, upright, argb, cluster, advance, after, run_leading, run_ascent});
+                                    strike, upright, argb, cluster, advance, after, word_room, letter_room,
+                                    run_leading, run_ascent});
                     pen += advance;
                 }
                 ascent = std::max(ascent, run_ascent);
@@ -760,21 +811,24 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             // half its indents to the right, a right-aligned one ends at
             // the origin; the end indent has no edge to keep from.
             const double room = boxed ? room_of(first_row) : -indent;
-            // Justified rows spread the room left over across their spaces,
-            // from the row's start; a paragraph's last row takes the mode's
+            // Justified rows spread the room left over from the row's
+            // start, as far as the spacing settings allow, first across
+            // their spaces, then between their characters, and what is
+            // still left across the spaces again; a row without spaces
+            // whose letters may not widen spreads between its characters
+            // when it holds ideographs or kana, which justify so, and stays
+            // as it is otherwise. A paragraph's last row takes the mode's
             // own alignment (left, right or centred) unless every row is
             // justified.
             int mode = pl.justification;
-            double per_space = 0;
+            std::vector<double> widened;  // after each glyph of the row
             if (mode >= 3) {
                 const bool spread = boxed && (!last_row || mode == 6);
-                if (spread) {
-                    int spaces = 0;
-                    for (std::size_t g = r0; g < last_ink; ++g) spaces += chars[line[g].cluster].c == u' ';
-                    if (spaces > 0 && room > width_of_row) per_space = (room - width_of_row) / spaces;
-                }
+                if (spread && room > width_of_row)
+                    widened = justified(line, chars, r0, r1, last_ink, room - width_of_row);
                 mode = spread ? 0 : mode == 4 ? 1 : mode == 5 ? 2 : 0;
             }
+            const bool widens = !widened.empty();
             if (mode == 1) x0 += room - width_of_row;
             if (mode == 2) x0 += (room - width_of_row) / 2;
             if (r1 > r0) {
@@ -786,8 +840,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     above = std::max(above, p.size * p.face->ascender / em);
                     below = std::max(below, -p.size * p.face->descender / em);
                 }
-                const double start = x0 + origin, end = start + (per_space > 0 ? room : width_of_row);
-                out.lines.push_back({baseline, start, end, size, mode, per_space > 0});
+                const double start = x0 + origin, end = start + (widens ? room : width_of_row);
+                out.lines.push_back({baseline, start, end, size, mode, widens});
                 if (frame_lines++ == 0) frame = {start, baseline - above, end, baseline + below};
                 frame[0] = std::min(frame[0], start), frame[2] = std::max(frame[2], end);
                 frame[3] = baseline + below;
@@ -818,7 +872,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             for (std::size_t gi = r0; gi < r1; ++gi) {
                 const Placed& g = line[gi];
                 const double gx = x0 + g.x + spread;
-                if (per_space > 0 && chars[g.cluster].c == u' ') spread += per_space;
+                const double wider = widens ? widened[gi - r0] : 0;
+                spread += wider;
                 if (ruler && (gx < -1e-6 || gx + g.advance > ruler->end() - ruler->start() + 1e-6)) continue;
                 for (int kind = 0; kind < 2; ++kind) {
                     Bar& b = bars[kind];
@@ -843,7 +898,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         const double centre = baseline - g.shift - pos * g.size;
                         b = {gx, gx, centre - thick * g.size / 2, centre + thick * g.size / 2, g.argb, g.size, true};
                     }
-                    b.x1 = gx + g.advance;
+                    b.x1 = gx + g.advance + wider;
                 }
                 const double gy = baseline - g.shift;
                 const double shear = g.italic ? 0.2 : 0;

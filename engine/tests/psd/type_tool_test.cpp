@@ -1002,6 +1002,99 @@ TEST(TextRender, RowsPastTheBoxOverflow) {
     EXPECT_EQ(rows(42, true).first, 3u);
 }
 
+// Justified rows widen within their paragraph's spacing settings: the
+// spaces first, up to the word spacing's maximum; then the gaps between
+// characters, up to the letter spacing's; what is left goes to the spaces.
+// A row of ideographs, which has no spaces, spreads between its
+// characters; a Latin word alone on its row stays as it is set.
+TEST(TextRender, JustifiedRowsWidenWithinTheirSpacing) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // The first row's runs of ink (left, right) in document pixels, split
+    // where at least `gap` columns stand empty.
+    auto runs = [](const tx::RenderedText& r, int gap) {
+        const int base = 10 + static_cast<int>(std::lround(r.lines.at(0).baseline));
+        std::vector<std::pair<int, int>> out;
+        int empty = gap;
+        for (int x = 0; x < r.rgba.width(); ++x) {
+            bool ink = false;
+            for (int y = base - 12; y < base; ++y)
+                if (y >= r.bounds.top && y < r.bounds.bottom &&
+                    r.rgba.row(static_cast<int>(y - r.bounds.top))[4 * x + 3] >= 128)
+                    ink = true;
+            const int dx = x + static_cast<int>(r.bounds.left);
+            if (ink && empty >= gap) out.push_back({dx, dx + 1});
+            if (ink) out.back().second = dx + 1;
+            empty = ink ? 0 : empty + 1;
+        }
+        return out;
+    };
+    auto draw = [](std::u16string_view text, const char16_t* font, double width,
+                   std::vector<std::pair<const char*, std::array<double, 3>>> spacing, bool underline = false) {
+        tx::TextDocument doc(boxed_data(text, font, 20, width, 200));
+        doc.portions()[0].paragraph().set("Justification", tx::Node::integer(3));
+        doc.portions()[0].style().set("Underline", tx::Node::boolean_of(underline));
+        for (const auto& [key, values] : spacing) {
+            tx::Node v = tx::Node::array();
+            for (double d : values) v.push(tx::Node::real(d));
+            doc.portions()[0].paragraph().set(key, std::move(v));
+        }
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, width, 200}), doc, 400, 300);
+    };
+    // Liberation Sans at 20 px: H 14.44, the space 5.56. Two words of eight
+    // H (115.5 each) and a space in a box of 250: 13.4 px to take up, more
+    // than the first word's seven gaps may widen by (7 x 0.1 x 5.56 = 3.9)
+    // and the space by (0.33 x 5.56 = 1.8).
+    const std::u16string text = u"HHHHHHHH HHHHHHHH HHHHHHHH";
+    const double h = 1479 / 2048.0 * 20, space = 569 / 2048.0 * 20;
+    struct Case {
+        std::vector<std::pair<const char*, std::array<double, 3>>> spacing;
+        double first_word;  // the width of the first word's ink, beyond its ink when set as desired
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{"LetterSpacing", {0, 0, 0.1}}}, 7 * 0.1 * space},
+        {{{"LetterSpacing", {0, 0, 0.05}}, {"WordSpacing", {1, 1, 1}}}, 7 * 0.05 * space},
+    };
+    const auto set = runs(draw(text, u"ArialMT", 400, {}), 6);
+    ASSERT_EQ(set.size(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing.size());
+        const tx::RenderedText r = draw(text, u"ArialMT", 16 * h + space + 13.4, c.spacing);
+        const auto ink = runs(r, 6);
+        ASSERT_EQ(ink.size(), 2u);
+        EXPECT_NEAR(ink[0].second - ink[0].first, set[0].second - set[0].first + c.first_word, 1);
+        EXPECT_NEAR(ink[1].second, set[1].second + 13.4, 1);  // the row spans the box
+    }
+    // An underline runs on across the widened spaces.
+    const tx::RenderedText lined = draw(text, u"ArialMT", 16 * h + space + 13.4, {}, true);
+    int bar_from = 1 << 30, bar_to = -1, bar_row = 0;
+    for (int y = 0; y < lined.rgba.height(); ++y) {
+        int n = 0, from = 1 << 30, to = -1;
+        for (int x = 0; x < lined.rgba.width(); ++x)
+            if (lined.rgba.row(y)[4 * x + 3] >= 128) ++n, from = std::min(from, x), to = std::max(to, x);
+        if (n > bar_to - bar_from && n == to - from + 1) bar_from = from, bar_to = to, bar_row = y;
+    }
+    EXPECT_GE(bar_to - bar_from + 1, 16 * h + space + 13.4 - 1.5) << "row " << bar_row;  // one unbroken bar
+
+    // A long word alone on its row is not spread.
+    const auto word = runs(draw(u"HHHHHHHHHHHHHHHH H", u"ArialMT", 16 * h + 10, {}), 6);
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_NEAR(word[0].second - word[0].first, set[0].second - set[0].first + 8 * h, 1);
+
+    if (!drawing::FontRegistry::process().find_font("Noto Sans CJK SC", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    // Ideographs of one em: fifteen fill 300 of a box of 310, the row's 14
+    // gaps take up the rest.
+    const std::u16string han(30, u'\u56FD');
+    const auto loose = runs(draw(han, u"MicrosoftYaHei", 310, {}), 1);
+    const auto tight = runs(draw(han, u"MicrosoftYaHei", 1000, {}), 1);
+    ASSERT_GE(tight.size(), 15u);
+    ASSERT_EQ(loose.size(), 15u);
+    EXPECT_NEAR(loose[14].first - loose[0].first, tight[14].first - tight[0].first + 10, 1);
+}
+
 // Superscripts, subscripts and small capitals take the shares of the size
 // and the offsets that the document's text settings give them (the
 // resource dictionary's, else the document resources'); a share no

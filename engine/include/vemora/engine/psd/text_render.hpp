@@ -9,7 +9,9 @@
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003), and
 // box text where its box's width is reached; each line is placed by its
 // paragraph's justification (left, right, centre, or spread across the
-// box) around the text's origin, the baseline of the first line, and the
+// box: its spaces and the gaps between its characters widened as far as
+// the paragraph's word and letter spacing allow, then its spaces, or the
+// gaps between its ideographs) around the text's origin, the baseline of the first line, and the
 // whole is mapped by the record's transform; point text aligns on its
 // origin as on a box of no width. Each row's leading is the largest its
 // styles ask for: the style's own, or the paragraph's automatic leading
