@@ -382,6 +382,8 @@ struct Placed {
     // The leading its style asks for, and the height its font puts the
     // first baseline of box text below the box's top.
     double leading, ascent;
+    // A tab or another control character: it advances, but has no ink.
+    bool blank = false;
 };
 
 // How much wider than desired a justified row sets the gap after each of
@@ -689,6 +691,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const bool strike = style_flag(doc, *p, "Strikethrough", false);
                 const std::array<std::uint8_t, 4> argb = fill_of(doc, *p);
                 const double run_ascent = nominal * ascent_of(face);
+                // A tab runs on to the next of the paragraph's tab stops,
+                // which stand every so often from the line's start before
+                // its indents.
+                const double tab = std::clamp(paragraph_number(doc, *p, "DefaultTabWidth", 36), 1.0, 10000.0);
+                const double lead_in = pl.start_indent + pl.first_indent;
                 line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
@@ -697,14 +704,17 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const bool last_of_cluster = g + 1 == n || info[g + 1].cluster != info[g].cluster;
                     const double after = tracking + (last_of_cluster ? letters.desired * space_width : 0);
                     const bool is_space = chars[cluster].c == u' ';
+                    const char16_t c = chars[cluster].c;
+                    const bool blank = c < u' ' || c == 0x7F;
                     const double natural = upright ? size : pos[g].x_advance / 64.0 * hscale;
-                    const double advance = natural * (is_space ? words.desired : 1) + after;
+                    double advance = blank ? 0 : natural * (is_space ? words.desired : 1) + after;
+                    if (c == u'\t') advance = (std::floor((pen + lead_in) / tab + 1e-9) + 1) * tab - lead_in - pen;
                     const double word_room = is_space ? natural * (words.most - words.desired) : 0;
                     const double letter_room = last_of_cluster ? space_width * (letters.most - letters.desired) : 0;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
                                     strike, upright, argb, cluster, advance, after, word_room, letter_room,
-                                    run_leading, run_ascent});
+                                    run_leading, run_ascent, blank});
                     pen += advance;
                 }
                 ascent = std::max(ascent, run_ascent);
@@ -900,6 +910,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     }
                     b.x1 = gx + g.advance + wider;
                 }
+                if (g.blank) continue;
                 const double gy = baseline - g.shift;
                 const double shear = g.italic ? 0.2 : 0;
                 long frame_x = 0, frame_y = 0;

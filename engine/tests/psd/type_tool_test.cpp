@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1093,6 +1094,43 @@ TEST(TextRender, JustifiedRowsWidenWithinTheirSpacing) {
     ASSERT_GE(tight.size(), 15u);
     ASSERT_EQ(loose.size(), 15u);
     EXPECT_NEAR(loose[14].first - loose[0].first, tight[14].first - tight[0].first + 10, 1);
+}
+
+// A tab runs on to the next tab stop, every 36 units from the line's start
+// before its indents as Photoshop's paragraphs hold by default, or as
+// often as the paragraph's default tab width says; tabs and other control
+// characters draw no ink.
+TEST(TextRender, TabsRunToTheirStops) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double h = 1479 / 2048.0 * 40;  // H at 40 px
+    struct Case {
+        const char16_t* text;
+        double tab_width, first_indent;  // 0: as the paragraph holds
+        double width;                    // of the line
+    };
+    const Case cases[] = {
+        {u"H\tH", 0, 0, 36 + h},
+        {u"HH\tH", 0, 0, 72 + h},
+        {u"H\t\tH", 0, 0, 72 + h},
+        {u"H\tH", 100, 0, 100 + h},
+        {u"H\tH", 0, 10, 72 - 10 + h},
+        {u"H\nH", 0, 0, 2 * h},
+        {u"H\u0001H", 0, 0, 2 * h},
+    };
+    const long one = ink_of(draw_edited(u"H", [](tx::TextDocument&) {}));
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        SCOPED_TRACE(&c - cases);
+        const tx::RenderedText r = draw_edited(c.text, [&](tx::TextDocument& d) {
+            if (c.tab_width) d.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(c.tab_width));
+            if (c.first_indent) d.portions()[0].paragraph().set("FirstLineIndent", tx::Node::real(c.first_indent));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, c.width, 0.02);  // advances in 64ths
+        const auto letters = std::count(text.begin(), text.end(), u'H');
+        EXPECT_NEAR(ink_of(r), letters * one, 0.03 * letters * one);  // the letters alone, at their own phases
+    }
 }
 
 // Superscripts, subscripts and small capitals take the shares of the size
