@@ -727,8 +727,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         // characters either of which is an ideograph or kana (Chinese and
         // Japanese break between any two, but not before closing marks nor
         // after opening ones), or before the glyph that does not fit when a
-        // word is wider than the box. The first line of a paragraph has its
-        // own indent.
+        // word is wider than the box; never between two characters set not
+        // to break (the style's "no break"), unless the word is wider than
+        // the box. The first line of a paragraph has its own indent.
+        auto held = [&](std::size_t g) { return style_flag(doc, *chars[line[g].cluster].portion, "NoBreak", false); };
+        auto may_break_before = [&](std::size_t g) { return g >= line.size() || !held(g) || !held(g - 1); };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -744,14 +747,15 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const char16_t c = chars[line[g].cluster].c;
                     if (g > row_start && c != u' ') {
                         const char16_t before = chars[line[g - 1].cluster].c;
-                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before))
+                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before) &&
+                            may_break_before(g))
                             last_break = g;
                     }
                     if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room && c != u' ') {
                         row_end = last_break > row_start ? last_break : g;
                         break;
                     }
-                    if (c == u' ') last_break = g + 1;
+                    if (c == u' ' && may_break_before(g + 1)) last_break = g + 1;
                 }
             }
             rows.emplace_back(row_start, row_end);

@@ -1133,6 +1133,36 @@ TEST(TextRender, TabsRunToTheirStops) {
     }
 }
 
+// Box text does not break between two characters set not to break: the
+// words held together move to the next row whole, and a space after them
+// breaks as any other.
+TEST(TextRender, NoBreakHoldsWordsTogether) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: "aa " 27.8 wide; a box of 100 holds three
+    // such words to a row.
+    auto rows = [](std::vector<std::pair<std::u16string, bool>> parts) {
+        std::u16string text;
+        for (const auto& [t, held] : parts) text += t;
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 100, 300));
+        const tx::Portion plain = doc.portions()[0];
+        doc.portions().clear();
+        for (const auto& [t, held] : parts) {
+            doc.portions().push_back(doc.make_portion(&plain, t));
+            doc.portions().back().style().set("NoBreak", tx::Node::boolean_of(held));
+        }
+        doc.apply();
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 100, 300}), doc, 200, 400);
+        std::vector<int> widths;  // each row's width, in whole "aa " words
+        for (const auto& line : r.lines) widths.push_back(static_cast<int>(std::lround((line.end - line.start + 5.56) / 27.8)));
+        return widths;
+    };
+    EXPECT_EQ(rows({{u"aa aa aa aa aa", false}}), (std::vector<int>{3, 2}));
+    EXPECT_EQ(rows({{u"aa aa ", false}, {u"aa aa", true}, {u" aa", false}}), (std::vector<int>{2, 3}));
+    EXPECT_EQ(rows({{u"aa ", false}, {u"aa aa", true}, {u" aa aa", false}}), (std::vector<int>{3, 2}));
+}
+
 // Superscripts, subscripts and small capitals take the shares of the size
 // and the offsets that the document's text settings give them (the
 // resource dictionary's, else the document resources'); a share no
