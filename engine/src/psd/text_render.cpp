@@ -384,6 +384,10 @@ struct Placed {
     double leading, ascent;
     // A tab or another control character: it advances, but has no ink.
     bool blank = false;
+    // How far tsume draws the glyph left of where its box starts; `x` is
+    // where it is drawn, `advance` runs from there to the box's end.
+    double squeezed = 0;
+    double box_start() const { return x + squeezed; }
 };
 
 // How much wider than desired a justified row sets the gap after each of
@@ -696,6 +700,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // its indents.
                 const double tab = std::clamp(paragraph_number(doc, *p, "DefaultTabWidth", 36), 1.0, 10000.0);
                 const double lead_in = pl.start_indent + pl.first_indent;
+                const double tsume = std::clamp(style_number(doc, *p, "Tsume", 0), 0.0, 1.0);
                 line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
@@ -711,11 +716,22 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     if (c == u'\t') advance = (std::floor((pen + lead_in) / tab + 1e-9) + 1) * tab - lead_in - pen;
                     const double word_room = is_space ? natural * (words.most - words.desired) : 0;
                     const double letter_room = last_of_cluster ? space_width * (letters.most - letters.desired) : 0;
-                    line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
+                    // Tsume takes its share of the room between the glyph's
+                    // ink and its advance from both sides alike; the glyph
+                    // itself keeps its size.
+                    double left = 0, squeeze = 0;
+                    if (hb_glyph_extents_t ext{}; tsume > 0 && !blank && !is_space && !upright && natural > 0 &&
+                                                  hb_font_get_glyph_extents(font, info[g].codepoint, &ext) &&
+                                                  ext.width > 0) {
+                        const double lsb = ext.x_bearing / 64.0 * hscale, ink = ext.width / 64.0 * hscale;
+                        left = tsume * std::max(0.0, lsb);
+                        squeeze = left + tsume * std::max(0.0, natural - lsb - ink);
+                    }
+                    line.push_back({face, info[g].codepoint, pen - left + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
-                                    strike, upright, argb, cluster, advance, after, word_room, letter_room,
-                                    run_leading, run_ascent, blank});
-                    pen += advance;
+                                    strike, upright, argb, cluster, advance - squeeze + left, after, word_room,
+                                    letter_room, run_leading, run_ascent, blank, left});
+                    pen += advance - squeeze;
                 }
                 ascent = std::max(ascent, run_ascent);
                 hb_buffer_destroy(buf);
@@ -741,7 +757,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             std::size_t row_end = line.size();
             const double room = room_of(paragraph_start && rows.empty());
             if (boxed && room > 0 && !options.ignore_box_width) {
-                const double origin = line[row_start].x;
+                const double origin = line[row_start].box_start();
                 std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
                     const char16_t c = chars[line[g].cluster].c;
@@ -808,7 +824,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     break;
                 }
             }
-            const double origin = r0 < line.size() ? line[r0].x : 0;
+            const double origin = r0 < line.size() ? line[r0].box_start() : 0;
             // A row's width runs to the end of its last glyph that is not a
             // space, the tracking after it left out: Photoshop aligns the
             // glyphs, not the space tracked after them.

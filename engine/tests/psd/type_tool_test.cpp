@@ -1163,6 +1163,38 @@ TEST(TextRender, NoBreakHoldsWordsTogether) {
     EXPECT_EQ(rows({{u"aa ", false}, {u"aa aa", true}, {u" aa aa", false}}), (std::vector<int>{3, 2}));
 }
 
+// Tsume takes its share of the room between each glyph's ink and its
+// advance from both sides alike, the glyphs keeping their size: at 100%
+// the ink of one H meets the next's.
+TEST(TextRender, TsumeClosesTheRoomAroundGlyphs) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double advance = 1479 / 2048.0 * 40;  // H at 40 px
+    auto with = [](const char16_t* text, double tsume) {
+        return draw_edited(text, [tsume](tx::TextDocument& d) {
+            d.portions()[0].style().set("Tsume", tx::Node::real(tsume));
+        });
+    };
+    const auto one = ink_box(with(u"H", 0));
+    // At 100% a glyph's box is its ink.
+    const tx::RenderedText tight = with(u"H", 1);
+    ASSERT_EQ(tight.lines.size(), 1u);
+    const double ink = tight.lines[0].end - tight.lines[0].start;
+    EXPECT_NEAR(ink, one[2] - one[0], 1);
+    EXPECT_EQ(ink_box(tight)[0], 20);  // its ink starts at the origin
+    for (double tsume : {0.0, 0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(tsume);
+        const double t = std::min(tsume, 1.0);
+        const tx::RenderedText r = with(u"HHH", tsume);
+        const auto box = ink_box(r);
+        const double step = advance - t * (advance - ink);  // from one H to the next
+        EXPECT_NEAR(box[2] - box[0], 2 * step + (one[2] - one[0]), 1);
+        EXPECT_NEAR(box[3] - box[1], one[3] - one[1], 0.5);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 3 * step, 0.05);
+    }
+}
+
 // Superscripts, subscripts and small capitals take the shares of the size
 // and the offsets that the document's text settings give them (the
 // resource dictionary's, else the document resources'); a share no
