@@ -260,6 +260,11 @@ bool ideographic(char16_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
+// The hyphen-minus, the hyphen, and the en and em dashes, after which a
+// line may break.
+bool is_dash(char16_t c) {
+    return c == u'-' || c == 0x2010 || c == 0x2013 || c == 0x2014;
+}
 // Marks a line does not start with, and marks it does not end with.
 bool closing_mark(char16_t c) {
     return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
@@ -739,7 +744,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             i = j;
         }
-        // Box text breaks after the last space that fits, or between two
+        // Box text breaks after the last space that fits, or after a hyphen
+        // or a dash that joins two words (not a minus before a digit), or
+        // between two
         // characters either of which is an ideograph or kana (Chinese and
         // Japanese break between any two, but not before closing marks nor
         // after opening ones), or before the glyph that does not fit when a
@@ -772,6 +779,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         break;
                     }
                     if (c == u' ' && may_break_before(g + 1)) last_break = g + 1;
+                    if (is_dash(c) && g > row_start && g + 1 < line.size() && may_break_before(g + 1)) {
+                        const char16_t before = chars[line[g - 1].cluster].c, next = chars[line[g + 1].cluster].c;
+                        if (before != u' ' && !is_dash(before) && next != u' ' && !is_dash(next) &&
+                            !(c == u'-' && next >= u'0' && next <= u'9'))
+                            last_break = g + 1;
+                    }
                 }
             }
             rows.emplace_back(row_start, row_end);

@@ -1195,6 +1195,44 @@ TEST(TextRender, TsumeClosesTheRoomAroundGlyphs) {
     }
 }
 
+// Box text breaks after a hyphen or a dash that joins two words, as after a
+// space; not after a minus before a digit, nor after a dash standing alone.
+TEST(TextRender, RowsBreakAfterHyphens) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: a 11.12 wide, the hyphen 6.66, the en dash
+    // 11.12; the widths of the rows in a box of 80.
+    auto rows = [](const std::u16string& text) {
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 80, 300));
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 80, 300}), doc, 200, 400);
+        std::vector<double> widths;
+        for (const auto& line : r.lines) widths.push_back(line.end - line.start);
+        return widths;
+    };
+    const double a = 1139 / 2048.0 * 20, hyphen = 682 / 2048.0 * 20, dash = 1139 / 2048.0 * 20;
+    struct Case {
+        std::u16string text;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {u"aaaa-aaaa", {4 * a + hyphen, 4 * a}},
+        {u"aaaa\u2013aaaa", {4 * a + dash, 4 * a}},
+        {u"aaa aaaa-a", {3 * a, 4 * a + hyphen + a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const auto got = rows(c.text);
+        ASSERT_EQ(got.size(), c.widths.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.widths[i], 0.05);
+    }
+    // A minus before a digit holds to it: the row breaks where the glyph
+    // does not fit, as in any word wider than the box.
+    const auto minus = rows(u"aaaa-5555");
+    ASSERT_EQ(minus.size(), 2u);
+    EXPECT_GT(minus[0], 4 * a + hyphen + 1);
+}
+
 // Superscripts, subscripts and small capitals take the shares of the size
 // and the offsets that the document's text settings give them (the
 // resource dictionary's, else the document resources'); a share no

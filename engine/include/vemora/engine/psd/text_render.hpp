@@ -7,12 +7,12 @@
 // filled with the engine's antialiased path coverage.
 //
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003), and
-// box text where its box's width is reached, never between characters set
-// not to break; each line is placed by its paragraph's justification
-// (left, right, centre, or spread across the box: its spaces and the gaps
-// between its characters widened as far as the paragraph's word and
-// letter spacing allow, then its spaces, or the gaps between its
-// ideographs) around the text's origin, the baseline of the first line,
+// box text where its box's width is reached (after a space, or a hyphen or
+// a dash between words), never between characters set not to break; each
+// line is placed by its paragraph's justification (left, right, centre,
+// or spread across the box: its spaces and the gaps between its characters
+// widened as far as the paragraph's word and letter spacing allow, then
+// its spaces, or the gaps between its ideographs) around the text's origin, the baseline of the first line,
 // and the whole is mapped by the record's transform; point text aligns on
 // its origin as on a box of no width. Tabs run on to the paragraph's tab
 // stops; they and other control characters draw no ink. Each row's leading
