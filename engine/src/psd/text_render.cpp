@@ -233,6 +233,7 @@ double ascent_of(FT_Face face) {
 char16_t upper_of(char16_t c) {
     if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
     if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+    if (c == 0xFF) return 0x178;
     if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);
     if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
     if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
@@ -491,6 +492,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     for (const Portion& p : doc.portions()) {
         const int caps = static_cast<int>(style_number(doc, p, "FontCaps", 0));
         for (char16_t c : p.text) {
+            // The sharp s has no capital of its own in capitals: it is set
+            // as two.
+            if (caps && c == 0xDF) {
+                chars.push_back({u'S', &p, caps == 1});
+                chars.push_back({u'S', &p, caps == 1});
+                continue;
+            }
             const char16_t up = caps ? upper_of(c) : c;
             chars.push_back({up, &p, caps == 1 && up != c});
         }

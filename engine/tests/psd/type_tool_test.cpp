@@ -822,6 +822,15 @@ TEST(TextRender, CapsAndScriptPositions) {
     EXPECT_EQ(caps[3], plain[3]);
     EXPECT_EQ(small[3], plain[3]);
     EXPECT_GT(caps[2] - caps[0], small[2] - small[0]);
+    // The sharp s in capitals is two; the other Latin-1 letters have theirs.
+    auto advance = [](const tx::RenderedText& r) { return r.lines.at(0).end - r.lines.at(0).start; };
+    for (int form : {1, 2}) {
+        SCOPED_TRACE(form);
+        EXPECT_NEAR(advance(draw_edited(u"stra\u00DFe \u00FF", style("FontCaps", form))),
+                    advance(draw_edited(u"strasse \u00FF", style("FontCaps", form))), 1e-9);
+    }
+    EXPECT_NEAR(advance(draw_edited(u"\u00DF\u00FF", style("FontCaps", 2))),
+                advance(draw_edited(u"SS\u0178", none)), 1e-9);
 
     const auto base = ink_box(draw_edited(u"XX", none));
     const auto sup = ink_box(draw_edited(u"XX", style("FontBaseline", 1)));
