@@ -435,6 +435,7 @@ std::vector<double> justified(const std::vector<Placed>& line, const std::vector
 struct ParagraphLayout {
     int justification = 0;  // 0 left, 1 right, 2 centre, 3-5 justified with the last line so, 6 all justified
     double first_indent = 0, start_indent = 0, end_indent = 0, space_before = 0, space_after = 0;
+    bool hanging = false;  // Roman hanging punctuation
 };
 
 ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
@@ -446,6 +447,8 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     l.end_indent = paragraph_number(doc, *p, "EndIndent", 0);
     l.space_before = paragraph_number(doc, *p, "SpaceBefore", 0);
     l.space_after = paragraph_number(doc, *p, "SpaceAfter", 0);
+    const Node* hanging = doc.paragraph_value(*p, "Hanging");
+    l.hanging = hanging && hanging->bool_or(false);
     return l;
 }
 
@@ -763,6 +766,14 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         // the box. The first line of a paragraph has its own indent.
         auto held = [&](std::size_t g) { return style_flag(doc, *chars[line[g].cluster].portion, "NoBreak", false); };
         auto may_break_before = [&](std::size_t g) { return g >= line.size() || !held(g) || !held(g - 1); };
+        // Roman hanging punctuation: quotes, apostrophes, commas, full
+        // stops, hyphens, dashes, colons and semicolons at either end of a
+        // row stand wholly outside its margins.
+        auto hangs = [&](std::size_t g) {
+            return pl.hanging && std::u16string_view(u"'\",.-:;\u2018\u2019\u201C\u201D\u2013\u2014")
+                                     .find(chars[line[g].cluster].c) != std::u16string_view::npos;
+        };
+        auto hang_in = [&](std::size_t g) { return hangs(g) ? line[g].advance - line[g].squeezed : 0.0; };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -772,7 +783,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             std::size_t row_end = line.size();
             const double room = room_of(paragraph_start && rows.empty());
             if (boxed && room > 0 && !options.ignore_box_width) {
-                const double origin = line[row_start].box_start();
+                const double origin = line[row_start].box_start() + hang_in(row_start);
                 std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
                     const char16_t c = chars[line[g].cluster].c;
@@ -782,7 +793,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                             may_break_before(g))
                             last_break = g;
                     }
-                    if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room && c != u' ') {
+                    const double end_of_g =
+                        hangs(g) ? line[g].box_start() : line[g].x + line[g].advance - line[g].tracking;
+                    if (g > row_start && end_of_g - origin > room && c != u' ') {
                         row_end = last_break > row_start ? last_break : g;
                         break;
                     }
@@ -856,7 +869,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     width_of_row = line[g].x + line[g].advance - line[g].tracking - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
             if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
-            double x0 = (boxed ? box_left : 0) + indent - origin;
+            // The width the row aligns: without punctuation hanging at
+            // either end.
+            const double hung = r1 > r0 ? hang_in(r0) : 0;
+            double aligned = width_of_row - hung;
+            if (r1 > r0 && last_ink > r0 && hangs(last_ink)) aligned = line[last_ink].box_start() - origin - hung;
+            double x0 = (boxed ? box_left : 0) + indent - origin - hung;
             // Point text aligns its rows on its origin as on a box of no
             // width whose start the indents move: a centred row stands
             // half its indents to the right, a right-aligned one ends at
@@ -875,13 +893,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             std::vector<double> widened;  // after each glyph of the row
             if (mode >= 3) {
                 const bool spread = boxed && (!last_row || mode == 6);
-                if (spread && room > width_of_row)
-                    widened = justified(line, chars, r0, r1, last_ink, room - width_of_row);
+                if (spread && room > aligned) widened = justified(line, chars, r0, r1, last_ink, room - aligned);
                 mode = spread ? 0 : mode == 4 ? 1 : mode == 5 ? 2 : 0;
             }
             const bool widens = !widened.empty();
-            if (mode == 1) x0 += room - width_of_row;
-            if (mode == 2) x0 += (room - width_of_row) / 2;
+            if (mode == 1) x0 += room - aligned;
+            if (mode == 2) x0 += (room - aligned) / 2;
             if (r1 > r0) {
                 double size = 0, above = 0, below = 0;
                 for (std::size_t g = r0; g < r1; ++g) {
@@ -891,7 +908,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     above = std::max(above, p.size * p.face->ascender / em);
                     below = std::max(below, -p.size * p.face->descender / em);
                 }
-                const double start = x0 + origin, end = start + (widens ? room : width_of_row);
+                const double start = x0 + origin, end = start + width_of_row + (widens ? room - aligned : 0);
                 out.lines.push_back({baseline, start, end, size, mode, widens});
                 if (frame_lines++ == 0) frame = {start, baseline - above, end, baseline + below};
                 frame[0] = std::min(frame[0], start), frame[2] = std::max(frame[2], end);

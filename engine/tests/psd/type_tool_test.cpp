@@ -1242,6 +1242,49 @@ TEST(TextRender, RowsBreakAfterHyphens) {
     EXPECT_GT(minus[0], 4 * a + hyphen + 1);
 }
 
+// Roman hanging punctuation: quotes, commas, full stops, hyphens and the
+// like at either end of a row stand wholly outside its margins, so that the
+// letters meet the edges; a row fits when its letters do.
+TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto width_of = [](const char16_t* text) {
+        const tx::RenderedText r = draw_edited(text, [](tx::TextDocument&) {});
+        return r.lines.at(0).end - r.lines.at(0).start;
+    };
+    const double hh = width_of(u"HH"), quote = width_of(u"\u201C"), stop = width_of(u".");
+    auto draw = [&](const std::u16string& text, int justification, bool hanging, double box = 200) {
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 40, box, 300));
+        doc.portions()[0].paragraph().set("Justification", tx::Node::integer(justification));
+        doc.portions()[0].paragraph().set("Hanging", tx::Node::boolean_of(hanging));
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 50, 10}, {0, 0, box, 300}), doc, 300, 400);
+    };
+    struct Case {
+        std::u16string text;
+        int justification;
+        double start;  // where the first row's advances start, hanging and not
+        double plain_start;
+    };
+    const Case cases[] = {
+        {u"\u201CHH", 0, -quote, 0},
+        {u"HH.", 1, 200 - hh, 200 - hh - stop},
+        {u"\u201CHH.", 2, (200 - hh) / 2 - quote, (200 - hh - quote - stop) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const tx::RenderedText hung = draw(c.text, c.justification, true), plain = draw(c.text, c.justification, false);
+        ASSERT_EQ(hung.lines.size(), 1u);
+        ASSERT_EQ(plain.lines.size(), 1u);
+        EXPECT_NEAR(hung.lines[0].start, c.start, 0.02);
+        EXPECT_NEAR(plain.lines[0].start, c.plain_start, 0.02);
+    }
+    // A row whose comma passes the margin still fits.
+    const tx::RenderedText rows = draw(u"HH, HH", 0, true, hh + 1);
+    ASSERT_EQ(rows.lines.size(), 2u);
+    EXPECT_NEAR(rows.lines[0].end - rows.lines[0].start, hh + width_of(u","), 0.02);
+}
+
 // Superscripts, subscripts and small capitals take the shares of the size
 // and the offsets that the document's text settings give them (the
 // resource dictionary's, else the document resources'); a share no

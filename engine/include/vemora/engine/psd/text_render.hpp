@@ -14,7 +14,8 @@
 // widened as far as the paragraph's word and letter spacing allow, then
 // its spaces, or the gaps between its ideographs) around the text's origin, the baseline of the first line,
 // and the whole is mapped by the record's transform; point text aligns on
-// its origin as on a box of no width. Tabs run on to the paragraph's tab
+// its origin as on a box of no width. With Roman hanging punctuation, the
+// punctuation at a row's ends stands outside its margins. Tabs run on to the paragraph's tab
 // stops; they and other control characters draw no ink. Each row's leading
 // is the largest its styles ask for: the style's own, or the paragraph's
 // automatic leading times the size. Tracking, tsume, baseline shift, faux
