@@ -233,6 +233,7 @@ double ascent_of(FT_Face face) {
 char16_t upper_of(char16_t c) {
     if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
     if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+    if (c == 0xFF) return 0x178;
     if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);
     if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
     if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
@@ -259,6 +260,11 @@ bool upright_in_columns(char16_t c) {
 bool ideographic(char16_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+// The hyphen-minus, the hyphen, and the en and em dashes, after which a
+// line may break.
+bool is_dash(char16_t c) {
+    return c == u'-' || c == 0x2010 || c == 0x2013 || c == 0x2014;
 }
 // Marks a line does not start with, and marks it does not end with.
 bool closing_mark(char16_t c) {
@@ -300,6 +306,24 @@ double paragraph_number(const TextDocument& doc, const Portion& p, std::string_v
     return n ? n->number_or(fallback) : fallback;
 }
 
+// One of a paragraph's spacing settings: its minimum, desired and maximum
+// value, each within the range Photoshop offers for it, in that order.
+struct Spacing {
+    double desired, most;
+};
+Spacing spacing_of(const TextDocument& doc, const Portion& p, std::string_view key, double fallback, double most,
+                   double lo, double hi) {
+    const Node* n = doc.paragraph_value(p, key);
+    if (!n || !n->is_array() || n->items.size() != 3) return {fallback, most};
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        const Node& item = n->items[static_cast<std::size_t>(i)].value;
+        if (item.kind != Node::Kind::Number || !std::isfinite(item.number)) return {fallback, most};
+        v[i] = std::clamp(item.number, lo, hi);
+    }
+    return {v[1], std::max(v[1], v[2])};
+}
+
 std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     std::array<std::uint8_t, 4> argb{255, 0, 0, 0};
     const Node* c = doc.style_value(p, "FillColor");
@@ -311,11 +335,37 @@ std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     return argb;
 }
 
-// Photoshop's own proportions for synthesised positions and sizes, as the
-// document settings of its text engine give them by default.
-constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
-constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
-constexpr double kSmallCapSize = 0.7;
+// The proportions of synthesised positions and sizes: superscripts and
+// subscripts are set at a share of the size and raised or lowered by a
+// share of it, small capitals at a share of the capitals. The document's
+// text settings hold them; Photoshop's defaults serve where they do not.
+struct Proportions {
+    double superscript_size = 0.583, superscript_position = 0.333;
+    double subscript_size = 0.583, subscript_position = 0.333;
+    double small_cap_size = 0.7;
+};
+
+Proportions proportions_of(const TextDocument& doc) {
+    Proportions out;
+    // A size that draws nothing, a position below the baseline's own side,
+    // or either more than ten times the size is no setting Photoshop
+    // offers; the default stands.
+    auto read = [&](std::string_view key, double& v, bool size) {
+        for (std::string_view set : {"ResourceDict", "DocumentResources"}) {
+            const Node* n = doc.data().root.at({set, key});
+            if (!n || n->kind != Node::Kind::Number) continue;
+            if (std::isfinite(n->number) && (size ? n->number > 0 : n->number >= 0) && n->number <= 10) v = n->number;
+            return;
+        }
+    };
+    read("SuperscriptSize", out.superscript_size, true);
+    read("SuperscriptPosition", out.superscript_position, false);
+    read("SubscriptSize", out.subscript_size, true);
+    read("SubscriptPosition", out.subscript_position, false);
+    read("SmallCapSize", out.small_cap_size, true);
+    return out;
+}
+
 constexpr float kEdgeGamma = 0.8f;
 constexpr long kStrongWiden = 16;  // 26.6 pixels: a quarter pixel across
 
@@ -331,12 +381,61 @@ struct Placed {
     std::size_t cluster;
     double advance;   // tracking included
     double tracking;  // after the glyph
+    // How much wider a justified row may set it than desired: a space by
+    // its word spacing's maximum, the gap after a character by its letter
+    // spacing's.
+    double word_room, letter_room;
+    // The leading its style asks for, and the height its font puts the
+    // first baseline of box text below the box's top.
+    double leading, ascent;
+    // A tab or another control character: it advances, but has no ink.
+    bool blank = false;
+    // How far tsume draws the glyph left of where its box starts; `x` is
+    // where it is drawn, `advance` runs from there to the box's end.
+    double squeezed = 0;
+    double box_start() const { return x + squeezed; }
 };
+
+// How much wider than desired a justified row sets the gap after each of
+// its glyphs `r0` to `r1` to take up `extra`: the spaces up to their word
+// spacing's maximum, in proportion to their widths; then the gaps between
+// characters up to their letter spacing's; then the spaces, each alike,
+// past their maximum. Only the gaps before the row's last glyph of ink
+// `last_ink` widen. Empty when nothing in the row may widen.
+std::vector<double> justified(const std::vector<Placed>& line, const std::vector<Char>& chars, std::size_t r0,
+                              std::size_t r1, std::size_t last_ink, double extra) {
+    std::vector<double> out(r1 - r0, 0.0);
+    double word_room = 0, letter_room = 0;
+    int spaces = 0, gaps = 0;
+    bool ideographs = false;
+    for (std::size_t g = r0; g < last_ink; ++g) {
+        const bool space = chars[line[g].cluster].c == u' ';
+        spaces += space, word_room += line[g].word_room, letter_room += line[g].letter_room;
+        gaps += g + 1 == line.size() || line[g + 1].cluster != line[g].cluster;
+        ideographs = ideographs || ideographic(chars[line[g].cluster].c);
+    }
+    if (last_ink < r1) ideographs = ideographs || ideographic(chars[line[last_ink].cluster].c);
+    const double words = std::min(extra, word_room);
+    const double letters = std::min(extra - words, letter_room);
+    const double rest = extra - words - letters;
+    const bool by_character = spaces == 0 && letter_room <= 0 && ideographs && gaps > 0;
+    if (spaces == 0 && letter_room <= 0 && !by_character) return {};
+    for (std::size_t g = r0; g < last_ink; ++g) {
+        double& w = out[g - r0];
+        if (word_room > 0) w += line[g].word_room / word_room * words;
+        if (letter_room > 0) w += line[g].letter_room / letter_room * letters;
+        if (spaces > 0 && chars[line[g].cluster].c == u' ') w += rest / spaces;
+        if (spaces == 0 && letter_room > 0) w += line[g].letter_room / letter_room * rest;
+        if (by_character && (g + 1 == line.size() || line[g + 1].cluster != line[g].cluster)) w += rest / gaps;
+    }
+    return out;
+}
 
 // A paragraph's settings that place its lines.
 struct ParagraphLayout {
     int justification = 0;  // 0 left, 1 right, 2 centre, 3-5 justified with the last line so, 6 all justified
     double first_indent = 0, start_indent = 0, end_indent = 0, space_before = 0, space_after = 0;
+    bool hanging = false;  // Roman hanging punctuation
 };
 
 ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
@@ -348,6 +447,8 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     l.end_indent = paragraph_number(doc, *p, "EndIndent", 0);
     l.space_before = paragraph_number(doc, *p, "SpaceBefore", 0);
     l.space_after = paragraph_number(doc, *p, "SpaceAfter", 0);
+    const Node* hanging = doc.paragraph_value(*p, "Hanging");
+    l.hanging = hanging && hanging->bool_or(false);
     return l;
 }
 
@@ -394,6 +495,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     for (const Portion& p : doc.portions()) {
         const int caps = static_cast<int>(style_number(doc, p, "FontCaps", 0));
         for (char16_t c : p.text) {
+            // The sharp s has no capital of its own in capitals: it is set
+            // as two.
+            if (caps && c == 0xDF) {
+                chars.push_back({u'S', &p, caps == 1});
+                chars.push_back({u'S', &p, caps == 1});
+                continue;
+            }
             const char16_t up = caps ? upper_of(c) : c;
             chars.push_back({up, &p, caps == 1 && up != c});
         }
@@ -507,6 +615,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                                                        : style_number(doc, p, "Leading", nominal * 1.2);
     };
 
+    const Proportions shares = proportions_of(doc);
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
     if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
@@ -547,10 +656,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             // baseline; small capitals smaller.
             const int position = static_cast<int>(style_number(doc, *p, "FontBaseline", 0));
             double size = nominal, raise = 0;
-            if (position == 1) size = nominal * kSuperscriptSize, raise = nominal * kSuperscriptPosition;
-            if (position == 2) size = nominal * kSubscriptSize, raise = -nominal * kSubscriptPosition;
-            if (small) size *= kSmallCapSize;
-            leading = std::max(leading, leading_of(*p));
+            if (position == 1) size = nominal * shares.superscript_size, raise = nominal * shares.superscript_position;
+            if (position == 2) size = nominal * shares.subscript_size, raise = -nominal * shares.subscript_position;
+            if (small) size *= shares.small_cap_size;
+            const double run_leading = leading_of(*p);
+            leading = std::max(leading, run_leading);
             if (face) {
                 FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
                 hb_font_t* font = hb_ft_font_create_referenced(face);
@@ -577,7 +687,18 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // Tracking and kerning are thousandths of the em.
                 const double tracking = style_number(doc, *p, "Tracking", 0) * nominal / 1000.0;
                 const double kerning = style_number(doc, *p, "Kerning", 0) * nominal / 1000.0;
-                const double hscale = style_number(doc, *p, "HorizontalScale", 1);
+                // The paragraph's desired spacing, which its rows are set
+                // with before any justification: word spacing scales the
+                // spaces, letter spacing adds a share of a space after every
+                // character, glyph scaling widens the glyphs as a horizontal
+                // scale does.
+                const Spacing words = spacing_of(doc, *p, "WordSpacing", 1, 1.33, 0, 10);
+                const Spacing letters = spacing_of(doc, *p, "LetterSpacing", 0, 0, -1, 5);
+                const double glyph_scale = spacing_of(doc, *p, "GlyphSpacing", 1, 1, 0.5, 2).desired;
+                const double hscale = style_number(doc, *p, "HorizontalScale", 1) * glyph_scale;
+                double space_width = 0;
+                if (hb_codepoint_t space = 0; hb_font_get_nominal_glyph(font, u' ', &space))
+                    space_width = hb_font_get_glyph_h_advance(font, space) / 64.0 * hscale;
                 const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
                 // Across the stream (Photoshop's default), every character
@@ -589,29 +710,70 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const bool underline = style_flag(doc, *p, "Underline", false);
                 const bool strike = style_flag(doc, *p, "Strikethrough", false);
                 const std::array<std::uint8_t, 4> argb = fill_of(doc, *p);
+                const double run_ascent = nominal * ascent_of(face);
+                // A tab runs on to the next of the paragraph's tab stops,
+                // which stand every so often from the line's start before
+                // its indents.
+                const double tab = std::clamp(paragraph_number(doc, *p, "DefaultTabWidth", 36), 1.0, 10000.0);
+                const double lead_in = pl.start_indent + pl.first_indent;
+                const double tsume = std::clamp(style_number(doc, *p, "Tsume", 0), 0.0, 1.0);
                 line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
-                    const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
-                    line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
+                    const bool last_of_cluster = g + 1 == n || info[g + 1].cluster != info[g].cluster;
+                    const double after = tracking + (last_of_cluster ? letters.desired * space_width : 0);
+                    const bool is_space = chars[cluster].c == u' ';
+                    const char16_t c = chars[cluster].c;
+                    const bool blank = c < u' ' || c == 0x7F;
+                    const double natural = upright ? size : pos[g].x_advance / 64.0 * hscale;
+                    double advance = blank ? 0 : natural * (is_space ? words.desired : 1) + after;
+                    if (c == u'\t') advance = (std::floor((pen + lead_in) / tab + 1e-9) + 1) * tab - lead_in - pen;
+                    const double word_room = is_space ? natural * (words.most - words.desired) : 0;
+                    const double letter_room = last_of_cluster ? space_width * (letters.most - letters.desired) : 0;
+                    // Tsume takes its share of the room between the glyph's
+                    // ink and its advance from both sides alike; the glyph
+                    // itself keeps its size.
+                    double left = 0, squeeze = 0;
+                    if (hb_glyph_extents_t ext{}; tsume > 0 && !blank && !is_space && !upright && natural > 0 &&
+                                                  hb_font_get_glyph_extents(font, info[g].codepoint, &ext) &&
+                                                  ext.width > 0) {
+                        const double lsb = ext.x_bearing / 64.0 * hscale, ink = ext.width / 64.0 * hscale;
+                        left = tsume * std::max(0.0, lsb);
+                        squeeze = left + tsume * std::max(0.0, natural - lsb - ink);
+                    }
+                    line.push_back({face, info[g].codepoint, pen - left + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
-                                    strike, upright, argb, cluster, advance, tracking});
-                    pen += advance;
+                                    strike, upright, argb, cluster, advance - squeeze + left, after, word_room,
+                                    letter_room, run_leading, run_ascent, blank, left});
+                    pen += advance - squeeze;
                 }
-                ascent = std::max(ascent, nominal * ascent_of(face));
+                ascent = std::max(ascent, run_ascent);
                 hb_buffer_destroy(buf);
                 hb_font_destroy(font);
             }
             i = j;
         }
-        // Box text breaks after the last space that fits, or between two
+        // Box text breaks after the last space that fits, or after a hyphen
+        // or a dash that joins two words (not a minus before a digit), or
+        // between two
         // characters either of which is an ideograph or kana (Chinese and
         // Japanese break between any two, but not before closing marks nor
         // after opening ones), or before the glyph that does not fit when a
-        // word is wider than the box. The first line of a paragraph has its
-        // own indent.
+        // word is wider than the box; never between two characters set not
+        // to break (the style's "no break"), unless the word is wider than
+        // the box. The first line of a paragraph has its own indent.
+        auto held = [&](std::size_t g) { return style_flag(doc, *chars[line[g].cluster].portion, "NoBreak", false); };
+        auto may_break_before = [&](std::size_t g) { return g >= line.size() || !held(g) || !held(g - 1); };
+        // Roman hanging punctuation: quotes, apostrophes, commas, full
+        // stops, hyphens, dashes, colons and semicolons at either end of a
+        // row stand wholly outside its margins.
+        auto hangs = [&](std::size_t g) {
+            return pl.hanging && std::u16string_view(u"'\",.-:;\u2018\u2019\u201C\u201D\u2013\u2014")
+                                     .find(chars[line[g].cluster].c) != std::u16string_view::npos;
+        };
+        auto hang_in = [&](std::size_t g) { return hangs(g) ? line[g].advance - line[g].squeezed : 0.0; };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -621,20 +783,29 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             std::size_t row_end = line.size();
             const double room = room_of(paragraph_start && rows.empty());
             if (boxed && room > 0 && !options.ignore_box_width) {
-                const double origin = line[row_start].x;
+                const double origin = line[row_start].box_start() + hang_in(row_start);
                 std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
                     const char16_t c = chars[line[g].cluster].c;
                     if (g > row_start && c != u' ') {
                         const char16_t before = chars[line[g - 1].cluster].c;
-                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before))
+                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before) &&
+                            may_break_before(g))
                             last_break = g;
                     }
-                    if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room && c != u' ') {
+                    const double end_of_g =
+                        hangs(g) ? line[g].box_start() : line[g].x + line[g].advance - line[g].tracking;
+                    if (g > row_start && end_of_g - origin > room && c != u' ') {
                         row_end = last_break > row_start ? last_break : g;
                         break;
                     }
-                    if (c == u' ') last_break = g + 1;
+                    if (c == u' ' && may_break_before(g + 1)) last_break = g + 1;
+                    if (is_dash(c) && g > row_start && g + 1 < line.size() && may_break_before(g + 1)) {
+                        const char16_t before = chars[line[g - 1].cluster].c, next = chars[line[g + 1].cluster].c;
+                        if (before != u' ' && !is_dash(before) && next != u' ' && !is_dash(next) &&
+                            !(c == u'-' && next >= u'0' && next <= u'9'))
+                            last_break = g + 1;
+                    }
                 }
             }
             rows.emplace_back(row_start, row_end);
@@ -645,15 +816,23 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const auto [r0, r1] = rows[ri];
             const bool first_row = paragraph_start && ri == 0;
             const bool last_row = ri + 1 == rows.size();
+            // A row is as far below the one before as the largest leading
+            // set in it asks, and the first row of box text stands as low as
+            // its tallest font puts it: the sizes of the paragraph's other
+            // rows do not move it. A row without glyphs takes its
+            // paragraph's.
+            double row_leading = r1 > r0 ? 0 : leading, row_ascent = r1 > r0 ? 0 : ascent;
+            for (std::size_t g = r0; g < r1; ++g)
+                row_leading = std::max(row_leading, line[g].leading), row_ascent = std::max(row_ascent, line[g].ascent);
             if (!first_line) {
-                baseline += leading > 0 ? leading : 12 * 1.2;
+                baseline += row_leading > 0 ? row_leading : 12 * 1.2;
                 if (first_row) baseline += pending_space + pl.space_before;
             } else if (boxed) {
                 // A plain letter or digit of the first row taller than the
                 // capitals (the ascenders of a CJK font's Latin, which stand
                 // 0.8 em high over capitals of 0.73) puts its top there
                 // instead.
-                double top = ascent;
+                double top = row_ascent;
                 for (std::size_t g = r0; g < r1; ++g) {
                     const Placed& p = line[g];
                     const char16_t c = chars[p.cluster].c;
@@ -663,7 +842,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         continue;
                     top = std::max(top, p.size * p.vscale * p.face->glyph->metrics.horiBearingY / p.face->units_per_EM);
                 }
-                baseline += top > 0 ? top : leading;
+                baseline += top > 0 ? top : row_leading;
             }
             first_line = false;
             // Box text shows the rows whose descent fits in its box; the
@@ -679,7 +858,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     break;
                 }
             }
-            const double origin = r0 < line.size() ? line[r0].x : 0;
+            const double origin = r0 < line.size() ? line[r0].box_start() : 0;
             // A row's width runs to the end of its last glyph that is not a
             // space, the tracking after it left out: Photoshop aligns the
             // glyphs, not the space tracked after them.
@@ -690,25 +869,36 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     width_of_row = line[g].x + line[g].advance - line[g].tracking - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
             if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
-            double x0 = (boxed ? box_left : 0) + indent - origin;
-            const double room = boxed ? room_of(first_row) : 0;
-            // Justified rows spread the room left over across their spaces,
-            // from the row's start; a paragraph's last row takes the mode's
+            // The width the row aligns: without punctuation hanging at
+            // either end.
+            const double hung = r1 > r0 ? hang_in(r0) : 0;
+            double aligned = width_of_row - hung;
+            if (r1 > r0 && last_ink > r0 && hangs(last_ink)) aligned = line[last_ink].box_start() - origin - hung;
+            double x0 = (boxed ? box_left : 0) + indent - origin - hung;
+            // Point text aligns its rows on its origin as on a box of no
+            // width whose start the indents move: a centred row stands
+            // half its indents to the right, a right-aligned one ends at
+            // the origin; the end indent has no edge to keep from.
+            const double room = boxed ? room_of(first_row) : -indent;
+            // Justified rows spread the room left over from the row's
+            // start, as far as the spacing settings allow, first across
+            // their spaces, then between their characters, and what is
+            // still left across the spaces again; a row without spaces
+            // whose letters may not widen spreads between its characters
+            // when it holds ideographs or kana, which justify so, and stays
+            // as it is otherwise. A paragraph's last row takes the mode's
             // own alignment (left, right or centred) unless every row is
             // justified.
             int mode = pl.justification;
-            double per_space = 0;
+            std::vector<double> widened;  // after each glyph of the row
             if (mode >= 3) {
                 const bool spread = boxed && (!last_row || mode == 6);
-                if (spread) {
-                    int spaces = 0;
-                    for (std::size_t g = r0; g < last_ink; ++g) spaces += chars[line[g].cluster].c == u' ';
-                    if (spaces > 0 && room > width_of_row) per_space = (room - width_of_row) / spaces;
-                }
+                if (spread && room > aligned) widened = justified(line, chars, r0, r1, last_ink, room - aligned);
                 mode = spread ? 0 : mode == 4 ? 1 : mode == 5 ? 2 : 0;
             }
-            if (mode == 1) x0 += room - width_of_row;
-            if (mode == 2) x0 += (room - width_of_row) / 2;
+            const bool widens = !widened.empty();
+            if (mode == 1) x0 += room - aligned;
+            if (mode == 2) x0 += (room - aligned) / 2;
             if (r1 > r0) {
                 double size = 0, above = 0, below = 0;
                 for (std::size_t g = r0; g < r1; ++g) {
@@ -718,8 +908,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     above = std::max(above, p.size * p.face->ascender / em);
                     below = std::max(below, -p.size * p.face->descender / em);
                 }
-                const double start = x0 + origin, end = start + (per_space > 0 ? room : width_of_row);
-                out.lines.push_back({baseline, start, end, size, mode, per_space > 0});
+                const double start = x0 + origin, end = start + width_of_row + (widens ? room - aligned : 0);
+                out.lines.push_back({baseline, start, end, size, mode, widens});
                 if (frame_lines++ == 0) frame = {start, baseline - above, end, baseline + below};
                 frame[0] = std::min(frame[0], start), frame[2] = std::max(frame[2], end);
                 frame[3] = baseline + below;
@@ -750,7 +940,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             for (std::size_t gi = r0; gi < r1; ++gi) {
                 const Placed& g = line[gi];
                 const double gx = x0 + g.x + spread;
-                if (per_space > 0 && chars[g.cluster].c == u' ') spread += per_space;
+                const double wider = widens ? widened[gi - r0] : 0;
+                spread += wider;
                 if (ruler && (gx < -1e-6 || gx + g.advance > ruler->end() - ruler->start() + 1e-6)) continue;
                 for (int kind = 0; kind < 2; ++kind) {
                     Bar& b = bars[kind];
@@ -775,8 +966,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         const double centre = baseline - g.shift - pos * g.size;
                         b = {gx, gx, centre - thick * g.size / 2, centre + thick * g.size / 2, g.argb, g.size, true};
                     }
-                    b.x1 = gx + g.advance;
+                    b.x1 = gx + g.advance + wider;
                 }
+                if (g.blank) continue;
                 const double gy = baseline - g.shift;
                 const double shear = g.italic ? 0.2 : 0;
                 long frame_x = 0, frame_y = 0;

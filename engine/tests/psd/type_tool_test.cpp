@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -818,6 +822,15 @@ TEST(TextRender, CapsAndScriptPositions) {
     EXPECT_EQ(caps[3], plain[3]);
     EXPECT_EQ(small[3], plain[3]);
     EXPECT_GT(caps[2] - caps[0], small[2] - small[0]);
+    // The sharp s in capitals is two; the other Latin-1 letters have theirs.
+    auto advance = [](const tx::RenderedText& r) { return r.lines.at(0).end - r.lines.at(0).start; };
+    for (int form : {1, 2}) {
+        SCOPED_TRACE(form);
+        EXPECT_NEAR(advance(draw_edited(u"stra\u00DFe \u00FF", style("FontCaps", form))),
+                    advance(draw_edited(u"strasse \u00FF", style("FontCaps", form))), 1e-9);
+    }
+    EXPECT_NEAR(advance(draw_edited(u"\u00DF\u00FF", style("FontCaps", 2))),
+                advance(draw_edited(u"SS\u0178", none)), 1e-9);
 
     const auto base = ink_box(draw_edited(u"XX", none));
     const auto sup = ink_box(draw_edited(u"XX", style("FontBaseline", 1)));
@@ -997,6 +1010,418 @@ TEST(TextRender, RowsPastTheBoxOverflow) {
     EXPECT_EQ(rows(43).first, 2u);
     EXPECT_EQ(rows(200).first, 3u);
     EXPECT_EQ(rows(42, true).first, 3u);
+}
+
+// Justified rows widen within their paragraph's spacing settings: the
+// spaces first, up to the word spacing's maximum; then the gaps between
+// characters, up to the letter spacing's; what is left goes to the spaces.
+// A row of ideographs, which has no spaces, spreads between its
+// characters; a Latin word alone on its row stays as it is set.
+TEST(TextRender, JustifiedRowsWidenWithinTheirSpacing) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // The first row's runs of ink (left, right) in document pixels, split
+    // where at least `gap` columns stand empty.
+    auto runs = [](const tx::RenderedText& r, int gap) {
+        const int base = 10 + static_cast<int>(std::lround(r.lines.at(0).baseline));
+        std::vector<std::pair<int, int>> out;
+        int empty = gap;
+        for (int x = 0; x < r.rgba.width(); ++x) {
+            bool ink = false;
+            for (int y = base - 12; y < base; ++y)
+                if (y >= r.bounds.top && y < r.bounds.bottom &&
+                    r.rgba.row(static_cast<int>(y - r.bounds.top))[4 * x + 3] >= 128)
+                    ink = true;
+            const int dx = x + static_cast<int>(r.bounds.left);
+            if (ink && empty >= gap) out.push_back({dx, dx + 1});
+            if (ink) out.back().second = dx + 1;
+            empty = ink ? 0 : empty + 1;
+        }
+        return out;
+    };
+    auto draw = [](std::u16string_view text, const char16_t* font, double width,
+                   std::vector<std::pair<const char*, std::array<double, 3>>> spacing, bool underline = false) {
+        tx::TextDocument doc(boxed_data(text, font, 20, width, 200));
+        doc.portions()[0].paragraph().set("Justification", tx::Node::integer(3));
+        doc.portions()[0].style().set("Underline", tx::Node::boolean_of(underline));
+        for (const auto& [key, values] : spacing) {
+            tx::Node v = tx::Node::array();
+            for (double d : values) v.push(tx::Node::real(d));
+            doc.portions()[0].paragraph().set(key, std::move(v));
+        }
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, width, 200}), doc, 400, 300);
+    };
+    // Liberation Sans at 20 px: H 14.44, the space 5.56. Two words of eight
+    // H (115.5 each) and a space in a box of 250: 13.4 px to take up, more
+    // than the first word's seven gaps may widen by (7 x 0.1 x 5.56 = 3.9)
+    // and the space by (0.33 x 5.56 = 1.8).
+    const std::u16string text = u"HHHHHHHH HHHHHHHH HHHHHHHH";
+    const double h = 1479 / 2048.0 * 20, space = 569 / 2048.0 * 20;
+    struct Case {
+        std::vector<std::pair<const char*, std::array<double, 3>>> spacing;
+        double first_word;  // the width of the first word's ink, beyond its ink when set as desired
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{"LetterSpacing", {0, 0, 0.1}}}, 7 * 0.1 * space},
+        {{{"LetterSpacing", {0, 0, 0.05}}, {"WordSpacing", {1, 1, 1}}}, 7 * 0.05 * space},
+    };
+    const auto set = runs(draw(text, u"ArialMT", 400, {}), 6);
+    ASSERT_EQ(set.size(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing.size());
+        const tx::RenderedText r = draw(text, u"ArialMT", 16 * h + space + 13.4, c.spacing);
+        const auto ink = runs(r, 6);
+        ASSERT_EQ(ink.size(), 2u);
+        EXPECT_NEAR(ink[0].second - ink[0].first, set[0].second - set[0].first + c.first_word, 1);
+        EXPECT_NEAR(ink[1].second, set[1].second + 13.4, 1);  // the row spans the box
+    }
+    // An underline runs on across the widened spaces.
+    const tx::RenderedText lined = draw(text, u"ArialMT", 16 * h + space + 13.4, {}, true);
+    int bar_from = 1 << 30, bar_to = -1, bar_row = 0;
+    for (int y = 0; y < lined.rgba.height(); ++y) {
+        int n = 0, from = 1 << 30, to = -1;
+        for (int x = 0; x < lined.rgba.width(); ++x)
+            if (lined.rgba.row(y)[4 * x + 3] >= 128) ++n, from = std::min(from, x), to = std::max(to, x);
+        if (n > bar_to - bar_from && n == to - from + 1) bar_from = from, bar_to = to, bar_row = y;
+    }
+    EXPECT_GE(bar_to - bar_from + 1, 16 * h + space + 13.4 - 1.5) << "row " << bar_row;  // one unbroken bar
+
+    // A long word alone on its row is not spread.
+    const auto word = runs(draw(u"HHHHHHHHHHHHHHHH H", u"ArialMT", 16 * h + 10, {}), 6);
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_NEAR(word[0].second - word[0].first, set[0].second - set[0].first + 8 * h, 1);
+
+    if (!drawing::FontRegistry::process().find_font("Noto Sans CJK SC", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    // Ideographs of one em: fifteen fill 300 of a box of 310, the row's 14
+    // gaps take up the rest.
+    const std::u16string han(30, u'\u56FD');
+    const auto loose = runs(draw(han, u"MicrosoftYaHei", 310, {}), 1);
+    const auto tight = runs(draw(han, u"MicrosoftYaHei", 1000, {}), 1);
+    ASSERT_GE(tight.size(), 15u);
+    ASSERT_EQ(loose.size(), 15u);
+    EXPECT_NEAR(loose[14].first - loose[0].first, tight[14].first - tight[0].first + 10, 1);
+}
+
+// A tab runs on to the next tab stop, every 36 units from the line's start
+// before its indents as Photoshop's paragraphs hold by default, or as
+// often as the paragraph's default tab width says; tabs and other control
+// characters draw no ink.
+TEST(TextRender, TabsRunToTheirStops) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double h = 1479 / 2048.0 * 40;  // H at 40 px
+    struct Case {
+        const char16_t* text;
+        double tab_width, first_indent;  // 0: as the paragraph holds
+        double width;                    // of the line
+    };
+    const Case cases[] = {
+        {u"H\tH", 0, 0, 36 + h},
+        {u"HH\tH", 0, 0, 72 + h},
+        {u"H\t\tH", 0, 0, 72 + h},
+        {u"H\tH", 100, 0, 100 + h},
+        {u"H\tH", 0, 10, 72 - 10 + h},
+        {u"H\nH", 0, 0, 2 * h},
+        {u"H\u0001H", 0, 0, 2 * h},
+    };
+    const long one = ink_of(draw_edited(u"H", [](tx::TextDocument&) {}));
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        SCOPED_TRACE(&c - cases);
+        const tx::RenderedText r = draw_edited(c.text, [&](tx::TextDocument& d) {
+            if (c.tab_width) d.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(c.tab_width));
+            if (c.first_indent) d.portions()[0].paragraph().set("FirstLineIndent", tx::Node::real(c.first_indent));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, c.width, 0.02);  // advances in 64ths
+        const auto letters = std::count(text.begin(), text.end(), u'H');
+        EXPECT_NEAR(ink_of(r), letters * one, 0.03 * letters * one);  // the letters alone, at their own phases
+    }
+}
+
+// Box text does not break between two characters set not to break: the
+// words held together move to the next row whole, and a space after them
+// breaks as any other.
+TEST(TextRender, NoBreakHoldsWordsTogether) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: "aa " 27.8 wide; a box of 100 holds three
+    // such words to a row.
+    auto rows = [](std::vector<std::pair<std::u16string, bool>> parts) {
+        std::u16string text;
+        for (const auto& [t, held] : parts) text += t;
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 100, 300));
+        const tx::Portion plain = doc.portions()[0];
+        doc.portions().clear();
+        for (const auto& [t, held] : parts) {
+            doc.portions().push_back(doc.make_portion(&plain, t));
+            doc.portions().back().style().set("NoBreak", tx::Node::boolean_of(held));
+        }
+        doc.apply();
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 100, 300}), doc, 200, 400);
+        std::vector<int> widths;  // each row's width, in whole "aa " words
+        for (const auto& line : r.lines) widths.push_back(static_cast<int>(std::lround((line.end - line.start + 5.56) / 27.8)));
+        return widths;
+    };
+    EXPECT_EQ(rows({{u"aa aa aa aa aa", false}}), (std::vector<int>{3, 2}));
+    EXPECT_EQ(rows({{u"aa aa ", false}, {u"aa aa", true}, {u" aa", false}}), (std::vector<int>{2, 3}));
+    EXPECT_EQ(rows({{u"aa ", false}, {u"aa aa", true}, {u" aa aa", false}}), (std::vector<int>{3, 2}));
+}
+
+// Tsume takes its share of the room between each glyph's ink and its
+// advance from both sides alike, the glyphs keeping their size: at 100%
+// the ink of one H meets the next's.
+TEST(TextRender, TsumeClosesTheRoomAroundGlyphs) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double advance = 1479 / 2048.0 * 40;  // H at 40 px
+    auto with = [](const char16_t* text, double tsume) {
+        return draw_edited(text, [tsume](tx::TextDocument& d) {
+            d.portions()[0].style().set("Tsume", tx::Node::real(tsume));
+        });
+    };
+    const auto one = ink_box(with(u"H", 0));
+    // At 100% a glyph's box is its ink.
+    const tx::RenderedText tight = with(u"H", 1);
+    ASSERT_EQ(tight.lines.size(), 1u);
+    const double ink = tight.lines[0].end - tight.lines[0].start;
+    EXPECT_NEAR(ink, one[2] - one[0], 1);
+    EXPECT_EQ(ink_box(tight)[0], 20);  // its ink starts at the origin
+    for (double tsume : {0.0, 0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(tsume);
+        const double t = std::min(tsume, 1.0);
+        const tx::RenderedText r = with(u"HHH", tsume);
+        const auto box = ink_box(r);
+        const double step = advance - t * (advance - ink);  // from one H to the next
+        EXPECT_NEAR(box[2] - box[0], 2 * step + (one[2] - one[0]), 1);
+        EXPECT_NEAR(box[3] - box[1], one[3] - one[1], 0.5);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 3 * step, 0.05);
+    }
+}
+
+// Box text breaks after a hyphen or a dash that joins two words, as after a
+// space; not after a minus before a digit, nor after a dash standing alone.
+TEST(TextRender, RowsBreakAfterHyphens) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: a 11.12 wide, the hyphen 6.66, the en dash
+    // 11.12; the widths of the rows in a box of 80.
+    auto rows = [](const std::u16string& text) {
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 80, 300));
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 80, 300}), doc, 200, 400);
+        std::vector<double> widths;
+        for (const auto& line : r.lines) widths.push_back(line.end - line.start);
+        return widths;
+    };
+    const double a = 1139 / 2048.0 * 20, hyphen = 682 / 2048.0 * 20, dash = 1139 / 2048.0 * 20;
+    struct Case {
+        std::u16string text;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {u"aaaa-aaaa", {4 * a + hyphen, 4 * a}},
+        {u"aaaa\u2013aaaa", {4 * a + dash, 4 * a}},
+        {u"aaa aaaa-a", {3 * a, 4 * a + hyphen + a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const auto got = rows(c.text);
+        ASSERT_EQ(got.size(), c.widths.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.widths[i], 0.05);
+    }
+    // A minus before a digit holds to it: the row breaks where the glyph
+    // does not fit, as in any word wider than the box.
+    const auto minus = rows(u"aaaa-5555");
+    ASSERT_EQ(minus.size(), 2u);
+    EXPECT_GT(minus[0], 4 * a + hyphen + 1);
+}
+
+// Roman hanging punctuation: quotes, commas, full stops, hyphens and the
+// like at either end of a row stand wholly outside its margins, so that the
+// letters meet the edges; a row fits when its letters do.
+TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto width_of = [](const char16_t* text) {
+        const tx::RenderedText r = draw_edited(text, [](tx::TextDocument&) {});
+        return r.lines.at(0).end - r.lines.at(0).start;
+    };
+    const double hh = width_of(u"HH"), quote = width_of(u"\u201C"), stop = width_of(u".");
+    auto draw = [&](const std::u16string& text, int justification, bool hanging, double box = 200) {
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 40, box, 300));
+        doc.portions()[0].paragraph().set("Justification", tx::Node::integer(justification));
+        doc.portions()[0].paragraph().set("Hanging", tx::Node::boolean_of(hanging));
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 50, 10}, {0, 0, box, 300}), doc, 300, 400);
+    };
+    struct Case {
+        std::u16string text;
+        int justification;
+        double start;  // where the first row's advances start, hanging and not
+        double plain_start;
+    };
+    const Case cases[] = {
+        {u"\u201CHH", 0, -quote, 0},
+        {u"HH.", 1, 200 - hh, 200 - hh - stop},
+        {u"\u201CHH.", 2, (200 - hh) / 2 - quote, (200 - hh - quote - stop) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const tx::RenderedText hung = draw(c.text, c.justification, true), plain = draw(c.text, c.justification, false);
+        ASSERT_EQ(hung.lines.size(), 1u);
+        ASSERT_EQ(plain.lines.size(), 1u);
+        EXPECT_NEAR(hung.lines[0].start, c.start, 0.02);
+        EXPECT_NEAR(plain.lines[0].start, c.plain_start, 0.02);
+    }
+    // A row whose comma passes the margin still fits.
+    const tx::RenderedText rows = draw(u"HH, HH", 0, true, hh + 1);
+    ASSERT_EQ(rows.lines.size(), 2u);
+    EXPECT_NEAR(rows.lines[0].end - rows.lines[0].start, hh + width_of(u","), 0.02);
+}
+
+// Superscripts, subscripts and small capitals take the shares of the size
+// and the offsets that the document's text settings give them (the
+// resource dictionary's, else the document resources'); a share no
+// setting offers keeps Photoshop's default.
+TEST(TextRender, ScriptSharesOfTheDocument) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    struct Case {
+        const char* text;
+        int caps, position;
+        std::vector<std::pair<const char*, double>> shares;
+        bool resources_only;  // set in the document resources alone
+        double size, bottom;  // the line's size; where the capitals' ink ends
+    };
+    const Case cases[] = {
+        {"XX", 0, 1, {{"SuperscriptSize", 0.5}, {"SuperscriptPosition", 0.4}}, false, 20, 100 - 16},
+        {"XX", 0, 2, {{"SubscriptSize", 0.7}, {"SubscriptPosition", 0.25}}, false, 28, 100 + 10},
+        {"XX", 0, 1, {{"SuperscriptSize", 0.45}}, true, 18, 100 - 0.333 * 40},
+        {"xx", 1, 0, {{"SmallCapSize", 0.8}}, false, 32, 100},
+        {"XX", 0, 1, {{"SuperscriptSize", 0}, {"SuperscriptPosition", 50}}, false, 0.583 * 40, 100 - 0.333 * 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + std::to_string(c.caps) + std::to_string(c.position));
+        const std::u16string text(c.text, c.text + std::strlen(c.text));
+        tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 40, {1, 0, 0, 0});
+        for (const auto& [key, v] : c.shares) {
+            data.root.find("DocumentResources")->set(key, tx::Node::real(v));
+            if (!c.resources_only) data.root.find("ResourceDict")->set(key, tx::Node::real(v));
+        }
+        tx::TextDocument doc(data);
+        doc.portions()[0].style().set("FontCaps", tx::Node::integer(c.caps));
+        doc.portions()[0].style().set("FontBaseline", tx::Node::integer(c.position));
+        doc.apply();
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 20, 100}, {0, -32, 300, 8}), doc, 400, 300);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].size, c.size, 1e-9);
+        EXPECT_NEAR(ink_box(r)[3], c.bottom, 1);
+        EXPECT_NEAR(ink_box(r)[3] - ink_box(r)[1], 0.716 * c.size, 1.5);
+    }
+}
+
+// A wrapped paragraph's rows each take the largest leading set in them,
+// and the first row of box text stands as low as its own sizes put it: a
+// large word on the second row moves neither the first row nor the third.
+TEST(TextRender, RowsTakeTheirOwnLeading) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: "aa" 22.2 wide, the space 5.6; "DD" at 40
+    // px 57.8: in a box 70 wide the rows are "aa", "DD" and "ee".
+    auto draw = [](double big) {
+        tx::TextDocument doc(boxed_data(u"aa DD ee", u"ArialMT", 20, 70, 300));
+        const tx::Portion plain = doc.portions()[0];
+        tx::Portion large = doc.make_portion(&plain, u"DD");
+        large.style().set("FontSize", tx::Node::real(big));
+        doc.portions() = {doc.make_portion(&plain, u"aa "), large, doc.make_portion(&plain, u" ee")};
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), u"aa DD ee", {1, 0, 0, 1, 10, 10}, {0, 0, 70, 300}), doc, 200,
+                          400);
+    };
+    tx::TextDocument alone(boxed_data(u"aa", u"ArialMT", 20, 70, 300));
+    const tx::RenderedText first =
+        tx::render(make_type_tool(alone.data(), u"aa", {1, 0, 0, 1, 10, 10}, {0, 0, 70, 300}), alone, 200, 400);
+    const tx::RenderedText mixed = draw(40);
+    ASSERT_EQ(first.lines.size(), 1u);
+    ASSERT_EQ(mixed.lines.size(), 3u);
+    EXPECT_NEAR(mixed.lines[0].baseline, first.lines[0].baseline, 1e-9);
+    EXPECT_NEAR(mixed.lines[1].baseline - mixed.lines[0].baseline, 40 * 1.2, 1e-9);
+    EXPECT_NEAR(mixed.lines[2].baseline - mixed.lines[1].baseline, 20 * 1.2, 1e-9);
+}
+
+// Point text aligns its rows on its origin as on a box of no width whose
+// start the indents move (the centred paragraph with indents in
+// text-complex stands so): a left-aligned row starts its indents in, a
+// centred one stands half of them right of the origin, a right-aligned
+// one ends at the origin; the end indent moves none.
+TEST(TextRender, PointTextIndentsAndAlignment) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double width = 2 * 1479 / 2048.0 * 40;  // "HH"
+    struct Case {
+        int justification;
+        double first, start, end;
+        double left;  // where the row starts
+    };
+    const Case cases[] = {
+        {0, 11, 9, 17, 20},         {1, 11, 9, 17, -width},       {2, 11, 9, 17, 10 - width / 2},
+        {2, 0, 0, 30, -width / 2},  {1, 0, 25, 0, -width},        {0, -5, 0, 0, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.justification);
+        const tx::RenderedText r = draw_edited(u"HH", [&](tx::TextDocument& d) {
+            auto& p = d.portions()[0].paragraph();
+            p.set("Justification", tx::Node::integer(c.justification));
+            p.set("FirstLineIndent", tx::Node::real(c.first));
+            p.set("StartIndent", tx::Node::real(c.start));
+            p.set("EndIndent", tx::Node::real(c.end));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].start, c.left, 0.02);  // advances in 64ths
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, width, 0.02);
+    }
+}
+
+// A paragraph's desired word spacing, letter spacing and glyph scaling set
+// its rows: spaces of that share of their width, that share of a space
+// after every character (not after the last, which rows align on), glyphs
+// that much wider. Values past the ranges offered are held to them.
+TEST(TextRender, DesiredWordAndLetterSpacing) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const double h = 1479 / 2048.0 * 40, space = 569 / 2048.0 * 40;  // "H H" at 40 px
+    struct Case {
+        const char* key;
+        std::array<double, 3> values;
+        double width;
+    };
+    const Case cases[] = {
+        {nullptr, {}, 2 * h + space},
+        {"WordSpacing", {0.8, 2, 3}, 2 * h + 2 * space},
+        {"WordSpacing", {0, 0, 0}, 2 * h},
+        {"LetterSpacing", {0, 0.5, 1}, 2 * h + space + 2 * 0.5 * space},
+        {"LetterSpacing", {-1, -0.25, 0}, 2 * h + space - 2 * 0.25 * space},
+        {"GlyphSpacing", {1, 1.5, 2}, 1.5 * (2 * h + space)},
+        {"GlyphSpacing", {1, 9, 9}, 2 * (2 * h + space)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "none");
+        const tx::RenderedText r = draw_edited(u"H H", [&](tx::TextDocument& d) {
+            if (!c.key) return;
+            tx::Node values = tx::Node::array();
+            for (double v : c.values) values.push(tx::Node::real(v));
+            d.portions()[0].paragraph().set(c.key, std::move(values));
+        });
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, c.width, 0.02);  // advances in 64ths
+    }
 }
 
 // The path of a text object whose frame is a path: its Bezier segments and
