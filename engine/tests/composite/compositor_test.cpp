@@ -1144,6 +1144,26 @@ TEST(CompositorAdjustments, BlendModesOfAdjustments) {
     expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
 }
 
+TEST(CompositorAdjustments, ACurveWithPointsNoCurveRunsThroughLeavesTheRestDrawn) {
+    // Inputs that do not rise: the curves layer is reported and left out,
+    // the layers around it drawn.
+    Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 1}, {200, 50, 50, 255});
+    CurvesBlock bad = new_curves(1, false);
+    CurveChannel ch;
+    ch.points = {{0, 0}, {200, 90}, {120, 255}};
+    bad.set_channel(0, ch);
+    adjustment(d, "curv", encode(bad));
+    adjustment(d, "nvrt", {});
+    Compositor c(d);
+    Raster r;
+    ASSERT_NO_THROW(r = c.render());
+    expect_near(at(r, 0, 0), {55, 205, 205, 255}, 0, "inverted, the curve left out");
+    const std::vector<std::string> report = c.report();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NE(report[0].find("layer 'curv': curves not rendered"), std::string::npos) << report[0];
+}
+
 TEST(CompositorAdjustments, ColourAdjustmentsInCmykAndLabDocuments) {
     // Desaturating a CMYK document evens its C, M and Y and keeps its black;
     // darkening a Lab document to -100 lightness leaves black.
