@@ -104,8 +104,11 @@ void set_luma(double* c, double l) {
 
 Tone levels_tone(const psd::LevelRecord& r) {
     if (r == psd::LevelRecord{}) return {};
-    const double lo = r.input_floor / 255.0, hi = r.input_ceiling / 255.0;
-    const double olo = r.output_floor / 255.0, ohi = r.output_ceiling / 255.0;
+    // Each level as the 8-bit scale holds it (a 32-bit document keeps
+    // what a stored value past it would give).
+    auto level = [](std::int16_t v) { return std::clamp<int>(v, 0, 255) / 255.0; };
+    const double lo = level(r.input_floor), hi = level(r.input_ceiling);
+    const double olo = level(r.output_floor), ohi = level(r.output_ceiling);
     const double g = r.gamma > 0 ? 100.0 / r.gamma : 1.0;
     return [=](double v) {
         double t = hi > lo ? (v - lo) / (hi - lo) : (v >= hi ? 1.0 : 0.0);
@@ -242,10 +245,13 @@ private:
 // Exposure works on linear light: the gain of `exposure` stops, then the
 // offset, then the gamma. 32-bit values are linear; 8 and 16-bit ones go
 // to light through the document's tone curve.
+// Each setting is held in the range Photoshop offers (exposure -20 to
+// +20 stops, offset -0.5 to +0.5, gamma 0.01 to 9.99).
 Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& curve) {
     if (e.exposure == 0 && e.offset == 0 && e.gamma == 1) return {};
-    const double gain = std::pow(2.0, double(e.exposure)), offset = e.offset;
-    const double g = e.gamma > 0 ? 1.0 / e.gamma : 1.0;
+    const double gain = std::pow(2.0, std::clamp(double(e.exposure), -20.0, 20.0));
+    const double offset = std::clamp(double(e.offset), -0.5, 0.5);
+    const double g = e.gamma > 0 ? 1.0 / std::clamp(double(e.gamma), 0.01, 9.99) : 1.0;
     return [=](double v) {
         double x = linear ? v : curve.to_light(v);
         x = x * gain + offset;
@@ -807,6 +813,10 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 else
                     all(t);
             } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
+                if (!std::isfinite(v.exposure) || !std::isfinite(v.offset) || !std::isfinite(v.gamma)) {
+                    unsupported_ = "exposure not rendered: a setting is not a number";
+                    return;
+                }
                 Tone t = exposure_tone(v, depth == 32, LightCurve(gray ? context.gray_light : nullptr));
                 if (rgb || gray)
                     all(t);

@@ -666,3 +666,48 @@ TEST(Adjustments, PhotoFilterTakesItsColourInEveryStoredSpace) {
         expect_color(apply1(b, {255, 255, 255, 0}), c.want, 1.0f, c.name);
     }
 }
+
+TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
+    // Stored values no dialog gives act as the end of the range Photoshop
+    // offers, so that a 32-bit document (whose values no table holds in
+    // range) gets finite colours; a setting that is not a number is
+    // reported, the pixels left.
+    auto exposure = [](float e, float o, float g) {
+        psd::ExposureBlock b;
+        b.exposure = e, b.offset = o, b.gamma = g;
+        return b;
+    };
+    auto levels = [](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
+        psd::LevelsBlock l;
+        l.records[0] = {a, b, c, d, 100};
+        return l;
+    };
+    const struct {
+        const char* name;
+        AdjustmentSettings past, nearest;
+    } cases[] = {
+        {"exposure past +20 stops", exposure(1e30f, 0, 1), exposure(20, 0, 1)},
+        {"exposure past -20 stops", exposure(-500, 0, 1), exposure(-20, 0, 1)},
+        {"offset past -0.5", exposure(0, -1e30f, 1), exposure(0, -0.5f, 1)},
+        {"offset past +0.5", exposure(0, 7, 1), exposure(0, 0.5f, 1)},
+        {"gamma below 0.01", exposure(0, 0, 1e-30f), exposure(0, 0, 0.01f)},
+        {"gamma past 9.99", exposure(0, 0, 1e9f), exposure(0, 0, 9.99f)},
+        {"levels past 255 and below 0", levels(300, -5, 400, -20), levels(255, 0, 255, 0)},
+        {"levels output past 255", levels(0, 255, 10, 900), levels(0, 255, 10, 255)},
+    };
+    const std::vector<Color> pixels = {{180, 90, 60, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
+    for (const auto& c : cases)
+        for (int depth : {8, 16, 32})
+            for (const Color& p : pixels) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(depth) + " bits");
+                const Color got = apply1(c.past, p, ColorMode::RGB, depth);
+                for (float v : got) EXPECT_TRUE(std::isfinite(v));
+                expect_color(got, apply1(c.nearest, p, ColorMode::RGB, depth), 0.01f, c.name);
+            }
+    for (float bad : {std::nanf(""), INFINITY}) {
+        const PreparedAdjustment p(exposure(bad, 0, 1), ColorMode::RGB, 32);
+        EXPECT_NE(p.unsupported().find("exposure not rendered"), std::string::npos);
+        expect_color(apply1(exposure(0.5f, bad, 1), {180, 90, 60, 0}, ColorMode::RGB, 32), {180, 90, 60, 0}, 0,
+                     "left as it was");
+    }
+}
