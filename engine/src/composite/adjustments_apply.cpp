@@ -10,9 +10,11 @@
 #include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/single.hpp"
 #include "vemora/engine/composite/color_lookup.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/color_descriptor.hpp"
 
 #include "tetrahedron.hpp"
 
@@ -102,8 +104,11 @@ void set_luma(double* c, double l) {
 
 Tone levels_tone(const psd::LevelRecord& r) {
     if (r == psd::LevelRecord{}) return {};
-    const double lo = r.input_floor / 255.0, hi = r.input_ceiling / 255.0;
-    const double olo = r.output_floor / 255.0, ohi = r.output_ceiling / 255.0;
+    // Each level as the 8-bit scale holds it (a 32-bit document keeps
+    // what a stored value past it would give).
+    auto level = [](std::int16_t v) { return std::clamp<int>(v, 0, 255) / 255.0; };
+    const double lo = level(r.input_floor), hi = level(r.input_ceiling);
+    const double olo = level(r.output_floor), ohi = level(r.output_ceiling);
     const double g = r.gamma > 0 ? 100.0 / r.gamma : 1.0;
     return [=](double v) {
         double t = hi > lo ? (v - lo) / (hi - lo) : (v >= hi ? 1.0 : 0.0);
@@ -240,10 +245,13 @@ private:
 // Exposure works on linear light: the gain of `exposure` stops, then the
 // offset, then the gamma. 32-bit values are linear; 8 and 16-bit ones go
 // to light through the document's tone curve.
+// Each setting is held in the range Photoshop offers (exposure -20 to
+// +20 stops, offset -0.5 to +0.5, gamma 0.01 to 9.99).
 Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& curve) {
     if (e.exposure == 0 && e.offset == 0 && e.gamma == 1) return {};
-    const double gain = std::pow(2.0, double(e.exposure)), offset = e.offset;
-    const double g = e.gamma > 0 ? 1.0 / e.gamma : 1.0;
+    const double gain = std::pow(2.0, std::clamp(double(e.exposure), -20.0, 20.0));
+    const double offset = std::clamp(double(e.offset), -0.5, 0.5);
+    const double g = e.gamma > 0 ? 1.0 / std::clamp(double(e.gamma), 0.01, 9.99) : 1.0;
     return [=](double v) {
         double x = linear ? v : curve.to_light(v);
         x = x * gain + offset;
@@ -510,18 +518,21 @@ void rgb_to_lab(const double* c, double* lab) {
 // A pixel function on RGB made to work on encoded Lab (L 0..1, a and b
 // `scale` units per 1, neutral at 128 units): through sRGB and back. A
 // colour outside sRGB is adjusted as its nearest in it, and keeps the
-// rest of its distance, so that settings that change nothing keep it.
-Pixel through_lab(Pixel inner, double scale) {
-    return [inner = std::move(inner), scale](double* c) {
+// rest of its distance, so that settings that change nothing keep it;
+// unless `replaces`: a function whose result owes nothing to the colour's
+// own chroma (a gray, a tint, a gradient's colour) gives its result alone.
+// The result is held in the range the channels encode.
+Pixel through_lab(Pixel inner, double scale, bool replaces) {
+    return [inner = std::move(inner), scale, replaces](double* c) {
         double rgb[3];
         lab_to_rgb(c[0] * 100, c[1] * scale - 128, c[2] * scale - 128, rgb, false);
         double in[4] = {clamp01(rgb[0]), clamp01(rgb[1]), clamp01(rgb[2]), 0}, out[4];
         std::copy(in, in + 4, out);
         inner(out);
-        for (int i = 0; i < 3; ++i) rgb[i] += out[i] - in[i];
+        for (int i = 0; i < 3; ++i) rgb[i] = replaces ? out[i] : rgb[i] + out[i] - in[i];
         double lab[3];
         rgb_to_lab(rgb, lab);
-        c[0] = lab[0] / 100, c[1] = (lab[1] + 128) / scale, c[2] = (lab[2] + 128) / scale;
+        c[0] = clamp01(lab[0] / 100), c[1] = clamp01((lab[1] + 128) / scale), c[2] = clamp01((lab[2] + 128) / scale);
     };
 }
 
@@ -539,11 +550,16 @@ Pixel photo_filter(const psd::PhotoFilterBlock& b) {
         xyz_to_rgb(x, y, z, f);
     } else if (b.color_space == 7) {
         lab_to_rgb(b.components[0] / 100.0, b.components[1] / 100.0, b.components[2] / 100.0, f);
-    } else if (b.color_space == 0) {
-        for (int i = 0; i < 3; ++i)
-            f[i] = static_cast<std::uint16_t>(b.components[static_cast<std::size_t>(i)]) / 65535.0;
-    } else if (b.color_space == 8) {
-        f[0] = f[1] = f[2] = b.components[0] / 10000.0;
+    } else {
+        // The colour structure of the other spaces (RGB, HSB, CMYK, gray)
+        // as every record of the format holds it.
+        std::array<std::uint16_t, 4> words{};
+        for (std::size_t i = 0; i < 4; ++i) words[i] = static_cast<std::uint16_t>(b.components[i]);
+        if (const auto d = psd::structure_color(static_cast<std::uint16_t>(b.color_space), words)) {
+            const psd::DescriptorColor c = psd::read_color(*d);
+            const std::array<double, 3> rgb = color::to_srgb(c.model, c.values);
+            std::copy(rgb.begin(), rgb.end(), f);
+        }
     }
     const double d = std::clamp(b.density, 0, 100) / 100.0;
     // The filter passes its share of each primary's light: the light of
@@ -747,7 +763,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
     };
     // Colour adjustments work on RGB: gray and Lab documents go through
     // it, CMYK ones give their C, M and Y planes.
-    bool lab_via_rgb = false;
+    bool lab_via_rgb = false, replaces = false;
     auto colour = [&](Pixel p) {
         s.pixel = std::move(p);
         if (gray) s.via_rgb = true;
@@ -777,7 +793,15 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 for (const psd::CurveChannel& ch : v.channels()) {
                     if (ch.id >= 17) continue;
                     if (by_id.size() <= ch.id) by_id.resize(ch.id + 1u);
-                    by_id[ch.id] = table_tone(psd::curve_table(ch, v.discrete != 0));
+                    try {
+                        by_id[ch.id] = table_tone(psd::curve_table(ch, v.discrete != 0));
+                    } catch (const Exception& e) {
+                        // Points no curve runs through (too few, out of
+                        // range, inputs not rising): the layer, not the
+                        // document, goes undrawn.
+                        unsupported_ = "curves not rendered: channel " + std::to_string(ch.id) + ": " + e.what();
+                        return;
+                    }
                 }
                 per_channel([&](std::size_t r) { return r < by_id.size() ? by_id[r] : Tone{}; }, by_id.size());
             } else if constexpr (std::is_same_v<T, psd::BrightnessContrastSettings>) {
@@ -789,6 +813,10 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 else
                     all(t);
             } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
+                if (!std::isfinite(v.exposure) || !std::isfinite(v.offset) || !std::isfinite(v.gamma)) {
+                    unsupported_ = "exposure not rendered: a setting is not a number";
+                    return;
+                }
                 Tone t = exposure_tone(v, depth == 32, LightCurve(gray ? context.gray_light : nullptr));
                 if (rgb || gray)
                     all(t);
@@ -803,6 +831,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 // lightness is not a channel of RGB).
                 const bool tables = !v.colorize && !s.lab && v.master[2] != 0;
                 colour(hue_saturation(v, s.grid, !tables));
+                replaces = v.colorize != 0;
                 if (tables)
                     for (int c = 0; c < std::min(n, 3); ++c)
                         s.tones[static_cast<std::size_t>(c)] = master_lightness(v.master[2], s.grid);
@@ -817,6 +846,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 approximation_ = "color balance approximated";
             } else if constexpr (std::is_same_v<T, psd::BlackWhiteSettings>) {
                 colour(black_white(v));
+                replaces = true;
             } else if constexpr (std::is_same_v<T, psd::ChannelMixerBlock>) {
                 if (s.cmyk) {  // mixes the four inks
                     s.pixel = channel_mixer(v, 4, true);
@@ -834,6 +864,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 colour(selective_color(v));
             } else if constexpr (std::is_same_v<T, psd::GradientMapBlock>) {
                 colour(gradient_map(v));
+                replaces = true;
             } else if constexpr (std::is_same_v<T, psd::ColorLookupSettings>) {
                 std::shared_ptr<const ColorLookup> lookup;
                 try {
@@ -866,7 +897,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
             for (int i = 0; i <= s.grid; ++i)
                 table[static_cast<std::size_t>(i)] = static_cast<float>(clamp01(t(double(i) / s.grid)));
         }
-    if (s.pixel && lab_via_rgb) s.pixel = through_lab(std::move(s.pixel), s.lab_scale);
+    if (s.pixel && lab_via_rgb) s.pixel = through_lab(std::move(s.pixel), s.lab_scale, replaces);
     if (s.via_rgb) s.pixel_channels = 1;
     // Through Lab the function bends too much between lattice points
     // (a few levels in dark colours): it is computed for each pixel.

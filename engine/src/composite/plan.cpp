@@ -582,6 +582,8 @@ struct Builder {
             }
             if (!approximation.empty()) note(n, quoted(l) + ": " + approximation);
             n.kind = Node::Kind::Adjustment;
+            n.dissolve = n.mode == BlendMode::Dissolve;
+            settle_mode(n, quoted(l) + ":", n.mode);
             n.bounds = everywhere;
             masks(n, l, false);
             return n;

@@ -938,7 +938,11 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
             adj.at(adjusted, y, a.left);
             const float* mr = weight ? weight + static_cast<std::size_t>(y - a.top) * w : nullptr;
             for (int x = 0; x < w; ++x) {
-                float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                // Dissolve: the adjusted colour whole or not at all, as
+                // often as the opacity says (the mask still weighs it).
+                float t = n.dissolve ? (noise(a.left + x, y, 0) < n.opacity * n.fill ? 1.0f : 0.0f)
+                                     : n.opacity * n.fill;
+                if (mr) t *= mr[x];
                 if (n.blend_if && t > 0) t *= blend_if_weight(*n.blend_if, adj.c, now.c, x, channels);
                 if (!whole) {
                     for (int c = 0; c < channels; ++c)

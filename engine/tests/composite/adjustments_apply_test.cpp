@@ -587,3 +587,127 @@ TEST(Adjustments, EveryKindAppliesInEveryModeAndDepth) {
                 EXPECT_GT(moved, 1.0f);
             }
 }
+
+TEST(Adjustments, CurvesNoCurveRunsThroughAreReportedNotThrown) {
+    // Points a writer may store that no curve runs through: the adjustment
+    // says why it does not apply, and leaves the pixels.
+    const std::vector<std::vector<psd::CurvePoint>> cases = {
+        {{0, 0}}, {{0, 0}, {0, 255}}, {{0, 0}, {128, 40}, {90, 200}, {255, 255}}, {{0, 0}, {300, 255}}, {}};
+    for (const auto& points : cases)
+        for (int channel : {0, 2}) {
+            SCOPED_TRACE(std::to_string(points.size()) + " points on channel " + std::to_string(channel));
+            const psd::CurvesBlock b = curve(points, static_cast<std::uint16_t>(channel));
+            std::unique_ptr<PreparedAdjustment> p;
+            ASSERT_NO_THROW(p = std::make_unique<PreparedAdjustment>(b, ColorMode::RGB, 8));
+            EXPECT_NE(p->unsupported().find("curves not rendered"), std::string::npos) << p->unsupported();
+            expect_color(apply1(b, {12, 200, 99, 0}), {12, 200, 99, 0}, 0, "left as it was");
+        }
+}
+
+TEST(Adjustments, InLabWhatReplacesTheColourOwesNothingToItsGamut) {
+    // Colours of a Lab document beyond sRGB: black and white gives gray,
+    // a gradient map and colorize the colour they name, whatever part of
+    // the colour lay outside; settings that change nothing still keep it.
+    // Every result stays in the range the channels encode.
+    psd::GradientMapBlock red;
+    red.color_stops.resize(1);
+    red.color_stops[0].color = {65535, 0, 0, 0};
+    psd::HueSaturationBlock colorize;
+    colorize.ranges = psd::default_hue_ranges();
+    colorize.colorize = 1;
+    colorize.colorization = {0, 100, 0};
+    psd::HueSaturationBlock none;
+    none.ranges = psd::default_hue_ranges();
+    // Lightness 60 with a +100 and b -90; lightness 40 with a -90 and b +100.
+    const std::vector<Color> outside = {{153, 228, 38, 0}, {102, 38, 228, 0}};
+    for (int depth : {8, 16})
+        for (const Color& in : outside) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, lightness " + std::to_string(in[0]));
+            const Color gray = apply1(psd::BlackWhiteSettings{}, in, ColorMode::Lab, depth);
+            EXPECT_NEAR(gray[1], 128, 1.0f);
+            EXPECT_NEAR(gray[2], 128, 1.0f);
+            // sRGB red: L 53.2, a 80.1, b 67.2 (D50).
+            expect_color(apply1(red, in, ColorMode::Lab, depth), {135.7f, 208.1f, 195.2f, 0}, 3, "gradient map to red");
+            const Color tinted = apply1(colorize, in, ColorMode::Lab, depth);
+            EXPECT_GT(tinted[1], 150) << "colorized red";
+            EXPECT_GT(tinted[2], 128) << "colorized red";
+            expect_color(apply1(none, in, ColorMode::Lab, depth), in, 0.6f, "unchanged");
+            for (const AdjustmentSettings& s :
+                 {AdjustmentSettings{psd::BlackWhiteSettings{}}, AdjustmentSettings{red}, AdjustmentSettings{colorize},
+                  AdjustmentSettings{psd::VibranceSettings{80, 0}}}) {
+                const Color out = apply1(s, in, ColorMode::Lab, depth);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_GE(out[static_cast<std::size_t>(c)], 0.0f);
+                    EXPECT_LE(out[static_cast<std::size_t>(c)], 255.0f);
+                }
+            }
+        }
+}
+
+TEST(Adjustments, PhotoFilterTakesItsColourInEveryStoredSpace) {
+    // White through a full-density filter (luminosity not kept) is the
+    // filter's colour: the same red stored as RGB, HSB or CMYK; gray as
+    // its amount of black.
+    struct Case {
+        const char* name;
+        std::int16_t space;
+        std::array<std::int16_t, 4> words;
+        Color want;
+    } cases[] = {
+        {"RGB red", 0, {-1, 0, 0, 0}, {255, 0, 0, 0}},
+        {"HSB red", 1, {0, -1, -1, 0}, {255, 0, 0, 0}},
+        {"CMYK red (0 is full ink)", 2, {-1, 0, 0, -1}, {255, 0, 0, 0}},
+        {"gray of 25% black", 8, {2500, 0, 0, 0}, {191.25f, 191.25f, 191.25f, 0}},
+    };
+    for (const Case& c : cases) {
+        psd::PhotoFilterBlock b;
+        b.version = 2, b.color_space = c.space, b.components = c.words;
+        b.density = 100, b.preserve_luminosity = 0;
+        expect_color(apply1(b, {255, 255, 255, 0}), c.want, 1.0f, c.name);
+    }
+}
+
+TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
+    // Stored values no dialog gives act as the end of the range Photoshop
+    // offers, so that a 32-bit document (whose values no table holds in
+    // range) gets finite colours; a setting that is not a number is
+    // reported, the pixels left.
+    auto exposure = [](float e, float o, float g) {
+        psd::ExposureBlock b;
+        b.exposure = e, b.offset = o, b.gamma = g;
+        return b;
+    };
+    auto levels = [](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
+        psd::LevelsBlock l;
+        l.records[0] = {a, b, c, d, 100};
+        return l;
+    };
+    const struct {
+        const char* name;
+        AdjustmentSettings past, nearest;
+    } cases[] = {
+        {"exposure past +20 stops", exposure(1e30f, 0, 1), exposure(20, 0, 1)},
+        {"exposure past -20 stops", exposure(-500, 0, 1), exposure(-20, 0, 1)},
+        {"offset past -0.5", exposure(0, -1e30f, 1), exposure(0, -0.5f, 1)},
+        {"offset past +0.5", exposure(0, 7, 1), exposure(0, 0.5f, 1)},
+        {"gamma below 0.01", exposure(0, 0, 1e-30f), exposure(0, 0, 0.01f)},
+        {"gamma past 9.99", exposure(0, 0, 1e9f), exposure(0, 0, 9.99f)},
+        {"levels past 255 and below 0", levels(300, -5, 400, -20), levels(255, 0, 255, 0)},
+        {"levels output past 255", levels(0, 255, 10, 900), levels(0, 255, 10, 255)},
+    };
+    const std::vector<Color> pixels = {{180, 90, 60, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
+    for (const auto& c : cases)
+        for (int depth : {8, 16, 32})
+            for (const Color& p : pixels) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(depth) + " bits");
+                const Color got = apply1(c.past, p, ColorMode::RGB, depth);
+                for (float v : got) EXPECT_TRUE(std::isfinite(v));
+                expect_color(got, apply1(c.nearest, p, ColorMode::RGB, depth), 0.01f, c.name);
+            }
+    for (float bad : {std::nanf(""), INFINITY}) {
+        const PreparedAdjustment p(exposure(bad, 0, 1), ColorMode::RGB, 32);
+        EXPECT_NE(p.unsupported().find("exposure not rendered"), std::string::npos);
+        expect_color(apply1(exposure(0.5f, bad, 1), {180, 90, 60, 0}, ColorMode::RGB, 32), {180, 90, 60, 0}, 0,
+                     "left as it was");
+    }
+}

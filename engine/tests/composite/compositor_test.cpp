@@ -1144,6 +1144,61 @@ TEST(CompositorAdjustments, BlendModesOfAdjustments) {
     expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
 }
 
+TEST(CompositorAdjustments, ACurveWithPointsNoCurveRunsThroughLeavesTheRestDrawn) {
+    // Inputs that do not rise: the curves layer is reported and left out,
+    // the layers around it drawn.
+    Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 1}, {200, 50, 50, 255});
+    CurvesBlock bad = new_curves(1, false);
+    CurveChannel ch;
+    ch.points = {{0, 0}, {200, 90}, {120, 255}};
+    bad.set_channel(0, ch);
+    adjustment(d, "curv", encode(bad));
+    adjustment(d, "nvrt", {});
+    Compositor c(d);
+    Raster r;
+    ASSERT_NO_THROW(r = c.render());
+    expect_near(at(r, 0, 0), {55, 205, 205, 255}, 0, "inverted, the curve left out");
+    const std::vector<std::string> report = c.report();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NE(report[0].find("layer 'curv': curves not rendered"), std::string::npos) << report[0];
+}
+
+TEST(CompositorAdjustments, DissolveTakesTheAdjustedColourWholeOrNotAtAll) {
+    // At half opacity about half the pixels are inverted, the others kept;
+    // none is mixed. Under a half mask a pixel the noise takes is half
+    // inverted.
+    Document d = Document::create(64, 64, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 64, 64}, {200, 100, 0, 255});
+    Layer& inv = adjustment(d, "nvrt", {});
+    inv.set_blend_mode(BlendMode::Dissolve);
+    inv.set_opacity(128);
+    Compositor c(d);
+    const Raster r = c.render();
+    int inverted = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Pixel p = at(r, x, y);
+            const bool kept = p == Pixel{200, 100, 0, 255}, turned = p == Pixel{55, 155, 255, 255};
+            ASSERT_TRUE(kept || turned) << x << ", " << y;
+            inverted += turned;
+        }
+    EXPECT_GT(inverted, 64 * 64 * 4 / 10);
+    EXPECT_LT(inverted, 64 * 64 * 6 / 10);
+    const std::vector<std::string> report = c.report();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_NE(report[0].find("dissolve"), std::string::npos) << report[0];
+    LayerMask m;
+    m.bounds = {0, 0, 64, 64};
+    inv.mask() = m;
+    inv.set_channel(channel_id::user_mask, {64, 64, 8}, std::vector<std::uint8_t>(64 * 64, 128));
+    const Raster half = Compositor(d).render();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            expect_near(at(half, x, y), at(r, x, y)[0] == 55 ? Pixel{128, 128, 128, 255} : Pixel{200, 100, 0, 255}, 1,
+                        "half inverted where the noise takes it");
+}
+
 TEST(CompositorAdjustments, ColourAdjustmentsInCmykAndLabDocuments) {
     // Desaturating a CMYK document evens its C, M and Y and keeps its black;
     // darkening a Lab document to -100 lightness leaves black.
