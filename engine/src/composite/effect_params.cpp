@@ -230,6 +230,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
         case FxKind::Stroke: {
             p.size = clamp_size(fx.number(Item::StrokeSize));
             p.position = static_cast<int>(fx.index(Item::Position));
+            p.overprint = fx.flag(Item::Overprint);
             // A gradient aligned with the layer spans what the stroke
             // covers with it: the layer's box grown by the stroke's outer
             // width.

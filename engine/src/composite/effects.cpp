@@ -899,7 +899,8 @@ struct Painter {
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
         const auto coat = [&](FxCoat c) {
-            c.replaces_layer = e.kind == FxKind::Stroke;
+            // An overprinted stroke blends over the layer as an overlay does.
+            c.replaces_layer = e.kind == FxKind::Stroke && !e.overprint;
             if (c.mode == BlendMode::Dissolve) dissolve(c, seed);
             this->coat(c);
         };

@@ -1891,7 +1891,8 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
     // within the square, the stroke replaces the layer, so that what shows
     // through a faded stroke, or what a stroke in another mode blends
     // with, is the white beneath, not the red; the square's middle stays
-    // red.
+    // red. Overprinted, the stroke blends with the layer's red instead,
+    // as an overlay does; beside the square it still lies over the white.
     struct Case {
         const char* style;
         double size, opacity;
@@ -1899,6 +1900,7 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
         int grey;         // the stroke's colour: (0, 255, 0) when 0
         Pixel edge;       // (4, 5), the square's first column
         Pixel beside;     // (3, 5), just outside it
+        bool overprint = false;
     };
     const Pixel white{255, 255, 255, 255};
     const Case cases[] = {
@@ -1906,14 +1908,20 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
         {"CtrF", 2, 50, "Nrml", 0, {128, 255, 128, 255}, {128, 255, 128, 255}},
         {"InsF", 1, 100, "Mltp", 128, {128, 128, 128, 255}, white},
         {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white},
+        {"InsF", 1, 50, "Nrml", 0, {128, 128, 0, 255}, white, true},
+        {"CtrF", 2, 50, "Nrml", 0, {128, 128, 0, 255}, {128, 255, 128, 255}, true},
+        {"InsF", 1, 100, "Mltp", 128, {128, 0, 0, 255}, white, true},
+        {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity));
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity) +
+                     (c.overprint ? " overprint" : ""));
         Layer* red = nullptr;
         Document d = square(&red);
         dsc::Descriptor s = solid_stroke(c.style, c.size, c.grey ? rgb(c.grey, c.grey, c.grey) : rgb(0, 255, 0));
         s.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
         s.set("Opct", percent(c.opacity));
+        s.set("overprint", dsc::Value::of_bool(c.overprint));
         set_effects(*red, {{"FrFX", std::move(s)}});
         const Raster r = Compositor(d).render();
         for (const auto& [x, want] : {std::pair{4, c.edge}, std::pair{3, c.beside}, std::pair{5, Pixel{255, 0, 0, 255}}})
