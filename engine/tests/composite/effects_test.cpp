@@ -1690,6 +1690,56 @@ TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
     EXPECT_GT(compared, 2);
 }
 
+TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
+    // A black outer glow over white, mapped through a hump that rises from
+    // 0 to full at half strength and falls back. Through a smooth middle
+    // point the curve is the natural spline 1.5 t - 0.5 t^3 (t twice the
+    // strength, mirrored beyond half); with the middle point a corner, two
+    // straight sides, 2 t; a point on the curve's own line changes nothing
+    // whichever it is. Each is compared with the glow's strength where no
+    // contour maps it.
+    auto draw = [](std::optional<dsc::Value> contour) {
+        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 32, 32}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {10, 10, 22, 22}, {255, 0, 0, 255});
+        dsc::Descriptor glow = effect("OrGl", rgb(0, 0, 0));
+        glow.set("blur", pixels(8));
+        glow.set("Ckmt", pixels(0));
+        if (contour) glow.set("TrnS", std::move(*contour));
+        set_effects(red, {{"OrGl", std::move(glow)}});
+        return Compositor(d).render();
+    };
+    const auto hump = [](double v, bool corner) {
+        const double t = 2 * std::min(v, 1 - v);
+        return corner ? t : 1.5 * t - 0.5 * t * t * t;
+    };
+    struct Case {
+        const char* name;
+        dsc::Value contour;
+        std::function<double(double)> map;
+    };
+    const Case cases[] = {
+        {"smooth hump", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}), [&](double v) { return hump(v, false); }},
+        {"cornered hump", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}, {1}),
+         [&](double v) { return hump(v, true); }},
+        {"smooth line", contour_curve({{0, 0}, {100, 100}, {255, 255}}), [](double v) { return v; }},
+        {"cornered line", contour_curve({{0, 0}, {100, 100}, {255, 255}}, {1}), [](double v) { return v; }},
+    };
+    const Raster plain = draw(std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster r = draw(c.contour);
+        int compared = 0;
+        for (int x = 0; x < 10; ++x) {
+            const double v = 1 - at(plain, x, 16)[1] / 255.0;
+            if (v < 0.04) continue;
+            EXPECT_NEAR(at(r, x, 16)[1], 255 * (1 - c.map(v)), 2.5) << x << " at strength " << v;
+            ++compared;
+        }
+        EXPECT_GT(compared, 3);
+    }
+}
+
 TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
     // A red block whose right column is partly covered: its edge lies that
     // far into the column. A 2 px stroke inside an edge 0.4 px in ends
