@@ -224,6 +224,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
     if (has(Item::Spread)) p.spread = fraction(fx, Item::Spread);
     if (has(Item::Noise)) p.noise = fraction(fx, Item::Noise);
     if (has(Item::Contour)) p.contour = contour_of(fx.object(Item::Contour));
+    if (has(Item::AntiAlias)) p.contour_smooth = fx.flag(Item::AntiAlias);
     switch (kind) {
         case FxKind::DropShadow:
             p.knocks_out = fx.flag(Item::KnocksOut);
@@ -287,7 +288,6 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
             // The contour ('MpgS', read above) and its range count only
             // where the contour is switched on.
             p.shaped = fx.flag(Item::UseContour);
-            p.contour_smooth = fx.flag(Item::AntiAlias);
             p.range = fraction(fx, Item::Range);
             p.texture_invert = fx.flag(Item::InvertTexture);
             p.texture_depth = std::clamp(finite(fx, Item::TextureDepth), -1000.0, 1000.0) / 100;

@@ -1039,9 +1039,26 @@ struct Painter {
 
     void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
 
-    void contour(Plane& p, const FxContour& c) {
-        if (!c.linear)
-            for (float& v : p.v) v = c(v);
+    // The effect's contour mapped over `p`; anti-aliased, what it maps is
+    // then smoothed as a bevel's anti-aliased contour is (the plane's own
+    // edge read as lying beyond it).
+    void contour(Plane& p, const FxParams& e) {
+        if (e.contour.linear) return;
+        for (float& v : p.v) v = e.contour(v);
+        if (e.contour_smooth) smooth(p, 0, p.w, 0, p.h);
+    }
+
+    // How far beyond the area a plane drawn over the area only is drawn,
+    // so that its contour's smoothing reads what lies around the area.
+    static int contour_margin(const FxParams& e) { return !e.contour.linear && e.contour_smooth ? 1 : 0; }
+
+    // `p` less `by` pixels on every side.
+    static Plane inner_part(const Plane& p, int by) {
+        Plane out = Plane::unfilled(p.w - 2 * by, p.h - 2 * by);
+        for (int y = 0; y < out.h; ++y)
+            std::copy_n(p.v.data() + static_cast<std::size_t>(y + by) * p.w + by, out.w,
+                        out.v.data() + static_cast<std::size_t>(y) * out.w);
+        return out;
     }
 
     // A glow's range: the share of its falloff, from where the glow is
@@ -1079,9 +1096,12 @@ struct Painter {
             // as it was.
             const double solid = spread_pixels(e);
             const psd::Rect held = widen(shape(), solid, &support);
+            const int margin = contour_margin(e);
             Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
-                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, &held);
-            contour(p, e.contour);
+                              inflate(psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, margin),
+                              &held);
+            contour(p, e);
+            if (margin > 0) p = inner_part(p, margin);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
@@ -1092,7 +1112,7 @@ struct Painter {
         Plane p = shifted(shape(), dx, dy, inner);
         widen(p, solid);
         blur(p, e.size - solid);
-        contour(p, e.contour);
+        contour(p, e);
         // The shadow lies inside the shape only.
         mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 1);
@@ -1110,10 +1130,12 @@ struct Painter {
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
-            p = blurred(original, padded.left, padded.top, e.size, area, &support);
+            const int margin = contour_margin(e);
+            p = blurred(original, padded.left, padded.top, e.size, inflate(area, margin), &support);
             spread(p, e.spread);
             in_range(p, e.range);
-            contour(p, e.contour);
+            contour(p, e);
+            if (margin > 0) p = inner_part(p, margin);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {
@@ -1129,7 +1151,7 @@ struct Painter {
             }
         }
         in_range(p, e.range);
-        contour(p, e.contour);
+        contour(p, e);
         if (inner) mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 2);
     }
@@ -1140,7 +1162,7 @@ struct Painter {
         blur(a, e.size);
         blur(b, e.size);
         for (std::size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::fabs(a.v[i] - b.v[i]);
-        contour(a, e.contour);
+        contour(a, e);
         if (e.invert)
             for (float& v : a.v) v = 1 - v;
         mask_by_shape(a, false);

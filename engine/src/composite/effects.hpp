@@ -84,7 +84,8 @@ struct FxParams {
     FxContour gloss;
     bool gloss_smooth = false;
     // With `shaped`, the height's profile mapped through `contour` within
-    // `range`, smoothed when `contour_smooth`.
+    // `range`. Any effect's contour is smoothed when `contour_smooth`
+    // (anti-aliased).
     bool shaped = false;
     bool contour_smooth = false;
     // The texture: a pattern's lightness (one plane) tiled as `texture_at`

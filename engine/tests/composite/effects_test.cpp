@@ -1740,6 +1740,64 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
     }
 }
 
+TEST(LayerEffects, AnAntialiasedContourSmoothsWhatItMaps) {
+    // A black effect over white (a red square's own red inside it) mapped
+    // through a contour that jumps from none to full at a quarter strength,
+    // which draws a hard-edged ring. Anti-aliased, each pixel is the plain
+    // ring weighed with its neighbours 1, 2, 1 each way, also where the
+    // plane is drawn over the area only (drop shadow, softer outer glow)
+    // and in bands of any height; away from the square's edge, where the
+    // layer itself changes nothing.
+    struct Case {
+        const char* key;
+        bool inside;  // compared within the square (else outside it)
+    };
+    for (const Case c : {Case{"DrSh", false}, Case{"OrGl", false}, Case{"IrGl", true}, Case{"IrSh", true}}) {
+        SCOPED_TRACE(c.key);
+        auto draw = [&](bool smooth, int band_rows) {
+            Document d = Document::create(40, 40, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, 40, 40}, {255, 255, 255, 255});
+            Layer& red = solid(d, "red", {12, 12, 28, 28}, {255, 0, 0, 255});
+            dsc::Descriptor e = std::string(c.key) == "DrSh" || std::string(c.key) == "IrSh"
+                                    ? shadow(c.key, 0, 0, 8)
+                                    : effect(c.key, rgb(0, 0, 0));
+            e.set("blur", pixels(8));
+            e.set("Ckmt", pixels(0));
+            e.set("TrnS", contour_curve({{0, 0}, {60, 0}, {61, 255}, {255, 255}}, {1, 2}));
+            e.set("AntA", dsc::Value::of_bool(smooth));
+            set_effects(red, {{c.key, std::move(e)}});
+            composite::CompositeOptions o;
+            if (band_rows > 0) o.band_rows = band_rows;
+            return Compositor(d, o).render();
+        };
+        const Raster plain = draw(false, 0), smooth = draw(true, 0);
+        const std::size_t channel = c.inside ? 0 : 1;
+        auto inside = [](int x, int y) { return x >= 12 && x < 28 && y >= 12 && y < 28; };
+        int compared = 0, softened = 0;
+        for (int y = 1; y < 39; ++y)
+            for (int x = 1; x < 39; ++x) {
+                bool kept = true;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i) kept = kept && inside(x + i, y + j) == c.inside;
+                if (!kept) continue;
+                double want = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        want += (i == 0 ? 0.5 : 0.25) * (j == 0 ? 0.5 : 0.25) * at(plain, x + i, y + j)[channel];
+                EXPECT_NEAR(at(smooth, x, y)[channel], want, 1.5) << x << "," << y;
+                ++compared;
+                softened += std::abs(at(smooth, x, y)[channel] - at(plain, x, y)[channel]) > 30;
+            }
+        EXPECT_GT(compared, 40);
+        EXPECT_GT(softened, 8);
+        for (const int rows : {1, 3}) {
+            const Raster banded = draw(true, rows);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) ASSERT_EQ(at(banded, x, y), at(smooth, x, y)) << rows << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
     // A red block whose right column is partly covered: its edge lies that
     // far into the column. A 2 px stroke inside an edge 0.4 px in ends
