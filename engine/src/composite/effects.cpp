@@ -826,8 +826,8 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     return grown_to;
 }
 
-// A shadow's spread (or choke): the share of its size, in whole pixels, by
-// which the matte grows before the blur.
+// A shadow's or a softer glow's spread (or choke): the share of its size,
+// in whole pixels, by which the matte grows before the blur.
 double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
 }
@@ -847,18 +847,6 @@ psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
     if (by > 0)
         for (float& v : matte.v) v = v < half_level ? 0.0f : v;
     return grow(matte, by, support, true, true);
-}
-
-// Spread (or choke): the blurred matte raised so that a share of the size
-// is solid.
-void spread(Plane& p, float amount) {
-    if (amount <= 0) return;
-    if (amount >= 1) {
-        for (float& v : p.v) v = v > 1e-4f ? 1.0f : 0.0f;
-        return;
-    }
-    const float k = 1 / (1 - amount);
-    for (float& v : p.v) v = std::min(1.0f, v * k);
 }
 
 constexpr double pi = 3.14159265358979323846;
@@ -1130,25 +1118,27 @@ struct Painter {
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
+            // Softer: as a shadow's matte, widened by the spread before the
+            // blur takes the rest of the size.
+            const double solid = spread_pixels(e);
+            const psd::Rect held = widen(shape(), solid, &support);
             const int margin = contour_margin(e);
-            p = blurred(original, padded.left, padded.top, e.size, inflate(area, margin), &support);
-            spread(p, e.spread);
+            p = blurred(shape(), padded.left, padded.top, e.size - solid, inflate(area, margin), &held);
             in_range(p, e.range);
             contour(p, e);
             if (margin > 0) p = inner_part(p, margin);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {
+            // Softer, within: the glow's source (what lies outside the
+            // shape, or the shape itself from the centre) widened by the
+            // choke before the blur, as an inner shadow's.
+            const double solid = spread_pixels(e);
             p = shape();
-            if (inner && e.edge_source)
+            if (e.edge_source)
                 for (float& v : p.v) v = 1 - v;
-            blur(p, e.size);
-            if (inner && e.edge_source) {
-                // Beyond the padded plane lies transparency: the edge glows.
-                spread(p, e.spread);
-            } else {
-                spread(p, e.spread);
-            }
+            widen(p, solid);
+            blur(p, e.size - solid);
         }
         in_range(p, e.range);
         contour(p, e);

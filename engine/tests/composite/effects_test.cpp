@@ -207,16 +207,30 @@ TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
     // A black shadow of size 6 with a spread of 50%: the matte grows by
     // three whole pixels, and the blur takes the three left (a tent of
     // weights 1, 2, 3, 2, 1), so the shadow is solid for a column beyond
-    // the square and then fades over four.
-    Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-    solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
-    Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
-    dsc::Descriptor s = shadow("DrSh", 0, 0, 6);
-    s.set("Ckmt", percent(50));
-    set_effects(l, {{"DrSh", std::move(s)}});
-    const Raster r = Compositor(d).render();
-    const int want[] = {0, 28, 85, 170, 227, 255};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(at(r, 16 + i, 12)[0], want[i], 1) << 16 + i;
+    // the square and then fades over four. A softer outer glow spreads
+    // the same way; an inner shadow's or a softer inner glow's choke
+    // widens what lies outside the square as far, mirrored within it.
+    struct Case {
+        const char* key;
+        bool inner;
+    };
+    for (const Case c : {Case{"DrSh", false}, Case{"OrGl", false}, Case{"IrSh", true}, Case{"IrGl", true}}) {
+        SCOPED_TRACE(c.key);
+        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 32, 32}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {8, 8, 24, 24}, {255, 0, 0, 255});
+        const bool glow = c.key[2] == 'G';
+        dsc::Descriptor s = glow ? effect(c.key, rgb(0, 0, 0)) : shadow(c.key, 0, 0, 6);
+        s.set("blur", pixels(6));
+        s.set("Ckmt", percent(50));
+        set_effects(l, {{c.key, std::move(s)}});
+        const Raster r = Compositor(d).render();
+        const int want[] = {0, 28, 85, 170, 227, 255};
+        for (int i = 0; i < 6; ++i) {
+            const int x = c.inner ? 23 - i : 24 + i;
+            EXPECT_NEAR(at(r, x, 16)[c.inner ? 0 : 1], want[i], 1) << x;
+        }
+    }
 }
 
 TEST(LayerEffects, ASpreadGrowsTheMatteFromWithinItsEdgePixels) {
