@@ -1120,10 +1120,12 @@ struct Painter {
         } else if (!inner) {
             // Softer: as a shadow's matte, widened by the spread before the
             // blur takes the rest of the size.
+            // Without a spread, the matte is read in place.
             const double solid = spread_pixels(e);
-            const psd::Rect held = widen(shape(), solid, &support);
+            const psd::Rect held = solid > 0 ? widen(shape(), solid, &support) : support;
             const int margin = contour_margin(e);
-            p = blurred(shape(), padded.left, padded.top, e.size - solid, inflate(area, margin), &held);
+            p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
+                        inflate(area, margin), &held);
             in_range(p, e.range);
             contour(p, e);
             if (margin > 0) p = inner_part(p, margin);
