@@ -1672,20 +1672,30 @@ TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
     EXPECT_EQ(at(j, 12, 12), (Pixel{255, 0, 0, 255}));
 }
 
+namespace {
+
+// A `side` pixel document of `backdrop` with a red square `inset` pixels
+// in from each edge, glowing by `glow` of `size` pixels and no spread.
+Raster glowing_square(int side, int inset, Pixel backdrop, dsc::Descriptor glow, double size) {
+    Document d = Document::create(side, side, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, side, side}, backdrop);
+    Layer& red = solid(d, "red", {inset, inset, side - inset, side - inset}, {255, 0, 0, 255});
+    glow.set("blur", pixels(size));
+    glow.set("Ckmt", pixels(0));
+    set_effects(red, {{"OrGl", std::move(glow)}});
+    return Compositor(d).render();
+}
+
+}  // namespace
+
 TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
     // A white outer glow over black: with a range of 50% the falloff
     // reaches full strength at half of it, so where the glow of full
     // range is faint, the glow of half range is twice as strong.
     auto draw = [](double range) {
-        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
-        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
         dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 255));
-        glow.set("blur", pixels(6));
-        glow.set("Ckmt", pixels(0));
         glow.set("Inpr", percent(range));
-        set_effects(red, {{"OrGl", std::move(glow)}});
-        return Compositor(d).render();
+        return glowing_square(24, 8, {0, 0, 0, 255}, std::move(glow), 6);
     };
     const Raster full = draw(100), half = draw(50);
     int compared = 0;
@@ -1713,15 +1723,9 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
     // whichever it is. Each is compared with the glow's strength where no
     // contour maps it.
     auto draw = [](std::optional<dsc::Value> contour) {
-        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
-        solid(d, "white", {0, 0, 32, 32}, {255, 255, 255, 255});
-        Layer& red = solid(d, "red", {10, 10, 22, 22}, {255, 0, 0, 255});
         dsc::Descriptor glow = effect("OrGl", rgb(0, 0, 0));
-        glow.set("blur", pixels(8));
-        glow.set("Ckmt", pixels(0));
         if (contour) glow.set("TrnS", std::move(*contour));
-        set_effects(red, {{"OrGl", std::move(glow)}});
-        return Compositor(d).render();
+        return glowing_square(32, 10, {255, 255, 255, 255}, std::move(glow), 8);
     };
     const auto hump = [](double v, bool corner) {
         const double t = 2 * std::min(v, 1 - v);
