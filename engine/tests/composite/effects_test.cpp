@@ -1720,8 +1720,8 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
     // point the curve is the natural spline 1.5 t - 0.5 t^3 (t twice the
     // strength, mirrored beyond half); with the middle point a corner, two
     // straight sides, 2 t; a point on the curve's own line changes nothing
-    // whichever it is. Each is compared with the glow's strength where no
-    // contour maps it.
+    // whichever it is; two points at one input make a step. Each is
+    // compared with the glow's strength where no contour maps it.
     auto draw = [](std::optional<dsc::Value> contour) {
         dsc::Descriptor glow = effect("OrGl", rgb(0, 0, 0));
         if (contour) glow.set("TrnS", std::move(*contour));
@@ -1742,6 +1742,9 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
          [&](double v) { return hump(v, true); }},
         {"smooth line", contour_curve({{0, 0}, {100, 100}, {255, 255}}), [](double v) { return v; }},
         {"cornered line", contour_curve({{0, 0}, {100, 100}, {255, 255}}, {1}), [](double v) { return v; }},
+        // Two points at one input: a step there, flat each side of it.
+        {"step", contour_curve({{0, 0}, {60, 0}, {60, 255}, {255, 255}}),
+         [](double v) { return v * 255 < 60 ? 0.0 : 1.0; }},
     };
     const Raster plain = draw(std::nullopt);
     for (const Case& c : cases) {
@@ -1750,7 +1753,8 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
         int compared = 0;
         for (int x = 0; x < 10; ++x) {
             const double v = 1 - at(plain, x, 16)[1] / 255.0;
-            if (v < 0.04) continue;
+            // (Just beside the step the table runs between its two sides.)
+            if (v < 0.04 || std::abs(v * 255 - 60) < 1.5) continue;
             EXPECT_NEAR(at(r, x, 16)[1], 255 * (1 - c.map(v)), 2.5) << x << " at strength " << v;
             ++compared;
         }
