@@ -7,6 +7,7 @@
 
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/fill_schema.hpp"
 
 #include <algorithm>
@@ -81,38 +82,57 @@ bool has_gradient(const Descriptor& e) {
     return psd::fills::Settings(e, psd::fills::Kind::GradientFill).object(psd::fills::Item::Gradient) != nullptr;
 }
 
-// A contour: a transfer curve of straight segments between stored points.
+// A contour: a transfer curve through its stored points. Points are smooth
+// unless marked as corners ('Cnty' off): the curve runs through each run of
+// smooth points between corners as a natural cubic spline, as a curves
+// adjustment does, and bends sharply at a corner; a point at the input of
+// the one before it starts a step there. What the curve overshoots is
+// clamped to 0..1.
 FxContour contour_of(const Descriptor* shape) {
     FxContour c;
     if (!shape) return c;
     const DescriptorValue* curve = shape->find("Crv ");
     if (!curve || curve->type != psd::descriptor::type::list) return c;
-    std::vector<std::pair<double, double>> points;
+    struct Point {
+        double x, y;
+        bool corner;
+    };
+    std::vector<Point> points;
     for (const DescriptorValue& p : curve->list)
         if (p.object) {
             const double x = p.object->number("Hrzn", 0), y = p.object->number("Vrtc", 0);
             if (std::isfinite(x) && std::isfinite(y))
-                points.emplace_back(std::clamp(x, 0.0, 255.0) / 255, std::clamp(y, 0.0, 255.0) / 255);
+                points.push_back({std::clamp(x, 0.0, 255.0), std::clamp(y, 0.0, 255.0), !p.object->boolean("Cnty", true)});
         }
-    std::sort(points.begin(), points.end());
+    std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
     if (points.size() < 2) return c;
-    if (points.size() == 2 && points[0] == std::pair(0.0, 0.0) && points[1] == std::pair(1.0, 1.0)) return c;
-    // Straight segments between the stored points.
-    for (std::size_t i = 0; i < c.table.size(); ++i) {
-        const double x = static_cast<double>(i) / 255;
-        double y = points.front().second;
-        if (x >= points.back().first) {
-            y = points.back().second;
+    if (points.size() == 2 && points[0].x == 0 && points[0].y == 0 && points[1].x == 255 && points[1].y == 255)
+        return c;
+    // Runs of points, each ending at a corner or before a step and the next
+    // starting there; each fills the table from its first input to its
+    // last (the first from 0, the last to 1, flat beyond their points).
+    std::vector<std::pair<double, double>> run;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool last = i + 1 == points.size();
+        const bool step = !last && !(points[i + 1].x > points[i].x);
+        run.emplace_back(points[i].x, points[i].y);
+        if (!last && !step && !(points[i].corner && run.size() > 1)) continue;
+        std::array<double, 256> v{};
+        if (run.size() >= 2) {
+            v = psd::spline_values(run);
         } else {
-            for (std::size_t k = 1; k < points.size(); ++k)
-                if (x <= points[k].first) {
-                    const auto [x0, y0] = points[k - 1];
-                    const auto [x1, y1] = points[k];
-                    y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
-                    break;
-                }
+            v.fill(run.front().second);
         }
-        c.table[i] = static_cast<float>(y);
+        const std::size_t first = from == 0 ? 0 : static_cast<std::size_t>(std::ceil(run.front().first));
+        const std::size_t end = last ? 256 : static_cast<std::size_t>(std::floor(run.back().first)) + 1;
+        for (std::size_t k = first; k < std::min<std::size_t>(end, 256); ++k)
+            c.table[k] = static_cast<float>(std::clamp(v[k] / 255, 0.0, 1.0));
+        from = i + 1;
+        run.clear();
+        // A corner ends this run and starts the next; after a step the
+        // next run starts at the point beyond it.
+        if (!step && !last) run.emplace_back(points[i].x, points[i].y);
     }
     c.linear = false;
     return c;
@@ -204,6 +224,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
     if (has(Item::Spread)) p.spread = fraction(fx, Item::Spread);
     if (has(Item::Noise)) p.noise = fraction(fx, Item::Noise);
     if (has(Item::Contour)) p.contour = contour_of(fx.object(Item::Contour));
+    if (has(Item::AntiAlias)) p.contour_smooth = fx.flag(Item::AntiAlias);
     switch (kind) {
         case FxKind::DropShadow:
             p.knocks_out = fx.flag(Item::KnocksOut);
@@ -230,6 +251,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
         case FxKind::Stroke: {
             p.size = clamp_size(fx.number(Item::StrokeSize));
             p.position = static_cast<int>(fx.index(Item::Position));
+            p.overprint = fx.flag(Item::Overprint);
             // A gradient aligned with the layer spans what the stroke
             // covers with it: the layer's box grown by the stroke's outer
             // width.
@@ -266,7 +288,6 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p, std::stri
             // The contour ('MpgS', read above) and its range count only
             // where the contour is switched on.
             p.shaped = fx.flag(Item::UseContour);
-            p.contour_smooth = fx.flag(Item::AntiAlias);
             p.range = fraction(fx, Item::Range);
             p.texture_invert = fx.flag(Item::InvertTexture);
             p.texture_depth = std::clamp(finite(fx, Item::TextureDepth), -1000.0, 1000.0) / 100;

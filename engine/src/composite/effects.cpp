@@ -826,8 +826,8 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     return grown_to;
 }
 
-// A shadow's spread (or choke): the share of its size, in whole pixels, by
-// which the matte grows before the blur.
+// A shadow's or a softer glow's spread (or choke): the share of its size,
+// in whole pixels, by which the matte grows before the blur.
 double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
 }
@@ -847,18 +847,6 @@ psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
     if (by > 0)
         for (float& v : matte.v) v = v < half_level ? 0.0f : v;
     return grow(matte, by, support, true, true);
-}
-
-// Spread (or choke): the blurred matte raised so that a share of the size
-// is solid.
-void spread(Plane& p, float amount) {
-    if (amount <= 0) return;
-    if (amount >= 1) {
-        for (float& v : p.v) v = v > 1e-4f ? 1.0f : 0.0f;
-        return;
-    }
-    const float k = 1 / (1 - amount);
-    for (float& v : p.v) v = std::min(1.0f, v * k);
 }
 
 constexpr double pi = 3.14159265358979323846;
@@ -899,7 +887,8 @@ struct Painter {
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
         const auto coat = [&](FxCoat c) {
-            c.replaces_layer = e.kind == FxKind::Stroke;
+            // An overprinted stroke blends over the layer as an overlay does.
+            c.replaces_layer = e.kind == FxKind::Stroke && !e.overprint;
             if (c.mode == BlendMode::Dissolve) dissolve(c, seed);
             this->coat(c);
         };
@@ -1038,9 +1027,26 @@ struct Painter {
 
     void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
 
-    void contour(Plane& p, const FxContour& c) {
-        if (!c.linear)
-            for (float& v : p.v) v = c(v);
+    // The effect's contour mapped over `p`; anti-aliased, what it maps is
+    // then smoothed as a bevel's anti-aliased contour is (the plane's own
+    // edge read as lying beyond it).
+    void contour(Plane& p, const FxParams& e) {
+        if (e.contour.linear) return;
+        for (float& v : p.v) v = e.contour(v);
+        if (e.contour_smooth) smooth(p, 0, p.w, 0, p.h);
+    }
+
+    // How far beyond the area a plane drawn over the area only is drawn,
+    // so that its contour's smoothing reads what lies around the area.
+    static int contour_margin(const FxParams& e) { return !e.contour.linear && e.contour_smooth ? 1 : 0; }
+
+    // `p` less `by` pixels on every side.
+    static Plane inner_part(const Plane& p, int by) {
+        Plane out = Plane::unfilled(p.w - 2 * by, p.h - 2 * by);
+        for (int y = 0; y < out.h; ++y)
+            std::copy_n(p.v.data() + static_cast<std::size_t>(y + by) * p.w + by, out.w,
+                        out.v.data() + static_cast<std::size_t>(y) * out.w);
+        return out;
     }
 
     // A glow's range: the share of its falloff, from where the glow is
@@ -1078,9 +1084,12 @@ struct Painter {
             // as it was.
             const double solid = spread_pixels(e);
             const psd::Rect held = widen(shape(), solid, &support);
+            const int margin = contour_margin(e);
             Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
-                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, &held);
-            contour(p, e.contour);
+                              inflate(psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, margin),
+                              &held);
+            contour(p, e);
+            if (margin > 0) p = inner_part(p, margin);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
@@ -1091,7 +1100,7 @@ struct Painter {
         Plane p = shifted(shape(), dx, dy, inner);
         widen(p, solid);
         blur(p, e.size - solid);
-        contour(p, e.contour);
+        contour(p, e);
         // The shadow lies inside the shape only.
         mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 1);
@@ -1109,26 +1118,32 @@ struct Painter {
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
-            p = blurred(original, padded.left, padded.top, e.size, area, &support);
-            spread(p, e.spread);
+            // Softer: as a shadow's matte, widened by the spread before the
+            // blur takes the rest of the size.
+            // Without a spread, the matte is read in place.
+            const double solid = spread_pixels(e);
+            const psd::Rect held = solid > 0 ? widen(shape(), solid, &support) : support;
+            const int margin = contour_margin(e);
+            p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
+                        inflate(area, margin), &held);
             in_range(p, e.range);
-            contour(p, e.contour);
+            contour(p, e);
+            if (margin > 0) p = inner_part(p, margin);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {
+            // Softer, within: the glow's source (what lies outside the
+            // shape, or the shape itself from the centre) widened by the
+            // choke before the blur, as an inner shadow's.
+            const double solid = spread_pixels(e);
             p = shape();
-            if (inner && e.edge_source)
+            if (e.edge_source)
                 for (float& v : p.v) v = 1 - v;
-            blur(p, e.size);
-            if (inner && e.edge_source) {
-                // Beyond the padded plane lies transparency: the edge glows.
-                spread(p, e.spread);
-            } else {
-                spread(p, e.spread);
-            }
+            widen(p, solid);
+            blur(p, e.size - solid);
         }
         in_range(p, e.range);
-        contour(p, e.contour);
+        contour(p, e);
         if (inner) mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 2);
     }
@@ -1139,7 +1154,7 @@ struct Painter {
         blur(a, e.size);
         blur(b, e.size);
         for (std::size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::fabs(a.v[i] - b.v[i]);
-        contour(a, e.contour);
+        contour(a, e);
         if (e.invert)
             for (float& v : a.v) v = 1 - v;
         mask_by_shape(a, false);

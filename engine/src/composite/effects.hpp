@@ -66,6 +66,9 @@ struct FxParams {
     float jitter = 0;         // gradient glows: how far positions wander, 0..1
     bool invert = false;      // satin
     int position = 2;         // strokes and the stroke a stroke emboss bevels: 0 inside, 1 centre, 2 outside
+    // Strokes: blended over the layer's pixels and its other interior
+    // effects, rather than in their place over what lies beneath.
+    bool overprint = false;
     FxContour contour;
     // Bevel and emboss.
     int bevel_style = 1;  // 0 outer, 1 inner, 2 emboss, 3 pillow, 4 stroke emboss
@@ -81,7 +84,8 @@ struct FxParams {
     FxContour gloss;
     bool gloss_smooth = false;
     // With `shaped`, the height's profile mapped through `contour` within
-    // `range`, smoothed when `contour_smooth`.
+    // `range`. Any effect's contour is smoothed when `contour_smooth`
+    // (anti-aliased).
     bool shaped = false;
     bool contour_smooth = false;
     // The texture: a pattern's lightness (one plane) tiled as `texture_at`

@@ -23,17 +23,28 @@ void check_curve_points(std::span<const CurvePoint> points) {
 }
 
 CurveTable curve_table(std::span<const CurvePoint> points) {
+    // (spline_values refuses too few points and inputs that do not rise.)
+    for (const CurvePoint& p : points)
+        if (p.x > 255 || p.y > 255) throw ArgumentException("Curve point values are 0 to 255.");
+    std::vector<std::pair<double, double>> xy(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) xy[i] = {points[i].x, points[i].y};
+    const std::array<double, 256> r = spline_values(xy);
+    CurveTable out{};
+    for (std::size_t v = 0; v < out.size(); ++v)
+        out[v] = static_cast<std::uint8_t>(std::clamp(std::lround(r[v]), 0L, 255L));
+    return out;
+}
+
+std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points) {
     if (points.size() < 2) throw ArgumentException("A curve needs at least two points.");
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].x > 255 || points[i].y > 255) throw ArgumentException("Curve point values are 0 to 255.");
-        if (i > 0 && points[i].x <= points[i - 1].x)
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (!(points[i].first > points[i - 1].first))
             throw ArgumentException("The inputs of a curve's points rise from point to point.");
-    }
     const std::size_t n = points.size();
     std::vector<double> x(n), y(n), m(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = points[i].x;
-        y[i] = points[i].y;
+        x[i] = points[i].first;
+        y[i] = points[i].second;
     }
     // Second derivatives of the natural spline (zero at both ends), by the
     // tridiagonal solve.
@@ -52,7 +63,7 @@ CurveTable curve_table(std::span<const CurvePoint> points) {
             if (i == 1) break;
         }
     }
-    CurveTable out{};
+    std::array<double, 256> out{};
     std::size_t seg = 0;
     for (int v = 0; v < 256; ++v) {
         double r;
@@ -66,7 +77,7 @@ CurveTable curve_table(std::span<const CurvePoint> points) {
             const double a = (x[seg + 1] - v) / h, b = (v - x[seg]) / h;
             r = a * y[seg] + b * y[seg + 1] + ((a * a * a - a) * m[seg] + (b * b * b - b) * m[seg + 1]) * h * h / 6;
         }
-        out[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(std::lround(r), 0L, 255L));
+        out[static_cast<std::size_t>(v)] = r;
     }
     return out;
 }

@@ -207,16 +207,30 @@ TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
     // A black shadow of size 6 with a spread of 50%: the matte grows by
     // three whole pixels, and the blur takes the three left (a tent of
     // weights 1, 2, 3, 2, 1), so the shadow is solid for a column beyond
-    // the square and then fades over four.
-    Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-    solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
-    Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
-    dsc::Descriptor s = shadow("DrSh", 0, 0, 6);
-    s.set("Ckmt", percent(50));
-    set_effects(l, {{"DrSh", std::move(s)}});
-    const Raster r = Compositor(d).render();
-    const int want[] = {0, 28, 85, 170, 227, 255};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(at(r, 16 + i, 12)[0], want[i], 1) << 16 + i;
+    // the square and then fades over four. A softer outer glow spreads
+    // the same way; an inner shadow's or a softer inner glow's choke
+    // widens what lies outside the square as far, mirrored within it.
+    struct Case {
+        const char* key;
+        bool inner;
+    };
+    for (const Case c : {Case{"DrSh", false}, Case{"OrGl", false}, Case{"IrSh", true}, Case{"IrGl", true}}) {
+        SCOPED_TRACE(c.key);
+        Document d = Document::create(32, 32, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 32, 32}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {8, 8, 24, 24}, {255, 0, 0, 255});
+        const bool glow = c.key[2] == 'G';
+        dsc::Descriptor s = glow ? effect(c.key, rgb(0, 0, 0)) : shadow(c.key, 0, 0, 6);
+        s.set("blur", pixels(6));
+        s.set("Ckmt", percent(50));
+        set_effects(l, {{c.key, std::move(s)}});
+        const Raster r = Compositor(d).render();
+        const int want[] = {0, 28, 85, 170, 227, 255};
+        for (int i = 0; i < 6; ++i) {
+            const int x = c.inner ? 23 - i : 24 + i;
+            EXPECT_NEAR(at(r, x, 16)[c.inner ? 0 : 1], want[i], 1) << x;
+        }
+    }
 }
 
 TEST(LayerEffects, ASpreadGrowsTheMatteFromWithinItsEdgePixels) {
@@ -1707,20 +1721,30 @@ TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
     EXPECT_EQ(at(j, 12, 12), (Pixel{255, 0, 0, 255}));
 }
 
+namespace {
+
+// A `side` pixel document of `backdrop` with a red square `inset` pixels
+// in from each edge, glowing by `glow` of `size` pixels and no spread.
+Raster glowing_square(int side, int inset, Pixel backdrop, dsc::Descriptor glow, double size) {
+    Document d = Document::create(side, side, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, side, side}, backdrop);
+    Layer& red = solid(d, "red", {inset, inset, side - inset, side - inset}, {255, 0, 0, 255});
+    glow.set("blur", pixels(size));
+    glow.set("Ckmt", pixels(0));
+    set_effects(red, {{"OrGl", std::move(glow)}});
+    return Compositor(d).render();
+}
+
+}  // namespace
+
 TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
     // A white outer glow over black: with a range of 50% the falloff
     // reaches full strength at half of it, so where the glow of full
     // range is faint, the glow of half range is twice as strong.
     auto draw = [](double range) {
-        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
-        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
-        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
         dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 255));
-        glow.set("blur", pixels(6));
-        glow.set("Ckmt", pixels(0));
         glow.set("Inpr", percent(range));
-        set_effects(red, {{"OrGl", std::move(glow)}});
-        return Compositor(d).render();
+        return glowing_square(24, 8, {0, 0, 0, 255}, std::move(glow), 6);
     };
     const Raster full = draw(100), half = draw(50);
     int compared = 0;
@@ -1737,6 +1761,112 @@ TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
         }
     }
     EXPECT_GT(compared, 2);
+}
+
+TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
+    // A black outer glow over white, mapped through a hump that rises from
+    // 0 to full at half strength and falls back. Through a smooth middle
+    // point the curve is the natural spline 1.5 t - 0.5 t^3 (t twice the
+    // strength, mirrored beyond half); with the middle point a corner, two
+    // straight sides, 2 t; a point on the curve's own line changes nothing
+    // whichever it is; two points at one input make a step. Each is
+    // compared with the glow's strength where no contour maps it.
+    auto draw = [](std::optional<dsc::Value> contour) {
+        dsc::Descriptor glow = effect("OrGl", rgb(0, 0, 0));
+        if (contour) glow.set("TrnS", std::move(*contour));
+        return glowing_square(32, 10, {255, 255, 255, 255}, std::move(glow), 8);
+    };
+    const auto hump = [](double v, bool corner) {
+        const double t = 2 * std::min(v, 1 - v);
+        return corner ? t : 1.5 * t - 0.5 * t * t * t;
+    };
+    struct Case {
+        const char* name;
+        dsc::Value contour;
+        std::function<double(double)> map;
+    };
+    const Case cases[] = {
+        {"smooth hump", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}), [&](double v) { return hump(v, false); }},
+        {"cornered hump", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}, {1}),
+         [&](double v) { return hump(v, true); }},
+        {"smooth line", contour_curve({{0, 0}, {100, 100}, {255, 255}}), [](double v) { return v; }},
+        {"cornered line", contour_curve({{0, 0}, {100, 100}, {255, 255}}, {1}), [](double v) { return v; }},
+        // Two points at one input: a step there, flat each side of it.
+        {"step", contour_curve({{0, 0}, {60, 0}, {60, 255}, {255, 255}}),
+         [](double v) { return v * 255 < 60 ? 0.0 : 1.0; }},
+    };
+    const Raster plain = draw(std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster r = draw(c.contour);
+        int compared = 0;
+        for (int x = 0; x < 10; ++x) {
+            const double v = 1 - at(plain, x, 16)[1] / 255.0;
+            // (Just beside the step the table runs between its two sides.)
+            if (v < 0.04 || std::abs(v * 255 - 60) < 1.5) continue;
+            EXPECT_NEAR(at(r, x, 16)[1], 255 * (1 - c.map(v)), 2.5) << x << " at strength " << v;
+            ++compared;
+        }
+        EXPECT_GT(compared, 3);
+    }
+}
+
+TEST(LayerEffects, AnAntialiasedContourSmoothsWhatItMaps) {
+    // A black effect over white (a red square's own red inside it) mapped
+    // through a contour that jumps from none to full at a quarter strength,
+    // which draws a hard-edged ring. Anti-aliased, each pixel is the plain
+    // ring weighed with its neighbours 1, 2, 1 each way, also where the
+    // plane is drawn over the area only (drop shadow, softer outer glow)
+    // and in bands of any height; away from the square's edge, where the
+    // layer itself changes nothing.
+    struct Case {
+        const char* key;
+        bool inside;  // compared within the square (else outside it)
+    };
+    for (const Case c : {Case{"DrSh", false}, Case{"OrGl", false}, Case{"IrGl", true}, Case{"IrSh", true}}) {
+        SCOPED_TRACE(c.key);
+        auto draw = [&](bool smooth, int band_rows) {
+            Document d = Document::create(40, 40, ColorMode::RGB, 8, 3);
+            solid(d, "white", {0, 0, 40, 40}, {255, 255, 255, 255});
+            Layer& red = solid(d, "red", {12, 12, 28, 28}, {255, 0, 0, 255});
+            dsc::Descriptor e = std::string(c.key) == "DrSh" || std::string(c.key) == "IrSh"
+                                    ? shadow(c.key, 0, 0, 8)
+                                    : effect(c.key, rgb(0, 0, 0));
+            e.set("blur", pixels(8));
+            e.set("Ckmt", pixels(0));
+            e.set("TrnS", contour_curve({{0, 0}, {60, 0}, {61, 255}, {255, 255}}, {1, 2}));
+            e.set("AntA", dsc::Value::of_bool(smooth));
+            set_effects(red, {{c.key, std::move(e)}});
+            composite::CompositeOptions o;
+            if (band_rows > 0) o.band_rows = band_rows;
+            return Compositor(d, o).render();
+        };
+        const Raster plain = draw(false, 0), smooth = draw(true, 0);
+        const std::size_t channel = c.inside ? 0 : 1;
+        auto inside = [](int x, int y) { return x >= 12 && x < 28 && y >= 12 && y < 28; };
+        int compared = 0, softened = 0;
+        for (int y = 1; y < 39; ++y)
+            for (int x = 1; x < 39; ++x) {
+                bool kept = true;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i) kept = kept && inside(x + i, y + j) == c.inside;
+                if (!kept) continue;
+                double want = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        want += (i == 0 ? 0.5 : 0.25) * (j == 0 ? 0.5 : 0.25) * at(plain, x + i, y + j)[channel];
+                EXPECT_NEAR(at(smooth, x, y)[channel], want, 1.5) << x << "," << y;
+                ++compared;
+                softened += std::abs(at(smooth, x, y)[channel] - at(plain, x, y)[channel]) > 30;
+            }
+        EXPECT_GT(compared, 40);
+        EXPECT_GT(softened, 8);
+        for (const int rows : {1, 3}) {
+            const Raster banded = draw(true, rows);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) ASSERT_EQ(at(banded, x, y), at(smooth, x, y)) << rows << ": " << x << "," << y;
+        }
+    }
 }
 
 TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
@@ -1940,7 +2070,8 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
     // within the square, the stroke replaces the layer, so that what shows
     // through a faded stroke, or what a stroke in another mode blends
     // with, is the white beneath, not the red; the square's middle stays
-    // red.
+    // red. Overprinted, the stroke blends with the layer's red instead,
+    // as an overlay does; beside the square it still lies over the white.
     struct Case {
         const char* style;
         double size, opacity;
@@ -1948,6 +2079,7 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
         int grey;         // the stroke's colour: (0, 255, 0) when 0
         Pixel edge;       // (4, 5), the square's first column
         Pixel beside;     // (3, 5), just outside it
+        bool overprint = false;
     };
     const Pixel white{255, 255, 255, 255};
     const Case cases[] = {
@@ -1955,14 +2087,20 @@ TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
         {"CtrF", 2, 50, "Nrml", 0, {128, 255, 128, 255}, {128, 255, 128, 255}},
         {"InsF", 1, 100, "Mltp", 128, {128, 128, 128, 255}, white},
         {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white},
+        {"InsF", 1, 50, "Nrml", 0, {128, 128, 0, 255}, white, true},
+        {"CtrF", 2, 50, "Nrml", 0, {128, 128, 0, 255}, {128, 255, 128, 255}, true},
+        {"InsF", 1, 100, "Mltp", 128, {128, 0, 0, 255}, white, true},
+        {"InsF", 1, 100, "Nrml", 0, {0, 255, 0, 255}, white, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity));
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode + " " + std::to_string(c.opacity) +
+                     (c.overprint ? " overprint" : ""));
         Layer* red = nullptr;
         Document d = square(&red);
         dsc::Descriptor s = solid_stroke(c.style, c.size, c.grey ? rgb(c.grey, c.grey, c.grey) : rgb(0, 255, 0));
         s.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
         s.set("Opct", percent(c.opacity));
+        s.set("overprint", dsc::Value::of_bool(c.overprint));
         set_effects(*red, {{"FrFX", std::move(s)}});
         const Raster r = Compositor(d).render();
         for (const auto& [x, want] : {std::pair{4, c.edge}, std::pair{3, c.beside}, std::pair{5, Pixel{255, 0, 0, 255}}})

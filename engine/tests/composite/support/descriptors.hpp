@@ -5,6 +5,7 @@
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/types.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,17 +69,22 @@ inline desc::Descriptor stops_gradient(std::vector<desc::Descriptor> colors, std
     return g;
 }
 
-// A contour ('ShpC') through the points given, (x, y) each 0..255.
-inline desc::Value contour_curve(std::vector<std::pair<double, double>> points) {
+// A contour ('ShpC') through the points given, (x, y) each 0..255; the
+// points at the indices in `corners` are corners ('Cnty' off), the others
+// smooth.
+inline desc::Value contour_curve(std::vector<std::pair<double, double>> points,
+                                 std::vector<std::size_t> corners = {}) {
     desc::Descriptor c;
     c.class_id = "ShpC";
     c.set("Nm  ", desc::Value::of_text(u"Custom"));
     std::vector<desc::Value> list;
-    for (const auto& [x, y] : points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [x, y] = points[i];
         desc::Descriptor p;
         p.class_id = "CrPt";
         p.set("Hrzn", desc::Value::of_double(x));
         p.set("Vrtc", desc::Value::of_double(y));
+        if (std::find(corners.begin(), corners.end(), i) != corners.end()) p.set("Cnty", desc::Value::of_bool(false));
         list.push_back(desc::Value::of_object(std::move(p)));
     }
     c.set("Crv ", desc::Value::of_list(std::move(list)));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vemora::engine::psd {
@@ -22,6 +23,12 @@ using CurveTable = std::array<std::uint8_t, 256>;
 // Throws ArgumentException when fewer than two points are given, when a
 // value is above 255, or when the inputs do not rise.
 CurveTable curve_table(std::span<const CurvePoint> points);
+
+// The natural cubic spline through `points` (input x, output y, x strictly
+// rising, at least two) at each whole input 0..255: flat before the first
+// point and after the last, neither rounded nor clamped. Curves and the
+// smooth runs of a contour are both drawn through it.
+std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points);
 
 // The table of a curves channel in either form.
 CurveTable curve_table(const CurveChannel& channel, bool discrete);
