@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vemora::engine::imaging {
 
 BoxPass box_of_variance(double v) {
@@ -41,6 +45,43 @@ void box_line(const float* in, float* out, int length, const BoxPass& b, BoxEnds
     }
 }
 
+namespace {
+
+// Away from a plane's ends, one row of a box pass down its columns: the
+// running sums `t` written, with `edge` of the rows above and entering
+// (when there is an edge: `above` not null), then moved on by the row
+// entering less the one leaving, in one sweep.
+void sweep(double* t, float* o, const float* above, const float* entering, const float* leaving, std::size_t w,
+           float edge, float scale) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Four at a time, each step as the one after (which ends the row).
+    const __m128 edge4 = _mm_set1_ps(edge), scale4 = _mm_set1_ps(scale);
+    for (; x + 4 <= w; x += 4) {
+        const __m128 e = _mm_loadu_ps(entering + x), l = _mm_loadu_ps(leaving + x);
+        __m128d lo = _mm_loadu_pd(t + x), hi = _mm_loadu_pd(t + x + 2);
+        __m128d vlo = lo, vhi = hi;
+        if (above) {
+            const __m128 share = _mm_mul_ps(edge4, _mm_add_ps(_mm_loadu_ps(above + x), e));
+            vlo = _mm_add_pd(lo, _mm_cvtps_pd(share));
+            vhi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(share, share)));
+        }
+        _mm_storeu_ps(o + x, _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(vlo), _mm_cvtpd_ps(vhi)), scale4));
+        lo = _mm_add_pd(lo, _mm_sub_pd(_mm_cvtps_pd(e), _mm_cvtps_pd(l)));
+        hi = _mm_add_pd(hi, _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), _mm_cvtps_pd(_mm_movehl_ps(l, l))));
+        _mm_storeu_pd(t + x, lo);
+        _mm_storeu_pd(t + x + 2, hi);
+    }
+#endif
+    for (; x < w; ++x) {
+        const float e = entering[x];
+        o[x] = static_cast<float>(above ? t[x] + edge * (above[x] + e) : t[x]) * scale;
+        t[x] += static_cast<double>(e) - leaving[x];
+    }
+}
+
+}  // namespace
+
 void box_columns(const float* in, int first, float* out, int width, int height, std::size_t pitch, const BoxPass& b,
                  BoxEnds ends, int from, int to, std::vector<double>& sum) {
     if (width <= 0 || height <= 0 || from >= to) return;
@@ -75,18 +116,7 @@ void box_columns(const float* in, int first, float* out, int width, int height, 
         if (entering && leaving && (above || !(edge > 0))) {
             // Away from the ends: each value written and its sum moved on
             // in one sweep, the row entering less the one leaving added.
-            if (edge > 0) {
-                for (std::size_t x = 0; x < w; ++x) {
-                    const float e = entering[x];
-                    o[x] = static_cast<float>(t[x] + edge * (above[x] + e)) * scale;
-                    t[x] += static_cast<double>(e) - leaving[x];
-                }
-            } else {
-                for (std::size_t x = 0; x < w; ++x) {
-                    o[x] = static_cast<float>(t[x]) * scale;
-                    t[x] += static_cast<double>(entering[x]) - leaving[x];
-                }
-            }
+            sweep(t, o, above, entering, leaving, w, edge, scale);
             continue;
         }
         if (edge > 0) {

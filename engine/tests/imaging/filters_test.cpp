@@ -394,8 +394,8 @@ TEST(BoxPass, LinesAndColumnsWeighWhatTheBoxCoversBeyondTheEnds) {
                 box_line(line.data(), line.data(), n, b, ends, scratch);
                 for (int i = 0; i < n; ++i)
                     EXPECT_NEAR(line[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-5) << i;
-                // Two columns, the second twice the first.
-                const int w = 2;
+                // Columns each a multiple of the line, more than a few.
+                const int w = 7;
                 std::vector<float> plane(static_cast<std::size_t>(n) * w);
                 for (int y = 0; y < n; ++y)
                     for (int x = 0; x < w; ++x)
@@ -413,7 +413,7 @@ TEST(BoxPass, LinesAndColumnsWeighWhatTheBoxCoversBeyondTheEnds) {
                             if (y < from || y >= to)
                                 EXPECT_EQ(v, -100.0f) << y;
                             else
-                                EXPECT_NEAR(v, expected[static_cast<std::size_t>(y)] * (x + 1), 1e-5) << y << " " << x;
+                                EXPECT_NEAR(v, expected[static_cast<std::size_t>(y)] * (x + 1), 1e-5 * (x + 1)) << y << " " << x;
                         }
                 }
             }
