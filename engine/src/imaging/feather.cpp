@@ -47,15 +47,16 @@ void box_line(const float* in, float* out, int length, const BoxPass& b, BoxEnds
 
 namespace {
 
-// Away from a plane's ends, one row of a box pass down its columns: the
-// running sums `t` written, with `edge` of the rows above and entering
-// (when there is an edge: `above` not null), then moved on by the row
-// entering less the one leaving, in one sweep.
+// One row of a box pass down the columns, away from the plane's ends, in
+// one sweep: each running sum in `t` written out (with `edge` of the rows
+// above and entering, when `above` is given), then moved on by the row
+// entering less the one leaving.
 void sweep(double* t, float* o, const float* above, const float* entering, const float* leaving, std::size_t w,
            float edge, float scale) {
     std::size_t x = 0;
 #if defined(__SSE2__)
-    // Four at a time, each step as the one after (which ends the row).
+    // Four columns at a time, by just the steps of the loop below (which
+    // ends the row), so that both give the same sums.
     const __m128 edge4 = _mm_set1_ps(edge), scale4 = _mm_set1_ps(scale);
     for (; x + 4 <= w; x += 4) {
         const __m128 e = _mm_loadu_ps(entering + x), l = _mm_loadu_ps(leaving + x);
