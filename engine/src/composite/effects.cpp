@@ -207,62 +207,15 @@ Plane copied(const View& v) {
 
 using imaging::BoxPass;
 
-// One box pass from a contiguous line into a line of a plane (`step`
-// apart), zero beyond its ends.
-void box_line(const float* in, float* out, int length, std::size_t step, const BoxPass& b) {
-    const int before = b.before(), after = b.after();
-    const float scale = 1.0f / static_cast<float>(b.weight());
-    const double edge = b.edge;
-    auto at = [&](int i) { return i >= 0 && i < length ? static_cast<double>(in[i]) : 0.0; };
-    double sum = 0;
-    for (int i = 0; i <= after && i < length; ++i) sum += in[i];
-    for (int i = 0; i < length; ++i) {
-        const double v = edge > 0 ? sum + edge * (at(i - before - 1) + at(i + after + 1)) : sum;
-        out[static_cast<std::size_t>(i) * step] = static_cast<float>(v) * scale;
-        if (i + after + 1 < length) sum += in[i + after + 1];
-        if (i - before >= 0) sum -= in[i - before];
-    }
-}
-
-// One box pass down the columns of a plane, row by row (which keeps to
-// memory order), zero beyond its top and bottom: into rows [from, to)
-// only, from the rows they reach. The running sums are kept in double, as
-// along the rows, so that a tall plane's do not drift.
+// One box pass down the columns of a plane, zero beyond its top and
+// bottom, into rows [from, to) only, from a copy of the rows they reach.
 void box_columns(Plane& p, const BoxPass& b, Floats& copy, std::vector<double>& sum, int from, int to) {
     const std::size_t w = static_cast<std::size_t>(p.w);
-    const int before = b.before(), after = b.after();
     const int first = std::max(0, from - b.half()), last = std::min(p.h, to + b.half());
     copy.resize(static_cast<std::size_t>(last - first) * w);
     std::copy(p.v.begin() + static_cast<std::ptrdiff_t>(first * w), p.v.begin() + static_cast<std::ptrdiff_t>(last * w),
               copy.begin());
-    sum.assign(w, 0.0);
-    const float scale = 1.0f / static_cast<float>(b.weight()), edge = static_cast<float>(b.edge);
-    auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y - first) * w; };
-    for (int y = std::max(first, from - before); y <= from + after && y < last; ++y) {
-        const float* in = row(y);
-        for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
-    }
-    for (int y = from; y < to; ++y) {
-        float* out = p.v.data() + static_cast<std::size_t>(y) * w;
-        if (edge > 0) {
-            // The next rows each side, at their share (none beyond the plane).
-            const float* above = y - before - 1 >= first ? row(y - before - 1) : nullptr;
-            const float* below = y + after + 1 < last ? row(y + after + 1) : nullptr;
-            for (std::size_t x = 0; x < w; ++x)
-                out[x] =
-                    static_cast<float>(sum[x] + edge * ((above ? above[x] : 0.0f) + (below ? below[x] : 0.0f))) * scale;
-        } else {
-            for (std::size_t x = 0; x < w; ++x) out[x] = static_cast<float>(sum[x]) * scale;
-        }
-        if (y + after + 1 < last) {
-            const float* in = row(y + after + 1);
-            for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
-        }
-        if (y - before >= first) {
-            const float* in = row(y - before);
-            for (std::size_t x = 0; x < w; ++x) sum[x] -= in[x];
-        }
-    }
+    imaging::box_columns(copy.data(), first, p.v.data(), p.w, p.h, w, b, imaging::BoxEnds::zero, from, to, sum);
 }
 
 // Up to three box passes each way (those of no width are none), written
@@ -274,8 +227,7 @@ void box_passes(Plane& p, const std::array<BoxPass, 3>& passes, int from = 0, in
     if (p.w == 0 || p.h == 0) return;
     if (to < 0) to = p.h;
     from = std::clamp(from, 0, p.h), to = std::clamp(to, from, p.h);
-    std::vector<float> line(static_cast<std::size_t>(p.w));
-    std::vector<double> sum;
+    std::vector<double> line, sum;
     Floats copy;
     int later = 0;
     for (const BoxPass& b : passes) later += b.half();
@@ -287,8 +239,7 @@ void box_passes(Plane& p, const std::array<BoxPass, 3>& passes, int from = 0, in
         if (b.half() == 0) continue;
         for (int y = from; y < to; ++y) {
             float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
-            std::copy(row, row + p.w, line.begin());
-            box_line(line.data(), row, p.w, 1, b);
+            imaging::box_line(row, row, p.w, b, imaging::BoxEnds::zero, line);
         }
     }
 }

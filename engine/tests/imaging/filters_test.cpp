@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace vemora::engine;
@@ -359,6 +361,62 @@ TEST(Filters, TransparentPixelsLendNoColour) {
         EXPECT_EQ(p[1], 0);
         EXPECT_EQ(p[3], 85);
     }
+}
+
+TEST(BoxPass, LinesAndColumnsWeighWhatTheBoxCoversBeyondTheEnds) {
+    // Each value is its neighbours' sum weighed as the pass says (a lead
+    // taking more before it, or after it), over the pass's weight; beyond
+    // the ends the end values held, or nothing. Down the columns, over rows
+    // [from, to) of a plane read from a window of its rows, the same.
+    const std::vector<float> values{1, 7, -2, 4, 0.5f, 9, 3, -6, 2};
+    const BoxPass passes[] = {{1, 0, 0}, {1, 0.5, 1}, {2, 0.25, -1}, {0, 0.5, 1}, {3, 0.75, 0}};
+    for (const BoxEnds ends : {BoxEnds::held, BoxEnds::zero})
+        for (const BoxPass& b : passes)
+            for (const int n : {1, 4, 9}) {
+                SCOPED_TRACE(std::string(ends == BoxEnds::held ? "held" : "zero") + " full " + std::to_string(b.full) +
+                             " edge " + std::to_string(b.edge) + " lead " + std::to_string(b.lead) + " length " +
+                             std::to_string(n));
+                auto at = [&](int i) -> double {
+                    if (i < 0 || i >= n) {
+                        if (ends == BoxEnds::zero) return 0;
+                        i = std::clamp(i, 0, n - 1);
+                    }
+                    return values[static_cast<std::size_t>(i)];
+                };
+                std::vector<double> expected(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    double v = b.edge * (at(i - b.before() - 1) + at(i + b.after() + 1));
+                    for (int k = -b.before(); k <= b.after(); ++k) v += at(i + k);
+                    expected[static_cast<std::size_t>(i)] = v / b.weight();
+                }
+                std::vector<float> line(values.begin(), values.begin() + n);
+                std::vector<double> scratch;
+                box_line(line.data(), line.data(), n, b, ends, scratch);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_NEAR(line[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-5) << i;
+                // Columns each a multiple of the line, more than a few.
+                const int w = 7;
+                std::vector<float> plane(static_cast<std::size_t>(n) * w);
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < w; ++x)
+                        plane[static_cast<std::size_t>(y) * w + x] = values[static_cast<std::size_t>(y)] * (x + 1);
+                std::vector<double> sum;
+                for (const auto& [from, to] : std::vector<std::pair<int, int>>{{0, n}, {n / 2, n}, {n / 3, n / 3 + 1}}) {
+                    SCOPED_TRACE("rows " + std::to_string(from) + " to " + std::to_string(to));
+                    const int first = std::max(0, from - b.half()), last = std::min(n, to + b.half());
+                    const std::vector<float> window(plane.begin() + first * w, plane.begin() + last * w);
+                    std::vector<float> out(plane.size(), -100.0f);
+                    box_columns(window.data(), first, out.data(), w, n, w, b, ends, from, to, sum);
+                    for (int y = 0; y < n; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const float v = out[static_cast<std::size_t>(y) * w + x];
+                            if (y < from || y >= to)
+                                EXPECT_EQ(v, -100.0f) << y;
+                            else
+                                EXPECT_NEAR(v, expected[static_cast<std::size_t>(y)] * (x + 1), 1e-5 * (x + 1)) << y << " " << x;
+                        }
+                }
+            }
 }
 
 TEST(Feather, BlursAsThreeBoxesTwiceTheRadiusWide) {

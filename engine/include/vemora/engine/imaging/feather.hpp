@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace vemora::engine::imaging {
@@ -17,7 +18,7 @@ struct BoxPass {
     // How many pixels more the box takes at full weight before each pixel
     // than after it (after it, when negative): a box of an even width,
     // two passes of which lie centred when the first leads by 1 and the
-    // second by -1. (The feather's passes are all centred.)
+    // second by -1.
     int lead = 0;
     int before() const { return lead > 0 ? full + lead : full; }
     int after() const { return lead < 0 ? full - lead : full; }
@@ -26,6 +27,25 @@ struct BoxPass {
     // The sum of its weights, by which the pass divides.
     double weight() const { return before() + after() + 1 + 2 * edge; }
 };
+
+// What a box pass takes beyond the ends of a line or a plane: its end
+// values held (a mask's edge runs on), or nothing (a matte is empty there).
+enum class BoxEnds { held, zero };
+
+// One box pass along a contiguous line of `length` values into `out`
+// (which may be `in`). `line` is scratch.
+void box_line(const float* in, float* out, int length, const BoxPass& b, BoxEnds ends, std::vector<double>& line);
+
+// One box pass down the columns of a plane `width` wide and `height` tall,
+// a row at a time (which keeps to memory order), into rows [from, to) of
+// `out` (rows `pitch` apart), which must not overlap what it reads. `in`
+// holds the plane's rows from row `first` on, `pitch` apart: all those
+// the rows written reach, that is from `from - b.half()` to
+// `to + b.half()` within the plane (and its first or last row where the
+// ends are held and the box reaches beyond). The running sums, in `sum`,
+// are kept in double, so that a tall plane's do not drift.
+void box_columns(const float* in, int first, float* out, int width, int height, std::size_t pitch, const BoxPass& b,
+                 BoxEnds ends, int from, int to, std::vector<double>& sum);
 
 // The centred box pass of variance `v` (none below a pixel's variance).
 // Three of them spread as a Gaussian of variance 3 v does, near its shape.
