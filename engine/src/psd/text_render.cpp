@@ -388,11 +388,15 @@ struct Placed {
     // The leading its style asks for, and the height its font puts the
     // first baseline of box text below the box's top.
     double leading, ascent;
-    // A tab or another control character: it advances, but has no ink.
+    // A tab or another control character: it advances, but has no ink and
+    // takes no tracking.
     bool blank = false;
     // How far tsume draws the glyph left of where its box starts; `x` is
     // where it is drawn, `advance` runs from there to the box's end.
     double squeezed = 0;
+    // A tab's stops stand every `tab_stop` units from its row's start
+    // before the row's indent; 0 for any other glyph.
+    double tab_stop = 0;
     double box_start() const { return x + squeezed; }
 };
 
@@ -712,10 +716,10 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const std::array<std::uint8_t, 4> argb = fill_of(doc, *p);
                 const double run_ascent = nominal * ascent_of(face);
                 // A tab runs on to the next of the paragraph's tab stops,
-                // which stand every so often from the line's start before
-                // its indents.
-                const double tab = std::clamp(paragraph_number(doc, *p, "DefaultTabWidth", 36), 1.0, 10000.0);
-                const double lead_in = pl.start_indent + pl.first_indent;
+                // which stand every so often from its row's start before
+                // the row's indent; it is set once the rows are known.
+                const double stated_tab = paragraph_number(doc, *p, "DefaultTabWidth", 36);
+                const double tab = std::isfinite(stated_tab) ? std::clamp(stated_tab, 1.0, 10000.0) : 36.0;
                 const double tsume = std::clamp(style_number(doc, *p, "Tsume", 0), 0.0, 1.0);
                 line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
@@ -723,13 +727,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
                     const bool last_of_cluster = g + 1 == n || info[g + 1].cluster != info[g].cluster;
-                    const double after = tracking + (last_of_cluster ? letters.desired * space_width : 0);
                     const bool is_space = chars[cluster].c == u' ';
                     const char16_t c = chars[cluster].c;
                     const bool blank = c < u' ' || c == 0x7F;
+                    const double after = blank ? 0 : tracking + (last_of_cluster ? letters.desired * space_width : 0);
                     const double natural = upright ? size : pos[g].x_advance / 64.0 * hscale;
-                    double advance = blank ? 0 : natural * (is_space ? words.desired : 1) + after;
-                    if (c == u'\t') advance = (std::floor((pen + lead_in) / tab + 1e-9) + 1) * tab - lead_in - pen;
+                    const double advance = blank ? 0 : natural * (is_space ? words.desired : 1) + after;
                     const double word_room = is_space ? natural * (words.most - words.desired) : 0;
                     const double letter_room = last_of_cluster ? space_width * (letters.most - letters.desired) : 0;
                     // Tsume takes its share of the room between the glyph's
@@ -747,6 +750,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
                                     strike, upright, argb, cluster, advance - squeeze + left, after, word_room,
                                     letter_room, run_leading, run_ascent, blank, left});
+                    if (c == u'\t') line.back().tab_stop = tab;
                     pen += advance - squeeze;
                 }
                 ascent = std::max(ascent, run_ascent);
@@ -755,25 +759,57 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             i = j;
         }
-        // Box text breaks after the last space that fits, or after a hyphen
-        // or a dash that joins two words (not a minus before a digit), or
-        // between two
-        // characters either of which is an ideograph or kana (Chinese and
-        // Japanese break between any two, but not before closing marks nor
-        // after opening ones), or before the glyph that does not fit when a
-        // word is wider than the box; never between two characters set not
-        // to break (the style's "no break"), unless the word is wider than
-        // the box. The first line of a paragraph has its own indent.
+        // Box text breaks after the last space or tab that fits, or after a
+        // hyphen or a dash that joins two words (not a minus before a
+        // digit), or between two characters either of which is an ideograph
+        // or kana (Chinese and Japanese break between any two, but not
+        // before closing marks nor after opening ones), or before the glyph
+        // that does not fit when a word is wider than the box; never between
+        // two characters set not to break (the style's "no break"), unless
+        // the word is wider than the box. The first line of a paragraph has
+        // its own indent.
         auto held = [&](std::size_t g) { return style_flag(doc, *chars[line[g].cluster].portion, "NoBreak", false); };
         auto may_break_before = [&](std::size_t g) { return g >= line.size() || !held(g) || !held(g - 1); };
         // Roman hanging punctuation: quotes, apostrophes, commas, full
-        // stops, hyphens, dashes, colons and semicolons at either end of a
-        // row stand wholly outside its margins.
+        // stops and hyphens at either end of a row stand wholly outside its
+        // margins; colons, semicolons, en and em dashes, asterisks, tildes
+        // and ellipses by half their width. The share of a glyph that hangs.
         auto hangs = [&](std::size_t g) {
-            return pl.hanging && std::u16string_view(u"'\",.-:;\u2018\u2019\u201C\u201D\u2013\u2014")
-                                     .find(chars[line[g].cluster].c) != std::u16string_view::npos;
+            if (!pl.hanging) return 0.0;
+            const char16_t c = chars[line[g].cluster].c;
+            if (std::u16string_view(u"'\",.-\u2010\u2018\u2019\u201C\u201D").find(c) != std::u16string_view::npos)
+                return 1.0;
+            if (std::u16string_view(u":;*~\u2013\u2014\u2026").find(c) != std::u16string_view::npos) return 0.5;
+            return 0.0;
         };
-        auto hang_in = [&](std::size_t g) { return hangs(g) ? line[g].advance - line[g].squeezed : 0.0; };
+        auto hang_in = [&](std::size_t g) { return hangs(g) * (line[g].advance - line[g].squeezed); };
+        // Where a glyph's ink ends for the margin: past its box, the tracking
+        // after it left out, less the share that hangs.
+        auto ink_end = [&](std::size_t g) {
+            return line[g].box_start() + (1 - hangs(g)) * (line[g].advance - line[g].squeezed - line[g].tracking);
+        };
+        // Tabs and other control characters, like spaces, leave no ink.
+        auto inkless = [&](std::size_t g) {
+            const char16_t c = chars[line[g].cluster].c;
+            return c == u' ' || line[g].blank;
+        };
+        // Sets the tabs of the row starting at glyph `r0` to their stops,
+        // counted from the row's margin before its indent `indent`, and moves
+        // the glyphs after each tab along.
+        auto set_tabs = [&](std::size_t r0, double indent) {
+            if (r0 >= line.size()) return;
+            const double margin = line[r0].box_start() + hang_in(r0);
+            double moved = 0;
+            for (std::size_t g = r0; g < line.size(); ++g) {
+                Placed& p = line[g];
+                p.x += moved;
+                if (p.tab_stop <= 0) continue;
+                const double from = p.x - margin + indent;
+                const double to = (std::floor(from / p.tab_stop + 1e-9) + 1) * p.tab_stop - from;
+                moved += to - p.advance;
+                p.advance = to;
+            }
+        };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -781,7 +817,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         std::size_t row_start = 0;
         while (row_start < line.size()) {
             std::size_t row_end = line.size();
-            const double room = room_of(paragraph_start && rows.empty());
+            const bool first_row = paragraph_start && rows.empty();
+            set_tabs(row_start, pl.start_indent + (first_row ? pl.first_indent : 0));
+            const double room = room_of(first_row);
             if (boxed && room > 0 && !options.ignore_box_width) {
                 const double origin = line[row_start].box_start() + hang_in(row_start);
                 std::size_t last_break = 0;
@@ -793,13 +831,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                             may_break_before(g))
                             last_break = g;
                     }
-                    const double end_of_g =
-                        hangs(g) ? line[g].box_start() : line[g].x + line[g].advance - line[g].tracking;
-                    if (g > row_start && end_of_g - origin > room && c != u' ') {
+                    if (g > row_start && ink_end(g) - origin > room && c != u' ') {
                         row_end = last_break > row_start ? last_break : g;
                         break;
                     }
-                    if (c == u' ' && may_break_before(g + 1)) last_break = g + 1;
+                    if ((c == u' ' || c == u'\t') && may_break_before(g + 1)) last_break = g + 1;
                     if (is_dash(c) && g > row_start && g + 1 < line.size() && may_break_before(g + 1)) {
                         const char16_t before = chars[line[g - 1].cluster].c, next = chars[line[g + 1].cluster].c;
                         if (before != u' ' && !is_dash(before) && next != u' ' && !is_dash(next) &&
@@ -860,20 +896,20 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             const double origin = r0 < line.size() ? line[r0].box_start() : 0;
             // A row's width runs to the end of its last glyph that is not a
-            // space, the tracking after it left out: Photoshop aligns the
-            // glyphs, not the space tracked after them.
+            // space, a tab or another control character, the tracking after
+            // it left out: Photoshop aligns the glyphs, not the space tracked
+            // after them.
             double width_of_row = 0;
             std::size_t last_ink = r0;
             for (std::size_t g = r0; g < r1; ++g)
-                if (chars[line[g].cluster].c != u' ')
-                    width_of_row = line[g].x + line[g].advance - line[g].tracking - origin, last_ink = g;
+                if (!inkless(g)) width_of_row = line[g].x + line[g].advance - line[g].tracking - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
             if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
             // The width the row aligns: without punctuation hanging at
             // either end.
             const double hung = r1 > r0 ? hang_in(r0) : 0;
             double aligned = width_of_row - hung;
-            if (r1 > r0 && last_ink > r0 && hangs(last_ink)) aligned = line[last_ink].box_start() - origin - hung;
+            if (r1 > r0 && last_ink > r0 && hangs(last_ink) > 0) aligned = ink_end(last_ink) - origin - hung;
             double x0 = (boxed ? box_left : 0) + indent - origin - hung;
             // Point text aligns its rows on its origin as on a box of no
             // width whose start the indents move: a centred row stands

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1105,40 +1106,78 @@ TEST(TextRender, JustifiedRowsWidenWithinTheirSpacing) {
     EXPECT_NEAR(loose[14].first - loose[0].first, tight[14].first - tight[0].first + 10, 1);
 }
 
-// A tab runs on to the next tab stop, every 36 units from the line's start
-// before its indents as Photoshop's paragraphs hold by default, or as
+// A tab runs on to the next tab stop, every 36 units from its row's start
+// before the row's indent as Photoshop's paragraphs hold by default, or as
 // often as the paragraph's default tab width says; tabs and other control
-// characters draw no ink.
+// characters draw no ink, take no tracking and are left out of a row's
+// width at its end, as spaces are. Rows after a forced line break or a wrap
+// have no first-line indent, and their stops count from their own start.
 TEST(TextRender, TabsRunToTheirStops) {
     if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
         GTEST_SKIP() << "Liberation Sans is not installed";
     const double h = 1479 / 2048.0 * 40;  // H at 40 px
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char16_t* text;
-        double tab_width, first_indent;  // 0: as the paragraph holds
-        double width;                    // of the line
+        double tab_width, first_indent, tracking;  // 0: as the paragraph holds
+        std::vector<double> widths;                // of the lines
     };
     const Case cases[] = {
-        {u"H\tH", 0, 0, 36 + h},
-        {u"HH\tH", 0, 0, 72 + h},
-        {u"H\t\tH", 0, 0, 72 + h},
-        {u"H\tH", 100, 0, 100 + h},
-        {u"H\tH", 0, 10, 72 - 10 + h},
-        {u"H\nH", 0, 0, 2 * h},
-        {u"H\u0001H", 0, 0, 2 * h},
+        {u"H\tH", 0, 0, 0, {36 + h}},
+        {u"HH\tH", 0, 0, 0, {72 + h}},
+        {u"H\t\tH", 0, 0, 0, {72 + h}},
+        {u"H\tH", 100, 0, 0, {100 + h}},
+        {u"H\tH", nan, 0, 0, {36 + h}},
+        {u"H\tH", 0, 10, 0, {72 - 10 + h}},
+        {u"H\x03H\tH", 0, 10, 0, {h, 36 + h}},
+        {u"H\tH", 0, 0, 100, {36 + h}},
+        {u"H\t", 0, 0, 100, {h}},
+        {u"H\t\t", 0, 0, 0, {h}},
+        {u"H\nH", 0, 0, 0, {2 * h}},
+        {u"H\u0001H", 0, 0, 0, {2 * h}},
     };
     const long one = ink_of(draw_edited(u"H", [](tx::TextDocument&) {}));
     for (const Case& c : cases) {
         const std::u16string text = c.text;
         SCOPED_TRACE(&c - cases);
         const tx::RenderedText r = draw_edited(c.text, [&](tx::TextDocument& d) {
-            if (c.tab_width) d.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(c.tab_width));
+            if (c.tab_width != 0) d.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(c.tab_width));
             if (c.first_indent) d.portions()[0].paragraph().set("FirstLineIndent", tx::Node::real(c.first_indent));
+            if (c.tracking) d.portions()[0].style().set("Tracking", tx::Node::real(c.tracking));
         });
-        ASSERT_EQ(r.lines.size(), 1u);
-        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, c.width, 0.02);  // advances in 64ths
+        ASSERT_EQ(r.lines.size(), c.widths.size());
+        for (std::size_t i = 0; i < c.widths.size(); ++i)
+            EXPECT_NEAR(r.lines[i].end - r.lines[i].start, c.widths[i], 0.02) << i;  // advances in 64ths
         const auto letters = std::count(text.begin(), text.end(), u'H');
         EXPECT_NEAR(ink_of(r), letters * one, 0.03 * letters * one);  // the letters alone, at their own phases
+    }
+
+    // Box text: a wrapped row's tab stops count from that row's margin, and
+    // a row may break after a tab as after a space.
+    struct Boxed {
+        const char16_t* text;
+        double box, first_indent;
+        std::vector<std::pair<double, double>> rows;  // each row's start and width
+    };
+    const Boxed boxed[] = {
+        {u"HH HH\tH", 120, 0, {{0, 2 * h}, {0, 72 + h}}},
+        {u"HH HH\tH", 120, 10, {{10, 2 * h}, {0, 72 + h}}},
+        {u"H\tHH", 80, 0, {{0, h}, {0, 2 * h}}},
+        {u"H\tHH", 200, 10, {{10, 72 - 10 + 2 * h}}},
+    };
+    for (const Boxed& c : boxed) {
+        SCOPED_TRACE(std::string("box ") + std::to_string(&c - boxed));
+        const std::u16string text = c.text;
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 40, c.box, 300));
+        if (c.first_indent) doc.portions()[0].paragraph().set("FirstLineIndent", tx::Node::real(c.first_indent));
+        doc.apply();
+        const tx::RenderedText r =
+            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 50, 10}, {0, 0, c.box, 300}), doc, 300, 400);
+        ASSERT_EQ(r.lines.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_NEAR(r.lines[i].start, c.rows[i].first, 0.02) << i;
+            EXPECT_NEAR(r.lines[i].end - r.lines[i].start, c.rows[i].second, 0.02) << i;
+        }
     }
 }
 
@@ -1242,9 +1281,10 @@ TEST(TextRender, RowsBreakAfterHyphens) {
     EXPECT_GT(minus[0], 4 * a + hyphen + 1);
 }
 
-// Roman hanging punctuation: quotes, commas, full stops, hyphens and the
-// like at either end of a row stand wholly outside its margins, so that the
-// letters meet the edges; a row fits when its letters do.
+// Roman hanging punctuation: quotes, commas, full stops and hyphens at
+// either end of a row stand wholly outside its margins, so that the letters
+// meet the edges; colons, semicolons, dashes, asterisks, tildes and
+// ellipses by half their width. A row fits when what does not hang does.
 TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
     if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
         GTEST_SKIP() << "Liberation Sans is not installed";
@@ -1253,6 +1293,9 @@ TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
         return r.lines.at(0).end - r.lines.at(0).start;
     };
     const double hh = width_of(u"HH"), quote = width_of(u"\u201C"), stop = width_of(u".");
+    const double hyphen = width_of(u"\u2010"), colon = width_of(u":"), dash = width_of(u"\u2014");
+    const double semicolon = width_of(u";"), star = width_of(u"*"), tilde = width_of(u"~");
+    const double ellipsis = width_of(u"\u2026");
     auto draw = [&](const std::u16string& text, int justification, bool hanging, double box = 200) {
         tx::TextDocument doc(boxed_data(text, u"ArialMT", 40, box, 300));
         doc.portions()[0].paragraph().set("Justification", tx::Node::integer(justification));
@@ -1270,6 +1313,12 @@ TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
         {u"\u201CHH", 0, -quote, 0},
         {u"HH.", 1, 200 - hh, 200 - hh - stop},
         {u"\u201CHH.", 2, (200 - hh) / 2 - quote, (200 - hh - quote - stop) / 2},
+        {u"\u2010HH", 0, -hyphen, 0},
+        {u":HH", 0, -colon / 2, 0},
+        {u"~HH", 0, -tilde / 2, 0},
+        {u"HH\u2026", 1, 200 - hh - ellipsis / 2, 200 - hh - ellipsis},
+        {u"HH*", 1, 200 - hh - star / 2, 200 - hh - star},
+        {u"\u2014HH;", 2, (200 - hh - dash / 2 - semicolon / 2) / 2 - dash / 2, (200 - hh - dash - semicolon) / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -1283,6 +1332,9 @@ TEST(TextRender, HangingPunctuationStandsOutsideTheMargins) {
     const tx::RenderedText rows = draw(u"HH, HH", 0, true, hh + 1);
     ASSERT_EQ(rows.lines.size(), 2u);
     EXPECT_NEAR(rows.lines[0].end - rows.lines[0].start, hh + width_of(u","), 0.02);
+    // A semicolon hangs by half: a row holds it when that half fits.
+    EXPECT_EQ(draw(u"HH; HH", 0, true, hh + semicolon / 2 + 0.5).lines.size(), 2u);
+    EXPECT_GT(draw(u"HH; HH", 0, true, hh + semicolon / 2 - 0.5).lines.size(), 2u);
 }
 
 // Superscripts, subscripts and small capitals take the shares of the size

@@ -7,22 +7,23 @@
 // filled with the engine's antialiased path coverage.
 //
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003), and
-// box text where its box's width is reached (after a space, or a hyphen or
-// a dash between words), never between characters set not to break; each
-// line is placed by its paragraph's justification (left, right, centre,
-// or spread across the box: its spaces and the gaps between its characters
-// widened as far as the paragraph's word and letter spacing allow, then
-// its spaces, or the gaps between its ideographs) around the text's origin, the baseline of the first line,
-// and the whole is mapped by the record's transform; point text aligns on
-// its origin as on a box of no width. With Roman hanging punctuation, the
-// punctuation at a row's ends stands outside its margins. Tabs run on to the paragraph's tab
-// stops; they and other control characters draw no ink. Each row's leading
-// is the largest its styles ask for: the style's own, or the paragraph's
-// automatic leading times the size. Tracking, tsume, baseline shift, faux
-// bold and italic, underline, strike-through, the fill colour, the
-// paragraph's desired word and letter spacing and glyph scaling, and the
-// document's shares for superscripts, subscripts and small capitals are
-// applied.
+// box text where its box's width is reached (after a space or a tab, or a
+// hyphen or a dash between words), never between characters set not to
+// break; each line is placed by its paragraph's justification (left, right,
+// centre, or spread across the box: its spaces and the gaps between its
+// characters widened as far as the paragraph's word and letter spacing
+// allow, then its spaces, or the gaps between its ideographs) around the
+// text's origin, the baseline of the first line, and the whole is mapped by
+// the record's transform; point text aligns on its origin as on a box of no
+// width. With Roman hanging punctuation, the punctuation at a row's ends
+// stands outside its margins, wholly or by half its width. Tabs run on to
+// the paragraph's tab stops, counted from their row's start; they and other
+// control characters draw no ink. Each row's leading is the largest its
+// styles ask for: the style's own, or the paragraph's automatic leading
+// times the size. Tracking, tsume, baseline shift, faux bold and italic,
+// underline, strike-through, the fill colour, the paragraph's desired word
+// and letter spacing and glyph scaling, and the document's shares for
+// superscripts, subscripts and small capitals are applied.
 #pragma once
 
 #include "vemora/engine/drawing/font_enums.hpp"
@@ -58,9 +59,10 @@ struct RenderedText {
     bool fell_back = false;
     // The lines as laid out, in the text's own units before the record's
     // transform and its warp (y down), in order: the baseline, where the
-    // glyphs' advances start and end (spaces at the end left out), the
-    // largest size set in it, and how it is placed (0 at its start, 1 at
-    // its end, 2 centred; spread: stretched from start to end).
+    // glyphs' advances start and end (spaces, tabs and control characters
+    // at the end left out), the largest size set in it, and how it is
+    // placed (0 at its start, 1 at its end, 2 centred; spread: stretched
+    // from start to end).
     struct Line {
         double baseline = 0, start = 0, end = 0, size = 0;
         int alignment = 0;
