@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/text_render.hpp"
 
 #include "drawing/font_faces.hpp"
+#include "drawing/numeric.hpp"
 
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
@@ -299,6 +300,16 @@ double paragraph_number(const TextDocument& doc, const Portion& p, std::string_v
     const Node* n = doc.paragraph_value(p, key);
     return n ? n->number_or(fallback) : fallback;
 }
+// Values that name a choice or an index are whole numbers.
+std::int32_t style_choice(const TextDocument& doc, const Portion& p, std::string_view key, std::int32_t fallback) {
+    const Node* n = doc.style_value(p, key);
+    return n ? n->int32_or(fallback) : fallback;
+}
+std::int32_t paragraph_choice(const TextDocument& doc, const Portion& p, std::string_view key,
+                              std::int32_t fallback) {
+    const Node* n = doc.paragraph_value(p, key);
+    return n ? n->int32_or(fallback) : fallback;
+}
 
 std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     std::array<std::uint8_t, 4> argb{255, 0, 0, 0};
@@ -342,7 +353,7 @@ struct ParagraphLayout {
 ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     ParagraphLayout l;
     if (!p) return l;
-    l.justification = static_cast<int>(paragraph_number(doc, *p, "Justification", 0));
+    l.justification = paragraph_choice(doc, *p, "Justification", 0);
     l.first_indent = paragraph_number(doc, *p, "FirstLineIndent", 0);
     l.start_indent = paragraph_number(doc, *p, "StartIndent", 0);
     l.end_indent = paragraph_number(doc, *p, "EndIndent", 0);
@@ -392,7 +403,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     if (width <= 0 || height <= 0) return out;
     std::vector<Char> chars;
     for (const Portion& p : doc.portions()) {
-        const int caps = static_cast<int>(style_number(doc, p, "FontCaps", 0));
+        const int caps = style_choice(doc, p, "FontCaps", 0);
         for (char16_t c : p.text) {
             const char16_t up = caps ? upper_of(c) : c;
             chars.push_back({up, &p, caps == 1 && up != c});
@@ -416,7 +427,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // stored text holds 15-20% more ink than the exact coverage at 12-30
     // pt); sharp puts every glyph's origin on a whole pixel, so baselines
     // and stems fall on the grid as its stored text shows.
-    const int aa_mode = aa ? static_cast<int>(aa->number_or(3)) : 3;
+    const int aa_mode = aa ? aa->int32_or(3) : 3;
     const bool aliased = aa_mode == 0;
     const long widen = aa_mode == 2 ? kStrongWiden : 0;
     const bool on_grid = aa_mode == 4;
@@ -441,7 +452,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     };
     std::map<std::int64_t, SetFace> by_font;
     auto face_of = [&](const Portion& p) -> const SetFace& {
-        const std::int64_t index = static_cast<std::int64_t>(style_number(doc, p, "Font", 0));
+        const std::int64_t index = style_choice(doc, p, "Font", 0);
         auto it = by_font.find(index);
         if (it != by_font.end()) return it->second;
         std::string name = index >= 0 && static_cast<std::size_t>(index) < fonts.size()
@@ -545,7 +556,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const double nominal = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
             // Superscript and subscript are drawn smaller and off the
             // baseline; small capitals smaller.
-            const int position = static_cast<int>(style_number(doc, *p, "FontBaseline", 0));
+            const int position = style_choice(doc, *p, "FontBaseline", 0);
             double size = nominal, raise = 0;
             if (position == 1) size = nominal * kSuperscriptSize, raise = nominal * kSuperscriptPosition;
             if (position == 2) size = nominal * kSubscriptSize, raise = -nominal * kSubscriptPosition;
@@ -996,8 +1007,9 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     // The flat pixels are resampled through the envelope over the pixel box
     // of the frame and the flat ink, which may reach past it; a custom mesh
     // holds over its own frame alone, so the ink is cut to that.
-    Rect over{static_cast<std::int32_t>(std::floor(frame.top)), static_cast<std::int32_t>(std::floor(frame.left)),
-              static_cast<std::int32_t>(std::ceil(frame.bottom)), static_cast<std::int32_t>(std::ceil(frame.right))};
+    using drawing::detail::saturate_to_int32;
+    Rect over{saturate_to_int32(std::floor(frame.top)), saturate_to_int32(std::floor(frame.left)),
+              saturate_to_int32(std::ceil(frame.bottom)), saturate_to_int32(std::ceil(frame.right))};
     warp::Bounds set_on = frame;
     if (warp::style(block.warp) == warp::Style::Custom) {
         set_on = {double(over.top), double(over.left), double(over.bottom), double(over.right)};
