@@ -2,6 +2,7 @@
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 #include "descriptor_reader.hpp"
+#include "drawing/numeric.hpp"
 #include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -87,9 +88,9 @@ std::shared_ptr<VectorShapeOriginSettings> settings_of(const d::Descriptor& e) {
     auto s = std::make_shared<VectorShapeOriginSettings>();
     if (const d::Value* v = typed(e, "keyShapeInvalidated", d::type::boolean)) s->set_is_shape_invalidated(v->boolean);
     if (const d::Value* v = e.find("keyOriginIndex"); v && v->as_number())
-        s->set_origin_index(static_cast<std::int32_t>(*v->as_number()));
+        s->set_origin_index(drawing::detail::saturate_to_int32(*v->as_number()));
     if (const d::Value* v = e.find("keyOriginType"); v && v->as_number())
-        s->set_origin_type(static_cast<std::int32_t>(*v->as_number()));
+        s->set_origin_type(drawing::detail::saturate_to_int32(*v->as_number()));
     if (const d::Value* v = e.find("keyOriginResolution"); v && v->as_number())
         s->set_origin_resolution(*v->as_number());
     if (const d::Descriptor* box = e.object("keyOriginShapeBBox")) {
