@@ -95,7 +95,7 @@ std::shared_ptr<VectorShapeOriginSettings> settings_of(const d::Descriptor& e) {
         s->set_origin_resolution(*v->as_number());
     if (const d::Descriptor* box = e.object("keyOriginShapeBBox")) {
         auto b = std::make_shared<VectorShapeBoundingBox>();
-        b->quad_version = static_cast<std::int32_t>(number_of(box, "unitValueQuadVersion", 1));
+        b->quad_version = drawing::detail::saturate_to_int32(number_of(box, "unitValueQuadVersion", 1));
         b->top = number_of(box, "Top ", 0);
         b->left = number_of(box, "Left", 0);
         b->bottom = number_of(box, "Btom", 0);
@@ -105,7 +105,7 @@ std::shared_ptr<VectorShapeOriginSettings> settings_of(const d::Descriptor& e) {
     }
     if (const d::Descriptor* radii = e.object("keyOriginRRectRadii")) {
         auto r = std::make_shared<VectorShapeRadiiRectangle>();
-        r->quad_version = static_cast<std::int32_t>(number_of(radii, "unitValueQuadVersion", 1));
+        r->quad_version = drawing::detail::saturate_to_int32(number_of(radii, "unitValueQuadVersion", 1));
         r->top_right = number_of(radii, "topRight", 0);
         r->top_left = number_of(radii, "topLeft", 0);
         r->bottom_left = number_of(radii, "bottomLeft", 0);

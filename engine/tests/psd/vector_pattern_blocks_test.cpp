@@ -237,8 +237,13 @@ TEST(VectorOrigination, SettingsReadAndWritten) {
     ASSERT_TRUE(list && list->list.size() == 1 && list->list[0].object);
     list->list[0].object->set("keyOriginIndex", descriptor::Value::of_double(4e20));
     list->list[0].object->set("keyOriginType", descriptor::Value::of_double(-4e20));
+    descriptor::Descriptor* wide_box = list->list[0].object->object("keyOriginShapeBBox");
+    ASSERT_TRUE(wide_box);
+    wide_box->set("unitValueQuadVersion", descriptor::Value::of_double(4e20));
     const auto held = origin_settings(wide);
     ASSERT_EQ(held.size(), 1u);
+    ASSERT_TRUE(held[0]->origin_shape_box());
+    EXPECT_EQ(held[0]->origin_shape_box()->quad_version, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(held[0]->origin_index(), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(held[0]->origin_type(), std::numeric_limits<std::int32_t>::min());
     EXPECT_THROW(set_origin_settings(block, {nullptr}), ArgumentNullException);
