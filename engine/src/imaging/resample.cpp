@@ -1,5 +1,6 @@
 #include "vemora/engine/imaging/resample.hpp"
 
+#include "drawing/numeric.hpp"
 #include "float_rows.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
@@ -13,6 +14,8 @@
 namespace vemora::engine::imaging {
 
 namespace {
+
+using drawing::detail::saturate_to_int32;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Farther than any plane or window reaches, and well inside the int range.
@@ -298,11 +301,11 @@ SourceMap SourceMap::mesh(const BezierMesh& mesh, double x, double y, double wid
         if (area == 0) return;
         const double minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
         const double miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
-        // The pixel span of the triangle within the window (empty when it
-        // lies outside, however far).
-        auto span = [](double v, int lo, int hi) { return static_cast<int>(std::clamp(v, double(lo), double(hi))); };
-        const int x0 = span(std::floor(minx - 0.5), wx, wx + ww), x1 = span(std::ceil(maxx - 0.5), wx - 1, wx + ww - 1);
-        const int y0 = span(std::floor(miny - 0.5), wy, wy + wh), y1 = span(std::ceil(maxy - 0.5), wy - 1, wy + wh - 1);
+        // Corners however far outside the window give a span cut to it.
+        const int x0 = std::max(wx, saturate_to_int32(std::floor(minx - 0.5)));
+        const int x1 = std::min(wx + ww - 1, saturate_to_int32(std::ceil(maxx - 0.5)));
+        const int y0 = std::max(wy, saturate_to_int32(std::floor(miny - 0.5)));
+        const int y1 = std::min(wy + wh - 1, saturate_to_int32(std::ceil(maxy - 0.5)));
         // Shared edges count on both sides, so no crack opens between
         // neighbouring triangles.
         const double eps = 1e-9 * std::fabs(area);
@@ -390,8 +393,7 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
                 du = step(i, j, 1, 0, s);
                 dv = step(i, j, 0, 1, s);
                 const double reach = std::max(std::hypot(du.x, du.y), std::hypot(dv.x, dv.y));
-                const double need = std::ceil(reach - 1e-6);
-                samples = need > 1 ? static_cast<int>(std::min(need, double(max_samples))) : 1;
+                samples = std::clamp(saturate_to_int32(std::ceil(reach - 1e-6)), 1, max_samples);
             }
             if (samples == 1) {
                 sampler.add(s.x, s.y, 1.0f, acc);
