@@ -305,8 +305,7 @@ std::int32_t style_choice(const TextDocument& doc, const Portion& p, std::string
     const Node* n = doc.style_value(p, key);
     return n ? n->int32_or(fallback) : fallback;
 }
-std::int32_t paragraph_choice(const TextDocument& doc, const Portion& p, std::string_view key,
-                              std::int32_t fallback) {
+std::int32_t paragraph_choice(const TextDocument& doc, const Portion& p, std::string_view key, std::int32_t fallback) {
     const Node* n = doc.paragraph_value(p, key);
     return n ? n->int32_or(fallback) : fallback;
 }

@@ -240,7 +240,8 @@ TEST(EngineData, NumbersPastTheIntegerRangeAreHeld) {
         }();
         tx::Node* fonts = data.root.at({"ResourceDict", "FontSet"});
         ASSERT_TRUE(fonts && fonts->is_array() && !fonts->items.empty());
-        for (const char* key : {"Script", "FontType", "Synthetic"}) fonts->items[0].value.set(key, tx::Node::real(c.value));
+        for (const char* key : {"Script", "FontType", "Synthetic"})
+            fonts->items[0].value.set(key, tx::Node::real(c.value));
         data.root.at({"EngineDict", "AntiAlias"})->set_number(c.value);
         data.root.at({"EngineDict", "Rendered", "Shapes", "WritingDirection"})->set_number(c.value);
         tx::TextDocument doc(data);
