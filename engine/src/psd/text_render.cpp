@@ -71,6 +71,8 @@ struct KeptGlyph {
     std::vector<float> coverage;  // of the extent, row by row
 };
 constexpr int kPhases = 16;
+// Farther than any document's pixels reach, in pixels.
+constexpr double kFarOff = 1e9;
 
 // The kept coverage outlives a rendering: an edit of a text draws its
 // glyphs again, mostly at phases drawn before. Faces live for the process,
@@ -587,8 +589,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // Tracking and kerning are thousandths of the em.
                 const double tracking = style_number(doc, *p, "Tracking", 0) * nominal / 1000.0;
                 const double kerning = style_number(doc, *p, "Kerning", 0) * nominal / 1000.0;
-                const double hscale = style_number(doc, *p, "HorizontalScale", 1);
-                const double vscale = style_number(doc, *p, "VerticalScale", 1);
+                // Scales within Photoshop's 0 to 1000%; one that is no
+                // number draws unscaled.
+                auto scale = [&](std::string_view key) {
+                    const double v = style_number(doc, *p, key, 1);
+                    return std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 10.0);
+                };
+                const double hscale = scale("HorizontalScale"), vscale = scale("VerticalScale");
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
                 // Across the stream (Photoshop's default), every character
                 // of a column stands upright; with it (the standard vertical
@@ -794,6 +801,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 KeptKey key{};
                 if (plain_frame && !g.upright) {
                     double ox = t[4] + gx, oy = t[5] + gy;
+                    // A glyph set this far off (indents or spacing past
+                    // reason) lies outside any document: it draws nothing.
+                    if (!(std::fabs(ox) < kFarOff && std::fabs(oy) < kFarOff)) continue;
                     if (on_grid) ox = std::round(ox), oy = std::round(oy);
                     frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
                     phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));

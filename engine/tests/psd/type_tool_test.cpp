@@ -880,6 +880,30 @@ TEST(TextRender, CapsAndScriptPositions) {
     EXPECT_NEAR(sub[3] - base[3], 0.333 * 40, 1.5);
 }
 
+// Settings far past what Photoshop stores still draw: scales as its
+// largest (1000%), text thrown past any document by its indents or spacing
+// as nothing there.
+TEST(TextRender, SettingsPastReason) {
+    auto style = [](const char* key, double v) {
+        return [key, v](tx::TextDocument& d) { d.portions()[0].style().set(key, tx::Node::real(v)); };
+    };
+    auto paragraph = [](const char* key, double v) {
+        return [key, v](tx::TextDocument& d) { d.portions()[0].paragraph().set(key, tx::Node::real(v)); };
+    };
+    EXPECT_EQ(ink_box(draw_edited(u"xx", style("HorizontalScale", 1e300))),
+              ink_box(draw_edited(u"xx", style("HorizontalScale", 10))));
+    EXPECT_EQ(ink_box(draw_edited(u"xx", style("VerticalScale", std::nan("")))),
+              ink_box(draw_edited(u"xx", style("VerticalScale", 1))));
+    for (double v : {1e300, -1e300, std::nan("")}) {
+        for (const char* key : {"FirstLineIndent", "StartIndent", "SpaceBefore"})
+            EXPECT_NO_THROW((void)draw_edited(u"xx", paragraph(key, v))) << key << " " << v;
+        for (const char* key : {"Tracking", "Kerning", "BaselineShift", "Leading", "FontSize"})
+            EXPECT_NO_THROW((void)draw_edited(u"xx", style(key, v))) << key << " " << v;
+    }
+    const tx::RenderedText gone = draw_edited(u"xx", paragraph("FirstLineIndent", 1e300));
+    EXPECT_EQ(ink_of(gone), 0);
+}
+
 // Vertical text: the line runs down a column from the origin, its Roman
 // letters upright one under another (across the stream, the default), or
 // turned a quarter clockwise with the standard vertical Roman alignment.
