@@ -3,8 +3,10 @@
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
 // Parsed text also goes through the text model and an edit of it, and
-// the list of text objects with one added, and their paths.
+// the list of text objects with one added, and their paths; short texts are
+// drawn onto a small document.
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
 #include <algorithm>
@@ -45,6 +47,13 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     try {
         text::TextDocument doc(d);
         (void)doc.fonts();
+        if (doc.text().size() <= 64) {
+            static const TypeToolBlock point = [] {
+                const auto plain = text::default_engine_data(u"x", u"DejaVuSans", 20, {1, 1, 0, 0});
+                return make_type_tool(plain, u"x", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+            }();
+            (void)text::render(point, doc, 64, 48);
+        }
         if (doc.apply()) std::abort();
         for (const text::Portion& p : doc.portions()) (void)doc.style_value(p, "FontSize");
         auto& ps = doc.portions();

@@ -684,7 +684,10 @@ void set_gradient(psd::GradientMapBlock& b, const Descriptor& g) {
         const std::string model = enum_of(g, "ClrS");
         for (const auto& [code, id] : kNoiseModels)
             if (model == id) b.color_model = code;
-        b.random_seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(number_of(g, "RndS", b.random_seed)));
+        // The seed is kept to its low 32 bits; a number past the 64-bit range
+        // is held to it first.
+        b.random_seed = static_cast<std::uint32_t>(
+            static_cast<std::int64_t>(std::clamp(number_of(g, "RndS", b.random_seed), -9.2e18, 9.2e18)));
         b.roughness = whole(g, "Smth", b.roughness, 4096);
         for (auto [key, limits] : {std::pair{"Mnm ", &b.minimum_color}, std::pair{"Mxm ", &b.maximum_color}})
             if (const Value* v = g.find(key))

@@ -1,5 +1,7 @@
 #include "vemora/engine/drawing/path.hpp"
 
+#include "drawing/numeric.hpp"
+
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -145,7 +147,7 @@ void Path::add_arc(double x, double y, double w, double h, double start, double 
         line_to(p0);
     else
         move_to(p0);
-    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (std::numbers::pi / 2) - 1e-9)));
+    const int n = std::max(1, detail::saturate_to_int32(std::ceil(std::fabs(span) / (std::numbers::pi / 2) - 1e-9)));
     const double step = span / n;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     double t = t0;

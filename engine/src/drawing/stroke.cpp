@@ -1,5 +1,7 @@
 #include "vemora/engine/drawing/stroke.hpp"
 
+#include "drawing/numeric.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -107,7 +109,7 @@ private:
     // of its area.
     void arc(Vec2 c, double r, double a0, double sweep, std::vector<Vec2>& pts) const {
         const double step = r > tolerance_ ? 2 * std::acos(1 - tolerance_ / r) : pi / 2;
-        const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, 1024);
+        const int n = std::clamp(detail::saturate_to_int32(std::ceil(std::fabs(sweep) / step)), 1, 1024);
         const double half = std::fabs(sweep) / n / 2;
         const double k = half > 1e-9 ? half / std::sin(half) : 1.0;
         pts.push_back({c.x + r * std::cos(a0), c.y + r * std::sin(a0)});

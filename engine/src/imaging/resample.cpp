@@ -1,5 +1,6 @@
 #include "vemora/engine/imaging/resample.hpp"
 
+#include "drawing/numeric.hpp"
 #include "float_rows.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
@@ -14,7 +15,11 @@ namespace vemora::engine::imaging {
 
 namespace {
 
+using drawing::detail::saturate_to_int32;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Farther than any plane or window reaches, and well inside the int range.
+constexpr double kFar = 1 << 30;
 // No window larger than this is made: a map gone wild (a corner thrown to
 // infinity) must fail cleanly, not exhaust memory.
 constexpr double kMaxWindowPixels = 1 << 30;
@@ -59,8 +64,13 @@ public:
     Sampler(const Plane& plane, const ResampleOptions& options)
         : p_(plane), options_(options), cubic_(kernel_of(ResizeType::CatmullRom)) {}
 
-    // Adds `weight` times the source at (sx, sy) to acc.
+    // Adds `weight` times the source at (sx, sy) to acc. Positions further
+    // out than any plane reaches are held at that distance, where every edge
+    // mode gives what it gives far outside (and the taps' indices stay ints);
+    // a position that is no number adds nothing.
     void add(double sx, double sy, float weight, float* acc) const {
+        if (std::isnan(sx) || std::isnan(sy)) return;
+        sx = std::clamp(sx, -kFar, kFar), sy = std::clamp(sy, -kFar, kFar);
         switch (options_.interpolation) {
             case Interpolation::Nearest:
                 tap(static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy)), weight, acc);
@@ -291,10 +301,11 @@ SourceMap SourceMap::mesh(const BezierMesh& mesh, double x, double y, double wid
         if (area == 0) return;
         const double minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
         const double miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
-        const int x0 = std::max(wx, static_cast<int>(std::floor(minx - 0.5)));
-        const int x1 = std::min(wx + ww - 1, static_cast<int>(std::ceil(maxx - 0.5)));
-        const int y0 = std::max(wy, static_cast<int>(std::floor(miny - 0.5)));
-        const int y1 = std::min(wy + wh - 1, static_cast<int>(std::ceil(maxy - 0.5)));
+        // Corners however far outside the window give a span cut to it.
+        const int x0 = std::max(wx, saturate_to_int32(std::floor(minx - 0.5)));
+        const int x1 = std::min(wx + ww - 1, saturate_to_int32(std::ceil(maxx - 0.5)));
+        const int y0 = std::max(wy, saturate_to_int32(std::floor(miny - 0.5)));
+        const int y1 = std::min(wy + wh - 1, saturate_to_int32(std::ceil(maxy - 0.5)));
         // Shared edges count on both sides, so no crack opens between
         // neighbouring triangles.
         const double eps = 1e-9 * std::fabs(area);
@@ -329,8 +340,9 @@ bool SourceMap::map(Vec2 d, Vec2& s) const {
         s = transform.apply(d);
         return finite(s);
     }
-    const int px = static_cast<int>(std::floor(d.x)) - field_x, py = static_cast<int>(std::floor(d.y)) - field_y;
-    if (px < 0 || py < 0 || px >= field_width || py >= field_height) return false;
+    const double fx = std::floor(d.x) - field_x, fy = std::floor(d.y) - field_y;
+    if (!(fx >= 0 && fy >= 0 && fx < field_width && fy < field_height)) return false;
+    const int px = static_cast<int>(fx), py = static_cast<int>(fy);
     s = field[static_cast<std::size_t>(py) * static_cast<std::size_t>(field_width) + static_cast<std::size_t>(px)];
     return finite(s);
 }
@@ -381,7 +393,7 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
                 du = step(i, j, 1, 0, s);
                 dv = step(i, j, 0, 1, s);
                 const double reach = std::max(std::hypot(du.x, du.y), std::hypot(dv.x, dv.y));
-                samples = std::clamp(static_cast<int>(std::ceil(reach - 1e-6)), 1, max_samples);
+                samples = std::clamp(saturate_to_int32(std::ceil(reach - 1e-6)), 1, max_samples);
             }
             if (samples == 1) {
                 sampler.add(s.x, s.y, 1.0f, acc);

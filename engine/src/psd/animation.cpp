@@ -2,6 +2,8 @@
 
 #include "psd/transform_vectors.hpp"
 
+#include "drawing/numeric.hpp"
+
 #include "psd/layout.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -12,6 +14,10 @@
 namespace vemora::engine::psd {
 
 namespace {
+
+// Ids, delays and offsets are whole numbers; any number a descriptor holds
+// in their place reads held to their range.
+using drawing::detail::saturate_to_int32;
 
 // The plug-in resource: 'mani', 'IRFR', u32 length, then blocks of
 // '8BIM', key, u32 length and data; bytes after the blocks, in the list
@@ -112,7 +118,7 @@ std::vector<std::int32_t> integers(const Value* list) {
     std::vector<std::int32_t> out;
     if (!list) return out;
     for (const Value& v : list->list)
-        if (auto n = v.as_number()) out.push_back(static_cast<std::int32_t>(*n));
+        if (auto n = v.as_number()) out.push_back(saturate_to_int32(*n));
     return out;
 }
 
@@ -251,11 +257,11 @@ void LayerState::set_enabled(bool v) {
 
 std::int32_t LayerState::offset_x() const {
     const Descriptor* o = settings.object("Ofst");
-    return o ? static_cast<std::int32_t>(std::lround(o->number("Hrzn", 0))) : 0;
+    return o ? saturate_to_int32(std::round(o->number("Hrzn", 0))) : 0;
 }
 std::int32_t LayerState::offset_y() const {
     const Descriptor* o = settings.object("Ofst");
-    return o ? static_cast<std::int32_t>(std::lround(o->number("Vrtc", 0))) : 0;
+    return o ? saturate_to_int32(std::round(o->number("Vrtc", 0))) : 0;
 }
 bool LayerState::has_offset() const {
     return settings.object("Ofst") != nullptr;
@@ -411,7 +417,7 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     if (!block) return t;
     t.stored_ = descriptor::parse_versioned(block->data);
     const Descriptor& d = t.stored_;
-    t.af_st = static_cast<std::int32_t>(d.number("AFSt", 0));
+    t.af_st = saturate_to_int32(d.number("AFSt", 0));
 
     std::vector<Frame> pool;
     if (const Value* list = d.find("FrIn"))
@@ -419,16 +425,16 @@ Timeline Timeline::read_as_stored(const Document& doc) {
             if (!v.object) continue;
             Frame f;
             f.info = *v.object;
-            f.id = static_cast<std::int32_t>(f.info.number("FrID", 0));
-            f.delay = static_cast<std::int32_t>(f.info.number("FrDl", 0));
+            f.id = saturate_to_int32(f.info.number("FrID", 0));
+            f.delay = saturate_to_int32(f.info.number("FrDl", 0));
             f.disposal = disposal_of(f.info.find("FrDs"));
             pool.push_back(std::move(f));
         }
     std::vector<std::int32_t> order;
     if (const Value* sets = d.find("FSts"); sets && !sets->list.empty() && sets->list[0].object) {
         const Descriptor& set = *sets->list[0].object;
-        t.fs_id = static_cast<std::int32_t>(set.number("FsID", 0));
-        t.active_frame = static_cast<std::int32_t>(set.number("AFrm", 0));
+        t.fs_id = saturate_to_int32(set.number("FsID", 0));
+        t.active_frame = saturate_to_int32(set.number("AFrm", 0));
         t.loop_count = static_cast<std::uint16_t>(std::clamp(set.number("LCnt", 0), 0.0, 65535.0));
         order = integers(set.find("FsFr"));
     }
@@ -445,7 +451,7 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     for (const Layer& layer : doc.layers()) {
         const auto states = layer_states_of(layer);
         if (!states) continue;
-        const auto layer_id = static_cast<std::int32_t>(states->number("LaID", layer.layer_id().value_or(0)));
+        const auto layer_id = saturate_to_int32(states->number("LaID", layer.layer_id().value_or(0)));
         const Value* list = states->find("LaSt");
         if (!list) continue;
         for (const Value& v : list->list) {

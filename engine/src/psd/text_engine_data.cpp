@@ -2,6 +2,8 @@
 
 #include "vemora/engine/error.hpp"
 
+#include "drawing/numeric.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -369,6 +371,11 @@ Node& Node::push(Node value) {
     e.value = std::move(value);
     items.push_back(std::move(e));
     return items.back().value;
+}
+
+std::int32_t Node::int32_or(std::int32_t fallback) const {
+    if (kind != Kind::Number || std::isnan(number)) return fallback;
+    return drawing::detail::saturate_to_int32(number);
 }
 
 void Node::set_number(double v) {

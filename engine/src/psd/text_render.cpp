@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/text_render.hpp"
 
 #include "drawing/font_faces.hpp"
+#include "drawing/numeric.hpp"
 
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
@@ -70,6 +71,8 @@ struct KeptGlyph {
     std::vector<float> coverage;  // of the extent, row by row
 };
 constexpr int kPhases = 16;
+// Farther than any document's pixels reach, in pixels.
+constexpr double kFarOff = 1e9;
 
 // The kept coverage outlives a rendering: an edit of a text draws its
 // glyphs again, mostly at phases drawn before. Faces live for the process,
@@ -305,6 +308,15 @@ double paragraph_number(const TextDocument& doc, const Portion& p, std::string_v
     const Node* n = doc.paragraph_value(p, key);
     return n ? n->number_or(fallback) : fallback;
 }
+// Values that name a choice or an index are whole numbers.
+std::int32_t style_choice(const TextDocument& doc, const Portion& p, std::string_view key, std::int32_t fallback) {
+    const Node* n = doc.style_value(p, key);
+    return n ? n->int32_or(fallback) : fallback;
+}
+std::int32_t paragraph_choice(const TextDocument& doc, const Portion& p, std::string_view key, std::int32_t fallback) {
+    const Node* n = doc.paragraph_value(p, key);
+    return n ? n->int32_or(fallback) : fallback;
+}
 
 // One of a paragraph's spacing settings: its minimum, desired and maximum
 // value, each within the range Photoshop offers for it, in that order.
@@ -445,7 +457,7 @@ struct ParagraphLayout {
 ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     ParagraphLayout l;
     if (!p) return l;
-    l.justification = static_cast<int>(paragraph_number(doc, *p, "Justification", 0));
+    l.justification = paragraph_choice(doc, *p, "Justification", 0);
     l.first_indent = paragraph_number(doc, *p, "FirstLineIndent", 0);
     l.start_indent = paragraph_number(doc, *p, "StartIndent", 0);
     l.end_indent = paragraph_number(doc, *p, "EndIndent", 0);
@@ -497,7 +509,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     if (width <= 0 || height <= 0) return out;
     std::vector<Char> chars;
     for (const Portion& p : doc.portions()) {
-        const int caps = static_cast<int>(style_number(doc, p, "FontCaps", 0));
+        const int caps = style_choice(doc, p, "FontCaps", 0);
         for (char16_t c : p.text) {
             // The sharp s has no capital of its own in capitals: it is set
             // as two.
@@ -528,7 +540,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // stored text holds 15-20% more ink than the exact coverage at 12-30
     // pt); sharp puts every glyph's origin on a whole pixel, so baselines
     // and stems fall on the grid as its stored text shows.
-    const int aa_mode = aa ? static_cast<int>(aa->number_or(3)) : 3;
+    const int aa_mode = aa ? aa->int32_or(3) : 3;
     const bool aliased = aa_mode == 0;
     const long widen = aa_mode == 2 ? kStrongWiden : 0;
     const bool on_grid = aa_mode == 4;
@@ -553,7 +565,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     };
     std::map<std::int64_t, SetFace> by_font;
     auto face_of = [&](const Portion& p) -> const SetFace& {
-        const std::int64_t index = static_cast<std::int64_t>(style_number(doc, p, "Font", 0));
+        const std::int64_t index = style_choice(doc, p, "Font", 0);
         auto it = by_font.find(index);
         if (it != by_font.end()) return it->second;
         std::string name = index >= 0 && static_cast<std::size_t>(index) < fonts.size()
@@ -658,7 +670,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const double nominal = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
             // Superscript and subscript are drawn smaller and off the
             // baseline; small capitals smaller.
-            const int position = static_cast<int>(style_number(doc, *p, "FontBaseline", 0));
+            const int position = style_choice(doc, *p, "FontBaseline", 0);
             double size = nominal, raise = 0;
             if (position == 1) size = nominal * shares.superscript_size, raise = nominal * shares.superscript_position;
             if (position == 2) size = nominal * shares.subscript_size, raise = -nominal * shares.subscript_position;
@@ -699,11 +711,16 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const Spacing words = spacing_of(doc, *p, "WordSpacing", 1, 1.33, 0, 10);
                 const Spacing letters = spacing_of(doc, *p, "LetterSpacing", 0, 0, -1, 5);
                 const double glyph_scale = spacing_of(doc, *p, "GlyphSpacing", 1, 1, 0.5, 2).desired;
-                const double hscale = style_number(doc, *p, "HorizontalScale", 1) * glyph_scale;
+                // Scales within Photoshop's 0 to 1000%; one that is no
+                // number draws unscaled.
+                auto scale = [&](std::string_view key) {
+                    const double v = style_number(doc, *p, key, 1);
+                    return std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 10.0);
+                };
+                const double hscale = scale("HorizontalScale") * glyph_scale, vscale = scale("VerticalScale");
                 double space_width = 0;
                 if (hb_codepoint_t space = 0; hb_font_get_nominal_glyph(font, u' ', &space))
                     space_width = hb_font_get_glyph_h_advance(font, space) / 64.0 * hscale;
-                const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
                 // Across the stream (Photoshop's default), every character
                 // of a column stands upright; with it (the standard vertical
@@ -1012,6 +1029,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 KeptKey key{};
                 if (plain_frame && !g.upright) {
                     double ox = t[4] + gx, oy = t[5] + gy;
+                    // A glyph set this far off (indents or spacing past
+                    // reason) lies outside any document: it draws nothing.
+                    if (!(std::fabs(ox) < kFarOff && std::fabs(oy) < kFarOff)) continue;
                     if (on_grid) ox = std::round(ox), oy = std::round(oy);
                     frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
                     phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));
@@ -1224,8 +1244,9 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     // The flat pixels are resampled through the envelope over the pixel box
     // of the frame and the flat ink, which may reach past it; a custom mesh
     // holds over its own frame alone, so the ink is cut to that.
-    Rect over{static_cast<std::int32_t>(std::floor(frame.top)), static_cast<std::int32_t>(std::floor(frame.left)),
-              static_cast<std::int32_t>(std::ceil(frame.bottom)), static_cast<std::int32_t>(std::ceil(frame.right))};
+    using drawing::detail::saturate_to_int32;
+    Rect over{saturate_to_int32(std::floor(frame.top)), saturate_to_int32(std::floor(frame.left)),
+              saturate_to_int32(std::ceil(frame.bottom)), saturate_to_int32(std::ceil(frame.right))};
     warp::Bounds set_on = frame;
     if (warp::style(block.warp) == warp::Style::Custom) {
         set_on = {double(over.top), double(over.left), double(over.bottom), double(over.right)};

@@ -412,7 +412,7 @@ const Node* TextDocument::style_value(const Portion& p, std::string_view key) co
         if (const Node* v = s->find(key)) return v;
     std::size_t sheet = 0;
     if (const Node* ds = p.paragraph_run.at({"ParagraphSheet", "DefaultStyleSheet"}))
-        sheet = static_cast<std::size_t>(std::max(0.0, ds->number_or(0)));
+        sheet = static_cast<std::size_t>(std::max(0, ds->int32_or(0)));
     if (const Node* d = default_sheet(data_.root, "StyleSheetSet", "StyleSheetData", sheet))
         if (const Node* v = d->find(key)) return v;
     return nullptr;
@@ -434,9 +434,9 @@ std::vector<FontInfo> TextDocument::fonts() const {
     for (const Element& e : set->items) {
         FontInfo f;
         if (const Node* n = e.value.find("Name"); n && n->kind == Node::Kind::String) f.name = n->string;
-        if (const Node* n = e.value.find("Script")) f.script = static_cast<std::int32_t>(n->number_or(0));
-        if (const Node* n = e.value.find("FontType")) f.font_type = static_cast<std::int32_t>(n->number_or(0));
-        if (const Node* n = e.value.find("Synthetic")) f.synthetic = static_cast<std::int32_t>(n->number_or(0));
+        if (const Node* n = e.value.find("Script")) f.script = n->int32_or(0);
+        if (const Node* n = e.value.find("FontType")) f.font_type = n->int32_or(0);
+        if (const Node* n = e.value.find("Synthetic")) f.synthetic = n->int32_or(0);
         out.push_back(std::move(f));
     }
     return out;
@@ -541,7 +541,7 @@ bool TextDocument::apply() {
 
 std::int32_t TextDocument::writing_direction() const {
     const Node* n = data_.root.at({"EngineDict", "Rendered", "Shapes", "WritingDirection"});
-    return n ? static_cast<std::int32_t>(n->number_or(0)) : 0;
+    return n ? n->int32_or(0) : 0;
 }
 
 void TextDocument::set_writing_direction(std::int32_t v) {

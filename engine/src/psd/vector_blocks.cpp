@@ -2,6 +2,7 @@
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 #include "descriptor_reader.hpp"
+#include "drawing/numeric.hpp"
 #include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -87,14 +88,14 @@ std::shared_ptr<VectorShapeOriginSettings> settings_of(const d::Descriptor& e) {
     auto s = std::make_shared<VectorShapeOriginSettings>();
     if (const d::Value* v = typed(e, "keyShapeInvalidated", d::type::boolean)) s->set_is_shape_invalidated(v->boolean);
     if (const d::Value* v = e.find("keyOriginIndex"); v && v->as_number())
-        s->set_origin_index(static_cast<std::int32_t>(*v->as_number()));
+        s->set_origin_index(drawing::detail::saturate_to_int32(*v->as_number()));
     if (const d::Value* v = e.find("keyOriginType"); v && v->as_number())
-        s->set_origin_type(static_cast<std::int32_t>(*v->as_number()));
+        s->set_origin_type(drawing::detail::saturate_to_int32(*v->as_number()));
     if (const d::Value* v = e.find("keyOriginResolution"); v && v->as_number())
         s->set_origin_resolution(*v->as_number());
     if (const d::Descriptor* box = e.object("keyOriginShapeBBox")) {
         auto b = std::make_shared<VectorShapeBoundingBox>();
-        b->quad_version = static_cast<std::int32_t>(number_of(box, "unitValueQuadVersion", 1));
+        b->quad_version = drawing::detail::saturate_to_int32(number_of(box, "unitValueQuadVersion", 1));
         b->top = number_of(box, "Top ", 0);
         b->left = number_of(box, "Left", 0);
         b->bottom = number_of(box, "Btom", 0);
@@ -104,7 +105,7 @@ std::shared_ptr<VectorShapeOriginSettings> settings_of(const d::Descriptor& e) {
     }
     if (const d::Descriptor* radii = e.object("keyOriginRRectRadii")) {
         auto r = std::make_shared<VectorShapeRadiiRectangle>();
-        r->quad_version = static_cast<std::int32_t>(number_of(radii, "unitValueQuadVersion", 1));
+        r->quad_version = drawing::detail::saturate_to_int32(number_of(radii, "unitValueQuadVersion", 1));
         r->top_right = number_of(radii, "topRight", 0);
         r->top_left = number_of(radii, "topLeft", 0);
         r->bottom_left = number_of(radii, "bottomLeft", 0);

@@ -2,6 +2,8 @@
 
 #include "vemora/engine/error.hpp"
 
+#include "drawing/numeric.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,10 +116,10 @@ void set_bounds(d::Descriptor& warp, const Bounds& bounds) {
 }
 
 int u_order(const d::Descriptor& warp) {
-    return static_cast<int>(warp.number("uOrder", 4));
+    return drawing::detail::saturate_to_int32(warp.number("uOrder", 4));
 }
 int v_order(const d::Descriptor& warp) {
-    return static_cast<int>(warp.number("vOrder", 4));
+    return drawing::detail::saturate_to_int32(warp.number("vOrder", 4));
 }
 
 std::vector<drawing::Vec2> mesh_points(const d::Descriptor& warp) {
@@ -398,8 +400,8 @@ imaging::BezierMesh envelope(const d::Descriptor& warp, const Bounds& over) {
         imaging::BezierMesh mesh;
         mesh.points = std::move(points);
         // A grid of several patches names its points across and down.
-        const int across = static_cast<int>(warp.number("deformNumCols", u));
-        const int down = static_cast<int>(warp.number("deformNumRows", v));
+        const int across = drawing::detail::saturate_to_int32(warp.number("deformNumCols", u));
+        const int down = drawing::detail::saturate_to_int32(warp.number("deformNumRows", v));
         mesh.columns = across;
         mesh.rows = down;
         if (u != 4 || v != 4 || !mesh.valid()) {

@@ -591,6 +591,15 @@ TEST(Gradient, AGradientMapRecordAsADescriptorAndBack) {
     EXPECT_EQ(noise_back.color_model, 6);
     EXPECT_EQ(noise_back.minimum_color, noise.minimum_color);
     EXPECT_EQ(noise_back.maximum_color, noise.maximum_color);
+    // A seed stored as any number keeps its low 32 bits, one past the 64-bit
+    // range those of the range's end.
+    for (const auto& [seed, kept] : {std::pair{4294967373.0, 77u}, std::pair{-1.0, 0xFFFFFFFFu},
+                                     std::pair{1e300, static_cast<std::uint32_t>(static_cast<std::int64_t>(9.2e18))}}) {
+        desc::Descriptor stored = gradient_descriptor(noise);
+        stored.set("RndS", desc::Value::of_double(seed));
+        set_gradient(noise_back, stored);
+        EXPECT_EQ(noise_back.random_seed, kept) << seed;
+    }
     desc::Descriptor not_one;
     not_one.class_id = "RGBC";
     EXPECT_THROW(set_gradient(back, not_one), FormatException);

@@ -1,9 +1,11 @@
 #include "vemora/engine/drawing/path.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace vemora::engine::drawing;
@@ -134,4 +136,22 @@ TEST(PolylineRuler, PointsDirectionsAndNearestLengths) {
     still.at(0, x, y, dx, dy);
     EXPECT_EQ(x, 2);
     EXPECT_EQ(dx, 1);
+}
+
+// Arcs of angles that are no number, and round strokes so wide that no
+// count of points could follow the circle within the tolerance, still give
+// an outline (of as many pieces as they are allowed).
+TEST(PathArcs, AnglesAndWidthsPastReason) {
+    Path arc;
+    arc.add_arc(0, 0, 20, 10, std::nan(""), 90, false);
+    EXPECT_FALSE(arc.empty());
+    Path line;
+    line.move_to({0, 0});
+    line.line_to({10, 0});
+    StrokeStyle wide;
+    wide.width = 1e300;
+    wide.start_cap = wide.end_cap = CapStyle::Round;
+    wide.join = JoinStyle::Round;
+    wide.tolerance = 1e-300;
+    EXPECT_FALSE(stroke_outline(line, wide).empty());
 }

@@ -226,6 +226,33 @@ TEST(Resample, MirroredTiles) {
     }
 }
 
+// Maps that throw positions past any plane (a mesh point or a transform of
+// 1e20) draw what lies out there under each edge mode, and the window's
+// part that they do not cover stays empty, without stepping out of range.
+TEST(Resample, PositionsFarPastThePlane) {
+    const Raster src = test::sample_image(10, 10, PixelFormat::rgba8(), 3);
+    BezierMesh wild = BezierMesh::identity(0, 0, 10, 10);
+    wild.points[5] = {1e20, -1e20};
+    wild.points[0] = {-3e12, 4e11};
+    const SourceMap mesh = SourceMap::mesh(wild, 0, 0, 10, 10, nullptr, 4, 0, 0, 16, 16);
+    Vec2 s;
+    EXPECT_FALSE(mesh.map({1e30, -1e30}, s));
+    EXPECT_FALSE(mesh.map({std::nan(""), 3}, s));
+    Projective thrown;
+    thrown.m = {1e200, 3, 0, 0, -1e200, 0, 0, 0, 1};
+    for (EdgeMode edge : {EdgeMode::Transparent, EdgeMode::Clamp, EdgeMode::Wrap, EdgeMode::MirrorXY})
+        for (Interpolation in : kAll) {
+            ResampleOptions o;
+            o.edge = edge;
+            o.interpolation = in;
+            EXPECT_EQ(resample(src, mesh, 0, 0, 16, 16, o).width(), 16);
+            const Raster far = resample(src, SourceMap::projective(thrown), 0, 0, 4, 4, o);
+            if (edge == EdgeMode::Transparent)
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4 * 4; ++x) EXPECT_EQ(far.row(y)[x], 0);
+        }
+}
+
 // The identity mesh renders the source exactly, and through a
 // quadrilateral that only moves it, the placement lands where it moved.
 TEST(Resample, IdentityMeshAndPlacement) {

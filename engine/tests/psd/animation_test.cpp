@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -149,6 +151,43 @@ TEST_F(AnimationCorpus, SwitchingTheActiveFrameIsRangeChecked) {
     }
     t.switch_active_frame(0);
     EXPECT_EQ(t.active_frame, 0);
+}
+
+// Numbers a descriptor holds where whole ones are meant (delays, ids, the
+// active frame, offsets) read held to the 32-bit range; a document that
+// holds such an active frame still saves.
+TEST_F(AnimationCorpus, NumbersPastTheIntegerRangeAreHeld) {
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max(), lo = std::numeric_limits<std::int32_t>::min();
+    Document doc = Document::open(path("animation-offset").string());
+    std::uint16_t id = 0;
+    Bytes data;
+    for (const ImageResource& r : doc.resources().items())
+        if (is_animation_resource(r)) id = r.id, data = r.data;
+    std::optional<descriptor::Descriptor> d = animation_descriptor(data);
+    ASSERT_TRUE(d);
+    descriptor::Value* frames = d->find("FrIn");
+    ASSERT_TRUE(frames && frames->list.size() == 2 && frames->list[0].object && frames->list[1].object);
+    frames->list[0].object->set("FrDl", descriptor::Value::of_double(3e30));
+    frames->list[1].object->set("FrDl", descriptor::Value::of_double(-3e30));
+    descriptor::Value* sets = d->find("FSts");
+    ASSERT_TRUE(sets && !sets->list.empty() && sets->list[0].object);
+    sets->list[0].object->set("AFrm", descriptor::Value::of_double(std::numeric_limits<double>::infinity()));
+    doc.resources().set_data(id, with_animation_descriptor(data, *d));
+    const Timeline t = Timeline::read(doc);
+    ASSERT_EQ(t.frames.size(), 2u);
+    EXPECT_EQ(t.frames[0].delay, hi);
+    EXPECT_EQ(t.frames[1].delay, lo);
+    EXPECT_EQ(t.active_frame, hi);
+    EXPECT_NO_THROW((void)saved(doc));
+
+    LayerState s;
+    s.set_offset(1, 2);
+    descriptor::Descriptor* o = s.settings.object("Ofst");
+    ASSERT_TRUE(o);
+    o->set("Hrzn", descriptor::Value::of_double(1e30));
+    o->set("Vrtc", descriptor::Value::of_double(-1e30));
+    EXPECT_EQ(s.offset_x(), hi);
+    EXPECT_EQ(s.offset_y(), lo);
 }
 
 // The records show the active frame: a switch stored in the document moves

@@ -215,6 +215,57 @@ TEST(EngineData, BadTextIsRefusedWithItsOffset) {
     EXPECT_THROW(tx::parse(bytes_of(deep)), FormatException);
 }
 
+// Engine data may hold any number where a whole one is meant (a font's
+// script, a choice, an index): each is read held to the 32-bit range, a NaN
+// as if it were missing, and text with such values still draws.
+TEST(EngineData, NumbersPastTheIntegerRangeAreHeld) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max(), lo = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        double value;
+        std::int32_t read;
+    } cases[] = {{3.3e27, hi}, {-3.3e27, lo}, {inf, hi}, {-inf, lo}, {std::nan(""), 7}, {-7.9, -7}};
+    for (const auto& c : cases) {
+        tx::Node n = tx::Node::integer(1);
+        n.set_number(c.value);
+        EXPECT_EQ(n.int32_or(7), c.read) << c.value;
+    }
+    EXPECT_EQ(tx::Node::string_of(u"1").int32_or(7), 7);
+
+    const TypeToolBlock block = [] {
+        const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+        return make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+    }();
+    for (const auto& c : cases) {
+        tx::EngineData data = [] {
+            tx::TextDocument made(tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0}));
+            made.set_writing_direction(0);
+            return made.data();
+        }();
+        tx::Node* fonts = data.root.at({"ResourceDict", "FontSet"});
+        ASSERT_TRUE(fonts && fonts->is_array() && !fonts->items.empty());
+        for (const char* key : {"Script", "FontType", "Synthetic"})
+            fonts->items[0].value.set(key, tx::Node::real(c.value));
+        data.root.at({"EngineDict", "AntiAlias"})->set_number(c.value);
+        data.root.at({"EngineDict", "Rendered", "Shapes", "WritingDirection"})->set_number(c.value);
+        tx::TextDocument doc(data);
+        tx::Portion& p = doc.portions()[0];
+        for (const char* key : {"Font", "FontCaps", "FontBaseline"}) p.style().set(key, tx::Node::real(c.value));
+        p.paragraph().find("Justification")->set_number(c.value);
+        doc.apply();
+        const std::int32_t read = std::isnan(c.value) ? 0 : c.read;
+        const auto set = doc.fonts();
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(set[0].script, read) << c.value;
+        EXPECT_EQ(set[0].font_type, read) << c.value;
+        EXPECT_EQ(set[0].synthetic, read) << c.value;
+        EXPECT_EQ(doc.writing_direction(), read) << c.value;
+        // A font index outside the set names no font of it: the text is
+        // still drawn, in a stand-in.
+        EXPECT_NO_THROW((void)tx::render(block, doc, 100, 50)) << c.value;
+    }
+}
+
 // Every type-tool record and 'Txt2' block of the corpus writes back to its
 // bytes, and so does its engine data.
 TEST(TypeTool, CorpusRecordsRoundTrip) {
@@ -840,6 +891,30 @@ TEST(TextRender, CapsAndScriptPositions) {
     EXPECT_NEAR(sub[3] - sub[1], 0.583 * 0.716 * 40, 2);
     EXPECT_NEAR(base[3] - sup[3], 0.333 * 40, 1.5);
     EXPECT_NEAR(sub[3] - base[3], 0.333 * 40, 1.5);
+}
+
+// Settings far past what Photoshop stores still draw: scales as its
+// largest (1000%), text thrown past any document by its indents or spacing
+// as nothing there.
+TEST(TextRender, SettingsPastReason) {
+    auto style = [](const char* key, double v) {
+        return [key, v](tx::TextDocument& d) { d.portions()[0].style().set(key, tx::Node::real(v)); };
+    };
+    auto paragraph = [](const char* key, double v) {
+        return [key, v](tx::TextDocument& d) { d.portions()[0].paragraph().set(key, tx::Node::real(v)); };
+    };
+    EXPECT_EQ(ink_box(draw_edited(u"xx", style("HorizontalScale", 1e300))),
+              ink_box(draw_edited(u"xx", style("HorizontalScale", 10))));
+    EXPECT_EQ(ink_box(draw_edited(u"xx", style("VerticalScale", std::nan("")))),
+              ink_box(draw_edited(u"xx", style("VerticalScale", 1))));
+    for (double v : {1e300, -1e300, std::nan("")}) {
+        for (const char* key : {"FirstLineIndent", "StartIndent", "SpaceBefore"})
+            EXPECT_NO_THROW((void)draw_edited(u"xx", paragraph(key, v))) << key << " " << v;
+        for (const char* key : {"Tracking", "Kerning", "BaselineShift", "Leading", "FontSize"})
+            EXPECT_NO_THROW((void)draw_edited(u"xx", style(key, v))) << key << " " << v;
+    }
+    const tx::RenderedText gone = draw_edited(u"xx", paragraph("FirstLineIndent", 1e300));
+    EXPECT_EQ(ink_of(gone), 0);
 }
 
 // Vertical text: the line runs down a column from the origin, its Roman

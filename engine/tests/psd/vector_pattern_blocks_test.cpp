@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -229,6 +230,22 @@ TEST(VectorOrigination, SettingsReadAndWritten) {
     EXPECT_EQ(read[0]->transform()->tx, 5);
     EXPECT_EQ(*read[0]->origin_box_corners(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_FALSE(read[0]->is_origin_radii_rectangle_present());
+    // Any number stands where the whole ones are written: it reads held
+    // to their range.
+    VectorOriginationBlock wide = again;
+    descriptor::Value* list = wide.descriptor.find("keyDescriptorList");
+    ASSERT_TRUE(list && list->list.size() == 1 && list->list[0].object);
+    list->list[0].object->set("keyOriginIndex", descriptor::Value::of_double(4e20));
+    list->list[0].object->set("keyOriginType", descriptor::Value::of_double(-4e20));
+    descriptor::Descriptor* wide_box = list->list[0].object->object("keyOriginShapeBBox");
+    ASSERT_TRUE(wide_box);
+    wide_box->set("unitValueQuadVersion", descriptor::Value::of_double(4e20));
+    const auto held = origin_settings(wide);
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_TRUE(held[0]->origin_shape_box());
+    EXPECT_EQ(held[0]->origin_shape_box()->quad_version, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(held[0]->origin_index(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(held[0]->origin_type(), std::numeric_limits<std::int32_t>::min());
     EXPECT_THROW(set_origin_settings(block, {nullptr}), ArgumentNullException);
     EXPECT_THROW(parse_vector_origination(Bytes{0, 0, 0, 1, 0, 0}), ImageLoadException);
 }

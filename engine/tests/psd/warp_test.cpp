@@ -103,6 +103,14 @@ TEST(Warp, DefaultsAndUnknownStyles) {
 
     d::Descriptor bad = warp::make(warp::Style::Custom, {0, 0, 10, 10}, std::vector<drawing::Vec2>(5));
     EXPECT_THROW(warp::envelope(bad), FormatException);
+    // Orders and grid sizes far past any whole number are refused as well.
+    for (const char* key : {"uOrder", "vOrder", "deformNumCols", "deformNumRows"})
+        for (double v : {1e30, -1e30, std::nan("")}) {
+            d::Descriptor huge = warp::make(warp::Style::Custom, {0, 0, 10, 10},
+                                            imaging::BezierMesh::identity(0, 0, 10, 10, 1, 1).points);
+            huge.set(d::Identifier::string(key), d::Value::of_double(v));
+            EXPECT_THROW(warp::envelope(huge), FormatException) << key << " " << v;
+        }
 }
 
 // No style, and a style bent by nothing, leave the grid at thirds of the

@@ -72,6 +72,10 @@ struct Node {
 
     // Typed reads with a fallback when the node is of another kind.
     double number_or(double fallback) const { return kind == Kind::Number ? number : fallback; }
+    // A number taken as a whole one (toward zero, held to the 32-bit range,
+    // as any number the text may hold must be); the fallback for another
+    // kind or a NaN.
+    std::int32_t int32_or(std::int32_t fallback) const;
     bool bool_or(bool fallback) const { return kind == Kind::Bool ? boolean : fallback; }
 };
 
