@@ -56,18 +56,7 @@ namespace {
 
 constexpr int sub_rows = 8;
 constexpr int chunk_rows = 32;  // rows per pass, which bounds the sub-row buffer
-
-struct Scratch {
-    // The cells of a pass, a pixel row at a time, each cell holding its
-    // sub_rows thin rows side by side; all zero between uses.
-    std::vector<float> cells;
-    // Per pixel row of a pass: the cells its thin rows touch, as ranges
-    // (inclusive, merged once the edges are in).
-    std::vector<std::vector<std::pair<int, int>>> touched;
-    std::vector<float> values;
-    // Per pass: the edges that may reach its rows.
-    std::vector<std::vector<std::uint32_t>> reaching;
-};
+constexpr int cell_size = 3 * sub_rows;  // floats per cell
 
 // Sums of float cells leave a residue where the winding comes back to a
 // whole number; a thin row less covered than 1/4096 counts as not covered
@@ -85,6 +74,151 @@ float thin_coverage(float sum) {
     }
     return a < residue ? 0.0f : std::min(a, 1.0f) * (1.0f / sub_rows);
 }
+
+// Within a thin row of a cell, one edge passing through, or several that
+// turn back (one rising, one falling), leave the winding at two
+// neighbouring values, and the cell's sum is then exactly the share the
+// rule covers. Two edges of one direction over the same height make three
+// values (0, 1 and 2 beside two outlines that overlap): the sum counts the
+// doubly wound part twice, and neither rule can undo that afterwards. A
+// thin row through which more than this height of one direction passes
+// is measured exactly instead; what lies below it (a sliver of overlap)
+// changes less than an eighth of a level of 8 bits.
+constexpr float single_height = 1.0f + 1.0f / 256;
+
+// Measures the wound cells of one pixel row exactly. Within a thin row,
+// between the heights where an edge ends, two edges cross or one crosses a
+// side of the cell, the length of the cell's width that the rule covers
+// changes linearly, so its value halfway times the height is that stretch's
+// area. Where very many edges meet one cell, finding every crossing would
+// cost too much, and the thin row is measured along evenly spaced lines.
+class MeasuredRow {
+public:
+    // Starts pixel row `y` over the edges that cross it (x within the area).
+    void start(int y, std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left) {
+        y_ = y;
+        edges_.clear();
+        for (const std::uint32_t at : reaching) {
+            const Edge& e = edges[at];
+            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
+                edges_.push_back({e.x0 - left, e.y0, e.x1 - left, e.y1});
+        }
+    }
+
+    // The share of pixel `col` that thin row `k` covers under the rule.
+    float thin_row(FillRule rule, int col, int k) {
+        const double left = col, right = col + 1.0;
+        const double top = y_ + static_cast<double>(k) / sub_rows, bottom = y_ + (k + 1.0) / sub_rows;
+        // The edges across the thin row that are not wholly right of the
+        // cell, cut to its height; those that reach into the cell first.
+        local_.clear();
+        std::size_t near = 0;
+        for (const Edge& e : edges_) {
+            const bool down = e.y1 > e.y0;
+            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
+            if (!(hi > top && lo < bottom)) continue;
+            const double slope = (e.x1 - e.x0) / (e.y1 - e.y0);
+            const double ya = std::max(lo, top), yb = std::min(hi, bottom);
+            const Piece p{e.x0 + (ya - e.y0) * slope, ya, slope, yb, down ? 1 : -1};
+            const double xb = e.x0 + (yb - e.y0) * slope;
+            if (!(std::min(p.x, xb) < right)) continue;  // wholly right, or not a number
+            local_.push_back(p);
+            if (std::max(p.x, xb) > left) std::swap(local_.back(), local_[near++]);
+        }
+        // Where what covers the width can bend.
+        heights_.assign({top, bottom});
+        auto note = [&](double h) {
+            if (h > top && h < bottom) heights_.push_back(h);
+        };
+        if (near > crowded) {
+            for (int n = 1; n < crowd_lines; ++n) heights_.push_back(top + (bottom - top) * n / crowd_lines);
+        }
+        for (std::size_t i = 0; i < local_.size() && near <= crowded; ++i) {
+            const Piece& p = local_[i];
+            note(p.y0), note(p.y1);
+            if (i >= near || p.slope == 0) continue;
+            note(p.y0 + (left - p.x) / p.slope), note(p.y0 + (right - p.x) / p.slope);
+            for (std::size_t j = 0; j < i; ++j) {
+                const Piece& q = local_[j];
+                if (p.slope == q.slope) continue;
+                // p.x + (h - p.y0) p.slope = q.x + (h - q.y0) q.slope
+                note(((q.x - q.y0 * q.slope) - (p.x - p.y0 * p.slope)) / (p.slope - q.slope));
+            }
+        }
+        std::sort(heights_.begin(), heights_.end());
+        double area = 0;
+        for (std::size_t i = 0; i + 1 < heights_.size(); ++i) {
+            const double h0 = heights_[i], h1 = heights_[i + 1];
+            if (h1 > h0) area += covered(rule, 0.5 * (h0 + h1), left, right) * (h1 - h0);
+        }
+        return static_cast<float>(area);
+    }
+
+    // The share of pixel `col` that the rule covers: the thin rows whose
+    // bits `rows` holds are measured, the others keep their share in
+    // `shares`.
+    float cell(FillRule rule, int col, unsigned rows, const float* shares) {
+        float total = 0;
+        for (int k = 0; k < sub_rows; ++k) total += (rows >> k & 1u) ? thin_row(rule, col, k) : shares[k];
+        return total;
+    }
+
+private:
+    // Edges in one cell beyond which a thin row is measured along lines.
+    static constexpr std::size_t crowded = 32;
+    static constexpr int crowd_lines = 16;
+
+    struct Piece {
+        double x, y0, slope, y1;  // x at y0, across the height [y0, y1)
+        int winding;
+    };
+
+    // The length of [left, right] that the rule covers along height h.
+    double covered(FillRule rule, double h, double left, double right) {
+        crossings_.clear();
+        for (const Piece& p : local_)
+            if (h >= p.y0 && h < p.y1) crossings_.emplace_back(p.x + (h - p.y0) * p.slope, p.winding);
+        std::sort(crossings_.begin(), crossings_.end());
+        auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
+        int w = 0;
+        double from = left, length = 0;
+        for (const auto& [x, turn] : crossings_) {
+            if (x >= right) break;
+            if (x > from) {
+                if (in(w)) length += x - from;
+                from = x;
+            }
+            w += turn;
+        }
+        if (in(w)) length += right - from;
+        return length;
+    }
+
+    int y_ = 0;
+    std::vector<Edge> edges_;
+    std::vector<Piece> local_;
+    std::vector<double> heights_;
+    std::vector<std::pair<double, int>> crossings_;
+};
+
+struct Scratch {
+    // The cells of a pass, a pixel row at a time, each cell holding its
+    // sub_rows thin rows side by side, then the height of edge that rises
+    // through each of them, then the height that falls; all zero between
+    // uses.
+    std::vector<float> cells;
+    // Per pixel row of a pass: the cells its thin rows touch, as ranges
+    // (inclusive, merged once the edges are in).
+    std::vector<std::vector<std::pair<int, int>>> touched;
+    std::vector<float> values;
+    // Per pass: the edges that may reach its rows.
+    std::vector<std::vector<std::uint32_t>> reaching;
+    // Per pixel row of a pass: the cells where edges of one direction pass
+    // through a thin row more than once over, each with those thin rows as
+    // bits.
+    std::vector<std::vector<std::pair<int, unsigned>>> wound;
+    MeasuredRow measured;
+};
 
 // Four thin rows of a cell side by side, summed at once.
 using Lanes = float __attribute__((vector_size(16)));
@@ -108,7 +242,8 @@ inline Lanes nonzero_coverage(Lanes sum) {
 // cell by cell, and between them the winding of every thin row stays what
 // it is, so the pixels there come as one run.
 template <bool NonZero>
-void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSink& sink, Scratch& scratch) {
+void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, const PixelRect& area, int r0,
+          int rows, std::size_t pitch, CoverageSink& sink, Scratch& scratch) {
     const int w = area.width();
     float* values = scratch.values.data();
     // How many rows ahead the sink hears of the cells to come.
@@ -126,7 +261,21 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
         if (ranges.empty()) continue;
         std::sort(ranges.begin(), ranges.end());
         const int y = area.top + r0 + pr;
-        float* row_cells = scratch.cells.data() + static_cast<std::size_t>(pr) * pitch * sub_rows;
+        float* row_cells = scratch.cells.data() + static_cast<std::size_t>(pr) * pitch * cell_size;
+        // The cells wound over, in order, which are measured over the edges
+        // across the row.
+        std::vector<std::pair<int, unsigned>>& wound = scratch.wound[static_cast<std::size_t>(pr)];
+        std::sort(wound.begin(), wound.end());
+        auto next_wound = wound.begin();
+        if (!wound.empty()) scratch.measured.start(y, edges, reaching, area.left);
+        // The thin rows of cell i (the cells come in order) wound over.
+        auto wound_rows = [&](int i) {
+            while (next_wound != wound.end() && next_wound->first < i) ++next_wound;
+            unsigned rows = 0;
+            for (; next_wound != wound.end() && next_wound->first == i; ++next_wound) rows |= next_wound->second;
+            return rows;
+        };
+        constexpr FillRule rule = NonZero ? FillRule::NonZero : FillRule::EvenOdd;
         float sum[sub_rows] = {};
         Lanes lanes[sub_rows / lane_count] = {};  // the same sums, when the rule allows them at once
         float between = 0;  // the coverage after the cells summed so far
@@ -137,18 +286,24 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
             for (++r; r < ranges.size() && ranges[r].first <= b + 1; ++r) b = std::max(b, ranges[r].second);
             if (between > 0 && a > x && x < w) sink.run(y, area.left + x, std::min(a, w) - x, between);
             for (int i = a; i <= b; ++i) {
-                float* cell = row_cells + static_cast<std::size_t>(i) * sub_rows;
+                float* cell = row_cells + static_cast<std::size_t>(i) * cell_size;
+                std::fill_n(cell + sub_rows, cell_size - sub_rows, 0.0f);
                 float c[sub_rows];
                 if constexpr (NonZero) {
-                    Lanes both{};
+                    Lanes both{}, shares[sub_rows / lane_count];
                     for (int l = 0; l < sub_rows / lane_count; ++l) {
                         Lanes in;
                         std::memcpy(&in, cell + l * lane_count, sizeof in);
                         lanes[l] += in;
-                        both += nonzero_coverage(lanes[l]);
+                        shares[l] = nonzero_coverage(lanes[l]);
+                        both += shares[l];
                     }
                     std::fill_n(cell, sub_rows, 0.0f);
                     values[i - a] = (both[0] + both[1]) + (both[2] + both[3]);
+                    if (const unsigned rows = wound_rows(i)) {
+                        std::memcpy(c, shares, sizeof c);
+                        values[i - a] = scratch.measured.cell(rule, i, rows, c);
+                    }
                     continue;
                 } else {
                     for (int k = 0; k < sub_rows; ++k) {
@@ -159,7 +314,8 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
                 }
                 float v = 0;
                 for (int k = 0; k < sub_rows; ++k) v += c[k];
-                values[i - a] = v;
+                const unsigned rows = wound_rows(i);
+                values[i - a] = rows ? scratch.measured.cell(rule, i, rows, c) : v;
             }
             // Up to the next touched cell every thin row keeps the sum of
             // this range's last cell, and with it that cell's coverage.
@@ -169,6 +325,7 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
         }
         if (between > 0 && x < w) sink.run(y, area.left + x, w - x, between);
         ranges.clear();
+        wound.clear();
     }
 }
 
@@ -180,9 +337,10 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
     const int w = area.width();
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;  // cells per pixel row
     const int h = rows * sub_rows;
-    if (scratch.cells.size() < pitch * static_cast<std::size_t>(h))
-        scratch.cells.assign(pitch * static_cast<std::size_t>(h), 0.0f);
+    if (scratch.cells.size() < pitch * static_cast<std::size_t>(rows) * cell_size)
+        scratch.cells.assign(pitch * static_cast<std::size_t>(rows) * cell_size, 0.0f);
     if (scratch.touched.size() < static_cast<std::size_t>(rows)) scratch.touched.resize(static_cast<std::size_t>(rows));
+    if (scratch.wound.size() < static_cast<std::size_t>(rows)) scratch.wound.resize(static_cast<std::size_t>(rows));
     if (scratch.values.size() < pitch) scratch.values.resize(pitch);
     std::vector<float>& acc = scratch.cells;
     auto* touched = scratch.touched.data();
@@ -204,7 +362,9 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
     // piece, each thin row it passes adds the area right of it to its cell
     // and the rest of its height to the next one, which the row's sum then
     // carries on to the right.
-    auto line = [&](double x0, double y0, double x1, double y1) {
+    // An edge wholly left of the area stands at its first column, where it
+    // meets no other: it does not count towards the cells wound over.
+    auto line = [&](double x0, double y0, double x1, double y1, bool beside) {
         if (y0 == y1) return;
         double dir = 1;
         if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), dir = -1;
@@ -215,9 +375,12 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
         // Positions are computed from the edge's own ends, never stepped,
         // so that a pixel gets the same value whatever area is asked for.
         auto x_at = [&](double y) { return std::min(std::max(x0 + (y - y0) * dxdy, 0.0), right); };
-        auto piece = [&](float* cells, double ys, double ye, int col) {
-            float* c0 = cells + static_cast<std::size_t>(col) * sub_rows;
-            float* c1 = c0 + sub_rows;
+        auto piece = [&](int pixel_row, double ys, double ye, int col) {
+            const std::size_t at = static_cast<std::size_t>(pixel_row) * pitch + static_cast<std::size_t>(col);
+            float* c0 = acc.data() + at * cell_size;
+            float* c1 = c0 + cell_size;
+            float* height = c0 + (dir > 0 ? sub_rows : 2 * sub_rows);
+            unsigned over = 0;  // the thin rows wound over
             // Thin rows (and places) are never negative here, so casts
             // stand for floor.
             const int first_row = static_cast<int>(ys - top_row);
@@ -232,13 +395,16 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                 const double xm = std::min(std::max(0.5 * (xp + xn) - col, 0.0), 1.0);
                 c0[row % sub_rows] += static_cast<float>(d - d * xm);
                 c1[row % sub_rows] += static_cast<float>(d * xm);
+                if (!beside)
+                    over |= unsigned((height[row % sub_rows] += static_cast<float>(ry1 - ry0)) > single_height)
+                            << (row % sub_rows);
                 ry0 = ry1, xp = xn;
             }
+            if (over) scratch.wound[static_cast<std::size_t>(pixel_row)].emplace_back(col, over);
         };
         for (double ya = top; ya < bottom;) {
             const int pixel_row = static_cast<int>(ya - top_row) / sub_rows;
             const double yb = std::min(bottom, top_row + (pixel_row + 1) * sub_rows);
-            float* cells = acc.data() + static_cast<std::size_t>(pixel_row) * pitch * sub_rows;
             const double xa = x_at(ya), xb = x_at(yb);
             const bool rightward = xb > xa;
             int col = static_cast<int>(xa);
@@ -249,7 +415,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                 const bool ends = rightward ? xb <= bound : xb >= bound;
                 double ye = yb;
                 if (!ends) ye = std::min(std::max(y0 + (bound - x0) * dydx, ys), yb);
-                piece(cells, ys, ye, col);
+                piece(pixel_row, ys, ye, col);
                 if (ends) break;
                 ys = ye;
                 col += rightward ? 1 : -1;
@@ -277,17 +443,17 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
             const double mid = 0.5 * (px + qx);
             if (mid < right) {
                 if (mid <= 0)
-                    line(0, py, 0, qy);
+                    line(0, py, 0, qy, true);
                 else
-                    line(std::clamp(px, 0.0, right), py, std::clamp(qx, 0.0, right), qy);
+                    line(std::clamp(px, 0.0, right), py, std::clamp(qx, 0.0, right), qy, false);
             }
             px = qx, py = qy;
         }
     }
     if (rule == FillRule::NonZero)
-        emit<true>(area, r0, rows, pitch, sink, scratch);
+        emit<true>(edges, reaching, area, r0, rows, pitch, sink, scratch);
     else
-        emit<false>(area, r0, rows, pitch, sink, scratch);
+        emit<false>(edges, reaching, area, r0, rows, pitch, sink, scratch);
 }
 
 // Without antialiasing: each pixel in or out.

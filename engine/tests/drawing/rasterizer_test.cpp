@@ -138,6 +138,98 @@ TEST(Rasterizer, FillRules) {
     }
 }
 
+namespace {
+
+// The share of pixel (x, y) that the rule covers, measured along 1024
+// lines across it, each exactly with the winding of every stretch between
+// the edges it meets.
+double measured_coverage(const std::vector<Edge>& edges, FillRule rule, int x, int y) {
+    constexpr int lines = 1024;
+    double covered = 0;
+    for (int l = 0; l < lines; ++l) {
+        const double at = y + (l + 0.5) / lines;
+        std::vector<std::pair<double, int>> xs;
+        for (const Edge& e : edges) {
+            const bool down = e.y1 > e.y0;
+            if (at >= std::min(e.y0, e.y1) && at < std::max(e.y0, e.y1))
+                xs.emplace_back(e.x0 + (at - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), down ? 1 : -1);
+        }
+        std::sort(xs.begin(), xs.end());
+        int w = 0;
+        double from = x;
+        auto in = [&] { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
+        for (const auto& [cx, turn] : xs) {
+            const double c = std::clamp(cx, double(x), x + 1.0);
+            if (in()) covered += c - from;
+            from = c, w += turn;
+        }
+        if (in()) covered += x + 1.0 - from;
+    }
+    return covered / lines;
+}
+
+}  // namespace
+
+TEST(Rasterizer, OutlinesWoundMoreThanOnceCoverTheirArea) {
+    // Where an outline winds twice over part of a pixel, that part counts
+    // once (non-zero) or not at all (even-odd), not twice.
+    Path squares = rectangle(2.3, 2.3, 9, 9);
+    squares.add_path(rectangle(2.7, 2.6, 9.1, 8.8));
+    Path triangles;
+    triangles.add_polygon({{3, 3}, {20, 5.2}, {8, 19}});
+    triangles.add_polygon({{3.4, 3.3}, {20.4, 5.5}, {8.3, 18.6}});
+    Path back;  // out and back again, a little apart
+    back.move_to({5.3, 2});
+    back.line_to({9.4, 21});
+    back.line_to({5.7, 3});
+    StrokeStyle pen;
+    pen.width = 1.5;
+    StrokeStyle wide = pen;
+    wide.width = 3.5, wide.join = JoinStyle::Round;
+    Path scribble;
+    scribble.move_to({4, 4});
+    scribble.cubic_to({22, 9}, {1, 16}, {18, 3.5});
+    scribble.cubic_to({6, 21}, {21, 20}, {5.5, 12});
+    const struct {
+        const char* what;
+        std::vector<Edge> edges;
+    } cases[] = {
+        {"two squares wound alike", edges_of(squares, 0.01)},
+        {"two triangles wound alike", edges_of(triangles, 0.01)},
+        {"a stroke that doubles back", stroke_edges(back, pen)},
+        {"a scribble under a wide pen", stroke_edges(scribble, wide)},
+    };
+    constexpr int size = 24;
+    for (const auto& c : cases)
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+            const char* name = rule == FillRule::NonZero ? "non-zero" : "even-odd";
+            std::vector<float> whole(size * size);
+            rasterize(c.edges, rule, {0, 0, size, size}, whole.data(), size);
+            double worst = 0;
+            int at_x = 0, at_y = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const double d = std::fabs(whole[y * size + x] - measured_coverage(c.edges, rule, x, y));
+                    if (d > worst) worst = d, at_x = x, at_y = y;
+                }
+            // Within two levels: where a rising and a falling edge cross
+            // inside an eighth of a pixel row, that eighth is still summed.
+            EXPECT_LT(worst * 255, 2.0) << c.what << ", " << name << " at " << at_x << "," << at_y;
+            // Tiles that start in the middle of the doubly wound parts give
+            // the same pixels.
+            std::vector<float> tile(7 * 5);
+            for (int ty = 0; ty < size; ty += 5)
+                for (int tx = 0; tx < size; tx += 7) {
+                    const PixelRect r{tx, ty, std::min(tx + 7, size), std::min(ty + 5, size)};
+                    rasterize(c.edges, rule, r, tile.data(), 7);
+                    for (int y = r.top; y < r.bottom; ++y)
+                        for (int x = r.left; x < r.right; ++x)
+                            ASSERT_NEAR(tile[(y - ty) * 7 + (x - tx)], whole[y * size + x], 1e-5)
+                                << c.what << ", " << name << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(Rasterizer, TilesMatchTheWhole) {
     Path p;
     p.add_ellipse(3.3, 7.1, 51.7, 40.2);
