@@ -109,7 +109,8 @@ Tone levels_tone(const psd::LevelRecord& r) {
     auto level = [](std::int16_t v) { return std::clamp<int>(v, 0, 255) / 255.0; };
     const double lo = level(r.input_floor), hi = level(r.input_ceiling);
     const double olo = level(r.output_floor), ohi = level(r.output_ceiling);
-    const double g = r.gamma > 0 ? 100.0 / r.gamma : 1.0;
+    // The gamma as the dialog offers it, 0.10 to 9.99.
+    const double g = r.gamma > 0 ? 100.0 / std::clamp<int>(r.gamma, 10, 999) : 1.0;
     return [=](double v) {
         double t = hi > lo ? (v - lo) / (hi - lo) : (v >= hi ? 1.0 : 0.0);
         t = clamp01(t);

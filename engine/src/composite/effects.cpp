@@ -1008,6 +1008,24 @@ struct Painter {
         for (float& v : p.v) v = std::min(1.0f, v * k);
     }
 
+    // The matte of a shadow or a softer outer glow over `window`: the
+    // shape widened by the spread before the blur takes the rest of the
+    // size, then through the glow's `range` and the contour. Widening
+    // changes the shape in place; without a spread the matte is read where
+    // it lies. A smooth contour is drawn a pixel beyond the window, for
+    // its edges, and cut back to it.
+    Plane soft_matte(const FxParams& e, const psd::Rect& window, float range) {
+        const double solid = spread_pixels(e);
+        const psd::Rect held =
+            solid > 0 ? widen(shape(), solid, &support) : intersect(support, psd::Rect{0, 0, original.h, original.w});
+        const int margin = contour_margin(e);
+        Plane p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
+                          inflate(window, margin), &held);
+        in_range(p, range);
+        contour(p, e);
+        return margin > 0 ? inner_part(p, margin) : p;
+    }
+
     void mask_by_shape(Plane& p, bool inverse) {
         const Plane& m = shape();
         for (std::size_t i = 0; i < p.v.size(); ++i) p.v[i] *= inverse ? 1 - m.v[i] : m.v[i];
@@ -1029,18 +1047,9 @@ struct Painter {
         const auto [dx, dy] = offset(e.angle, e.distance);
         if (!inner) {
             // The shape blurred where the shadow of the area comes from.
-            // Spread widens the matte before the blur, which takes the
-            // rest of the size.
             // The matte grows in place: only the knockout reads it again,
             // as it was.
-            const double solid = spread_pixels(e);
-            const psd::Rect held = widen(shape(), solid, &support);
-            const int margin = contour_margin(e);
-            Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
-                              inflate(psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, margin),
-                              &held);
-            contour(p, e);
-            if (margin > 0) p = inner_part(p, margin);
+            Plane p = soft_matte(e, psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, 1);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
@@ -1069,17 +1078,8 @@ struct Painter {
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
-            // Softer: as a shadow's matte, widened by the spread before the
-            // blur takes the rest of the size.
-            // Without a spread, the matte is read in place.
-            const double solid = spread_pixels(e);
-            const psd::Rect held = solid > 0 ? widen(shape(), solid, &support) : support;
-            const int margin = contour_margin(e);
-            p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
-                        inflate(area, margin), &held);
-            in_range(p, e.range);
-            contour(p, e);
-            if (margin > 0) p = inner_part(p, margin);
+            // Softer: as a shadow's matte, over the area.
+            p = soft_matte(e, area, e.range);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {

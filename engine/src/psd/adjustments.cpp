@@ -12,20 +12,34 @@
 
 namespace vemora::engine::psd {
 
+namespace {
+
+// Refuses points whose inputs (`input(i)` for the i-th of `n`) do not
+// rise strictly from one to the next.
+template <class Input>
+void check_rising(std::size_t n, Input input) {
+    for (std::size_t i = 1; i < n; ++i)
+        if (!(input(i) > input(i - 1)))
+            throw ArgumentException("The inputs of a curve's points rise from point to point.");
+}
+
+void check_point_values(std::span<const CurvePoint> points) {
+    for (const CurvePoint& p : points)
+        if (p.x > 255 || p.y > 255) throw ArgumentException("Curve point values are 0 to 255.");
+}
+
+}  // namespace
+
 void check_curve_points(std::span<const CurvePoint> points) {
     if (points.size() < kMinCurvePoints || points.size() > kMaxCurvePoints)
         throw ArgumentException("A curve has 2 to 19 points, not " + std::to_string(points.size()) + ".");
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].x > 255 || points[i].y > 255) throw ArgumentException("Curve point values are 0 to 255.");
-        if (i > 0 && points[i].x <= points[i - 1].x)
-            throw ArgumentException("The inputs of a curve's points rise from point to point.");
-    }
+    check_point_values(points);
+    check_rising(points.size(), [&](std::size_t i) { return points[i].x; });
 }
 
 CurveTable curve_table(std::span<const CurvePoint> points) {
     // (spline_values refuses too few points and inputs that do not rise.)
-    for (const CurvePoint& p : points)
-        if (p.x > 255 || p.y > 255) throw ArgumentException("Curve point values are 0 to 255.");
+    check_point_values(points);
     std::vector<std::pair<double, double>> xy(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) xy[i] = {points[i].x, points[i].y};
     const std::array<double, 256> r = spline_values(xy);
@@ -37,9 +51,7 @@ CurveTable curve_table(std::span<const CurvePoint> points) {
 
 std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points) {
     if (points.size() < 2) throw ArgumentException("A curve needs at least two points.");
-    for (std::size_t i = 1; i < points.size(); ++i)
-        if (!(points[i].first > points[i - 1].first))
-            throw ArgumentException("The inputs of a curve's points rise from point to point.");
+    check_rising(points.size(), [&](std::size_t i) { return points[i].first; });
     const std::size_t n = points.size();
     std::vector<double> x(n), y(n), m(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {

@@ -677,9 +677,9 @@ TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
         b.exposure = e, b.offset = o, b.gamma = g;
         return b;
     };
-    auto levels = [](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
+    auto levels = [](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d, std::int16_t gamma = 100) {
         psd::LevelsBlock l;
-        l.records[0] = {a, b, c, d, 100};
+        l.records[0] = {a, b, c, d, gamma};
         return l;
     };
     const struct {
@@ -694,6 +694,8 @@ TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
         {"gamma past 9.99", exposure(0, 0, 1e9f), exposure(0, 0, 9.99f)},
         {"levels past 255 and below 0", levels(300, -5, 400, -20), levels(255, 0, 255, 0)},
         {"levels output past 255", levels(0, 255, 10, 900), levels(0, 255, 10, 255)},
+        {"levels gamma below 0.10", levels(0, 255, 0, 255, 3), levels(0, 255, 0, 255, 10)},
+        {"levels gamma past 9.99", levels(0, 255, 0, 255, 5000), levels(0, 255, 0, 255, 999)},
     };
     const std::vector<Color> pixels = {{180, 90, 60, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
     for (const auto& c : cases)

@@ -1144,6 +1144,35 @@ TEST(CompositorAdjustments, BlendModesOfAdjustments) {
     expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
 }
 
+TEST(CompositorAdjustments, ColourModesOfAdjustmentsInGrayAndLabDocumentsActAsNormal) {
+    // Gray and Lab documents have no hue or saturation to take: an
+    // adjustment in a mode built of them composites as normal, as a pixel
+    // layer does, and says so. (In a Lab document, darkening a light
+    // orange to no lightness in colour mode would keep the lightness.)
+    HueSaturationBlock dark;
+    dark.ranges = default_hue_ranges();
+    dark.master = {0, 0, -100};
+    for (BlendMode mode : {BlendMode::Hue, BlendMode::Saturation, BlendMode::Color, BlendMode::Luminosity}) {
+        SCOPED_TRACE(std::string(blend_mode_name(mode)));
+        Document gray = Document::create(1, 1, ColorMode::Grayscale, 8, 1);
+        solid(gray, "base", {0, 0, 1, 1}, {200, 200, 200, 255});
+        adjustment(gray, "nvrt", {}).set_blend_mode(mode);
+        Document lab = Document::create(1, 1, ColorMode::Lab, 8, 3);
+        Layer& b = lab.add_layer("light", {0, 0, 1, 1});
+        const std::uint8_t stored[4] = {200, 160, 100, 255};
+        for (int c = 0; c < 3; ++c) b.set_channel(static_cast<std::int16_t>(c), {1, 1, 8}, {stored[c]});
+        b.set_channel(channel_id::transparency, {1, 1, 8}, {stored[3]});
+        adjustment(lab, "hue2", encode(dark)).set_blend_mode(mode);
+        const Compositor g(gray), k(lab);
+        EXPECT_NEAR(at(g.render(), 0, 0)[0], 55, 1);
+        expect_near(at(k.render(), 0, 0), {0, 0, 0, 255}, 1, "Lab");
+        for (const Compositor* c : {&g, &k}) {
+            ASSERT_EQ(c->report().size(), 1u);
+            EXPECT_NE(c->report()[0].find("composited as normal"), std::string::npos) << c->report()[0];
+        }
+    }
+}
+
 TEST(CompositorAdjustments, ACurveWithPointsNoCurveRunsThroughLeavesTheRestDrawn) {
     // Inputs that do not rise: the curves layer is reported and left out,
     // the layers around it drawn.

@@ -1769,8 +1769,11 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
     // point the curve is the natural spline 1.5 t - 0.5 t^3 (t twice the
     // strength, mirrored beyond half); with the middle point a corner, two
     // straight sides, 2 t; a point on the curve's own line changes nothing
-    // whichever it is; two points at one input make a step. Each is
-    // compared with the glow's strength where no contour maps it.
+    // whichever it is; two points at one input make a step, also at either
+    // end. Points stored out of order are taken by input, a corner at
+    // either end bends nothing, and a single point is no curve: the glow
+    // is left as it is. Each is compared with the glow's strength where no
+    // contour maps it.
     auto draw = [](std::optional<dsc::Value> contour) {
         dsc::Descriptor glow = effect("OrGl", rgb(0, 0, 0));
         if (contour) glow.set("TrnS", std::move(*contour));
@@ -1784,6 +1787,7 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
         const char* name;
         dsc::Value contour;
         std::function<double(double)> map;
+        double step = -1;  // the input of a step, beside which the table runs between its sides
     };
     const Case cases[] = {
         {"smooth hump", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}), [&](double v) { return hump(v, false); }},
@@ -1793,7 +1797,14 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
         {"cornered line", contour_curve({{0, 0}, {100, 100}, {255, 255}}, {1}), [](double v) { return v; }},
         // Two points at one input: a step there, flat each side of it.
         {"step", contour_curve({{0, 0}, {60, 0}, {60, 255}, {255, 255}}),
-         [](double v) { return v * 255 < 60 ? 0.0 : 1.0; }},
+         [](double v) { return v * 255 < 60 ? 0.0 : 1.0; }, 60},
+        {"step at 0", contour_curve({{0, 0}, {0, 255}, {255, 255}}), [](double) { return 1.0; }, 0},
+        {"step at 255", contour_curve({{0, 0}, {255, 0}, {255, 255}}),
+         [](double v) { return v * 255 < 255 ? 0.0 : 1.0; }, 255},
+        {"unsorted hump", contour_curve({{255, 0}, {0, 0}, {127.5, 255}}), [&](double v) { return hump(v, false); }},
+        {"hump cornered at its ends", contour_curve({{0, 0}, {127.5, 255}, {255, 0}}, {0, 2}),
+         [&](double v) { return hump(v, false); }},
+        {"single point", contour_curve({{100, 200}}), [](double v) { return v; }},
     };
     const Raster plain = draw(std::nullopt);
     for (const Case& c : cases) {
@@ -1803,7 +1814,7 @@ TEST(LayerEffects, AContourRunsSmoothlyThroughItsPointsAndBendsAtCorners) {
         for (int x = 0; x < 10; ++x) {
             const double v = 1 - at(plain, x, 16)[1] / 255.0;
             // (Just beside the step the table runs between its two sides.)
-            if (v < 0.04 || std::abs(v * 255 - 60) < 1.5) continue;
+            if (v < 0.04 || (c.step >= 0 && std::abs(v * 255 - c.step) < 1.5)) continue;
             EXPECT_NEAR(at(r, x, 16)[1], 255 * (1 - c.map(v)), 2.5) << x << " at strength " << v;
             ++compared;
         }
