@@ -105,6 +105,28 @@ class TestHostileNumbers(unittest.TestCase):
         d = document()
         self.assertEqual(d.add_text_layer("x", Rectangle(1, 1, 8, 4)).name, "x")
 
+    def test_text_settings_past_reason_draw_or_are_refused(self):
+        """A text's style and paragraph numbers of no finite size, or far past
+        what Photoshop offers, are drawn within reason or refused: no glyph
+        position or size reaches an integer it cannot be."""
+        style = ["leading", "baseline_shift", "horizontal_scale", "vertical_scale", "font_size"]
+        paragraph = ["first_line_indent", "start_indent", "end_indent", "space_before", "space_after",
+                     "auto_leading"]
+        settings = [("style", name) for name in style] + [("paragraph", name) for name in paragraph]
+        for part, name in settings:
+            for value in (float("nan"), float("inf"), -float("inf"), 1e300, -1e300):
+                with self.subTest(setting=name, value=value):
+                    d = PsdImage(40, 20)
+                    text = d.add_text_layer("Hi there", Rectangle(1, 1, 30, 12))
+                    (portion,) = text.text_data.items
+                    try:
+                        setattr(getattr(portion, part), name, value)
+                        text.text_data.update_layer_data()
+                    except (RuntimeError, ValueError, OverflowError):
+                        continue
+                    self.assertGreaterEqual(text.width, 0)
+                    d.save(io.BytesIO(), psd.imageoptions.PngOptions())
+
 
 if __name__ == "__main__":
     unittest.main()
