@@ -111,10 +111,14 @@ void box_columns(const float* in, int first, float* out, int width, int height, 
     for (int y = from; y < to; ++y) {
         float* o = out + static_cast<std::size_t>(y) * pitch;
         // The row entering the box after this one and the row leaving it;
-        // at its share, the next row each side.
-        const float *entering = row(y + after + 1), *leaving = row(y - before);
+        // at its share, the next row each side. After the last row written
+        // no sum moves on, so a box of no edge reads no row entering then
+        // (the rows `in` holds may end before it).
+        const bool more = y + 1 < to;
+        const float* entering = more || edge > 0 ? row(y + after + 1) : nullptr;
+        const float* leaving = more ? row(y - before) : nullptr;
         const float* above = edge > 0 ? row(y - before - 1) : nullptr;
-        if (entering && leaving && (above || !(edge > 0))) {
+        if (more && entering && leaving && (above || !(edge > 0))) {
             // Away from the ends: each value written and its sum moved on
             // in one sweep, the row entering less the one leaving added.
             sweep(t, o, above, entering, leaving, w, edge, scale);
@@ -127,6 +131,7 @@ void box_columns(const float* in, int first, float* out, int width, int height, 
         } else {
             for (std::size_t x = 0; x < w; ++x) o[x] = static_cast<float>(t[x]) * scale;
         }
+        if (!more) break;
         if (entering && leaving) {
             for (std::size_t x = 0; x < w; ++x) t[x] += static_cast<double>(entering[x]) - leaving[x];
         } else {
