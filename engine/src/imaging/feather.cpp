@@ -24,10 +24,12 @@ BoxPass box_of_variance(double v) {
 
 void box_line(const float* in, float* out, int length, const BoxPass& b, BoxEnds ends, std::vector<double>& line) {
     if (length <= 0) return;
-    const int before = b.before(), after = b.after(), pad = b.half();
+    const int before = b.before(), after = b.after(), pad = b.half() + 1;
     const float scale = 1.0f / static_cast<float>(b.weight());
     const double edge = b.edge;
-    // The line, in double, with as much beyond each end as the box reaches.
+    // The line, in double, with as much beyond each end as the box reaches
+    // and one more (the sum moves on past the last value too, which keeps
+    // the loop free of a test).
     line.resize(static_cast<std::size_t>(length) + 2 * static_cast<std::size_t>(pad));
     const bool held = ends == BoxEnds::held;
     std::fill_n(line.begin(), pad, held ? in[0] : 0.0);
