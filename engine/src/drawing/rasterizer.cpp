@@ -82,8 +82,10 @@ float thin_coverage(float sum) {
 // values (0, 1 and 2 beside two outlines that overlap): the sum counts the
 // doubly wound part twice, and neither rule can undo that afterwards. A
 // thin row through which more than this height of one direction passes
-// is measured exactly instead; what lies below it (a sliver of overlap)
-// changes less than an eighth of a level of 8 bits.
+// within one cell is measured exactly instead. (Two edges of one
+// direction that each pass through only part of a thin row, in one cell
+// or in two, are not caught: the cells beside and between them keep up to
+// a sixteenth of a pixel too much.)
 constexpr float single_height = 1.0f + 1.0f / 256;
 
 // Measures the wound cells of one pixel row exactly. Within a thin row,
@@ -92,10 +94,14 @@ constexpr float single_height = 1.0f + 1.0f / 256;
 // changes linearly, so its value halfway times the height is that stretch's
 // area. Where very many edges meet one cell, finding every crossing would
 // cost too much, and the thin row is measured along evenly spaced lines.
+// The work of one pixel row is held to a multiple of its edges and width,
+// as summing it costs (hostile outlines wind very many edges over one
+// another): past it, the thin rows left keep their summed share.
 class MeasuredRow {
 public:
-    // Starts pixel row `y` over the edges that cross it (x within the area).
-    void start(int y, std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left) {
+    // Starts pixel row `y` over the edges that cross it (x within the area
+    // `width` wide from `left`).
+    void start(int y, std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left, int width) {
         y_ = y;
         edges_.clear();
         for (const std::uint32_t at : reaching) {
@@ -103,6 +109,8 @@ public:
             if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
                 edges_.push_back({e.x0 - left, e.y0, e.x1 - left, e.y1});
         }
+        spent_ = 0;
+        budget_ = work_per_row * (edges_.size() + static_cast<std::size_t>(std::max(width, 0))) + spare_work;
     }
 
     // The share of pixel `col` that thin row `k` covers under the rule.
@@ -146,6 +154,8 @@ public:
             }
         }
         std::sort(heights_.begin(), heights_.end());
+        // (Each height sorts the pieces' crossings.)
+        spent_ += edges_.size() + heights_.size() * (local_.size() + 1) * std::bit_width(local_.size() + 1);
         double area = 0;
         for (std::size_t i = 0; i + 1 < heights_.size(); ++i) {
             const double h0 = heights_[i], h1 = heights_[i + 1];
@@ -159,7 +169,8 @@ public:
     // `shares`.
     float cell(FillRule rule, int col, unsigned rows, const float* shares) {
         float total = 0;
-        for (int k = 0; k < sub_rows; ++k) total += (rows >> k & 1u) ? thin_row(rule, col, k) : shares[k];
+        for (int k = 0; k < sub_rows; ++k)
+            total += (rows >> k & 1u) && spent_ < budget_ ? thin_row(rule, col, k) : shares[k];
         return total;
     }
 
@@ -167,6 +178,11 @@ private:
     // Edges in one cell beyond which a thin row is measured along lines.
     static constexpr std::size_t crowded = 32;
     static constexpr int crowd_lines = 16;
+    // The work a pixel row may spend measuring, in edges visited and
+    // sorted: this much per edge and pixel of the row, and this much more
+    // (some hundred wound thin rows of a few edges each, so that an
+    // outline drawn whole or in tiles is measured alike).
+    static constexpr std::size_t work_per_row = 64, spare_work = std::size_t{1} << 18;
 
     struct Piece {
         double x, y0, slope, y1;  // x at y0, across the height [y0, y1)
@@ -195,6 +211,7 @@ private:
     }
 
     int y_ = 0;
+    std::size_t spent_ = 0, budget_ = 0;
     std::vector<Edge> edges_;
     std::vector<Piece> local_;
     std::vector<double> heights_;
@@ -267,7 +284,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         std::vector<std::pair<int, unsigned>>& wound = scratch.wound[static_cast<std::size_t>(pr)];
         std::sort(wound.begin(), wound.end());
         auto next_wound = wound.begin();
-        if (!wound.empty()) scratch.measured.start(y, edges, reaching, area.left);
+        if (!wound.empty()) scratch.measured.start(y, edges, reaching, area.left, w);
         // The thin rows of cell i (the cells come in order) wound over.
         auto wound_rows = [&](int i) {
             while (next_wound != wound.end() && next_wound->first < i) ++next_wound;

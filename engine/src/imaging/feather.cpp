@@ -12,7 +12,9 @@
 namespace vemora::engine::imaging {
 
 BoxPass box_of_variance(double v) {
-    v = std::max(0.0, v);
+    // (Within reason: a variance of no number, or past any plane, is none
+    // or the most.)
+    v = std::max(0.0, std::min(v, 1e15));
     BoxPass b;
     // The widest whole box within the variance: n (n + 1) / 3 <= v.
     b.full = static_cast<int>(std::floor((std::sqrt(1 + 12 * v) - 1) / 2));
