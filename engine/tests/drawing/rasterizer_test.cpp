@@ -579,6 +579,24 @@ TEST(Stroker, CrossingsAndClosedRingsStayFilled) {
     }
 }
 
+namespace {
+
+// A named run of straight lines, open or closed: a case of the stroke
+// tables below.
+struct Lines {
+    const char* what;
+    std::vector<Vec2> pts;
+    bool closed;
+    Path path() const {
+        Path p;
+        for (std::size_t i = 0; i < pts.size(); ++i) i == 0 ? p.move_to(pts[i]) : p.line_to(pts[i]);
+        if (closed) p.close();
+        return p;
+    }
+};
+
+}  // namespace
+
 TEST(Stroker, InnerCornersOfManyChords) {
     // Half a circle of radius 30 as 60 chords, 4 wide with bevels: the
     // chords' rectangles, less their overlap inside each turn of phi
@@ -599,31 +617,24 @@ TEST(Stroker, InnerCornersOfManyChords) {
 
     // Turns whose inner offsets meet beyond the chords (short zigzags, a
     // ring smaller than the width, chords of mixed lengths) against cairo.
-    struct Case {
-        const char* what;
-        std::vector<Vec2> pts;
-        bool closed;
-    };
-    std::vector<Case> cases;
-    Case zigzag{"zigzag", {}, false};
+    std::vector<Lines> cases;
+    Lines zigzag{"zigzag", {}, false};
     for (int i = 0; i <= 40; ++i) zigzag.pts.push_back({10.0 + i, i % 2 ? 21.5 : 20.0});
     cases.push_back(zigzag);
-    Case ring{"small ring", {}, true};
+    Lines ring{"small ring", {}, true};
     for (int i = 0; i < 24; ++i) ring.pts.push_back({30 + std::cos(i * std::numbers::pi / 12), 30 + std::sin(i * std::numbers::pi / 12)});
     cases.push_back(ring);
-    Case spiral{"spiral", {}, false};
+    Lines spiral{"spiral", {}, false};
     for (int i = 0; i <= 80; ++i) {
         const double a = i * 0.35, rr = 2 + i * 0.3;
         spiral.pts.push_back({50 + rr * std::cos(a), 50 + rr * std::sin(a)});
     }
     cases.push_back(spiral);
-    for (const Case& c : cases) {
+    for (const Lines& c : cases) {
         StrokeStyle round;
         round.width = 4;
         round.join = JoinStyle::Round;
-        Path p;
-        for (std::size_t i = 0; i < c.pts.size(); ++i) i == 0 ? p.move_to(c.pts[i]) : p.line_to(c.pts[i]);
-        if (c.closed) p.close();
+        const Path p = c.path();
         const Coverage ours = stroke(p, round, 100, 100);
         const Coverage ref = cairo_fill(
             [&](cairo_t* cr) {
@@ -651,27 +662,20 @@ TEST(Stroker, SharpInnerCornersCoverTheAreaWithinHalfTheWidth) {
     // triangle starting at a sharp corner, an open turn of 150 degrees),
     // stroked 2 wide with round joins and caps: each pixel is covered as
     // far as it lies within 1 of the line, measured by 32 x 32 samples.
-    struct Case {
-        const char* what;
-        std::vector<Vec2> pts;
-        bool closed;
-    };
-    std::vector<Case> cases;
-    Case half{"half disc", {}, true};
+    std::vector<Lines> cases;
+    Lines half{"half disc", {}, true};
     for (int i = 0; i <= 24; ++i)
         half.pts.push_back({20 + 6 * std::cos(i * std::numbers::pi / 24), 24 - 6 * std::sin(i * std::numbers::pi / 24)});
     cases.push_back(half);
     cases.push_back({"triangle", {{6, 30}, {34, 24}, {28, 6}}, true});
     cases.push_back({"open turn", {{4, 8}, {36, 16}, {6, 24}}, false});
-    for (const Case& c : cases) {
+    for (const Lines& c : cases) {
         SCOPED_TRACE(c.what);
         StrokeStyle st;
         st.width = 2;
         st.join = JoinStyle::Round;
         st.start_cap = st.end_cap = CapStyle::Round;
-        Path p;
-        for (std::size_t i = 0; i < c.pts.size(); ++i) i == 0 ? p.move_to(c.pts[i]) : p.line_to(c.pts[i]);
-        if (c.closed) p.close();
+        const Path p = c.path();
         const Coverage ours = stroke(p, st, 40, 40);
         const std::size_t n = c.pts.size(), chords = c.closed ? n : n - 1;
         auto distance = [&](double x, double y) {
