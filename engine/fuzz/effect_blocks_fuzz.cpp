@@ -2,7 +2,8 @@
 // blocks: any bytes through each parser, and what parses is written back.
 // Engine exceptions are the expected way to refuse input; a crash, a
 // sanitizer report or a parsed block that does not write back to its bytes
-// is a finding.
+// is a finding. The planes of the filter-effect records are decoded too,
+// where small enough to stay quick.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
@@ -26,6 +27,29 @@ void round_trip(std::span<const std::uint8_t> bytes, Parse parse) {
     }
 }
 
+// Decodes every written plane of the records over its rectangle.
+void decode_planes(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t budget = std::size_t(1) << 22;
+    try {
+        for (const FilterEffectMask& m : parse_filter_effects(bytes).masks) {
+            if (m.depth != 8 && m.depth != 16 && m.depth != 32) continue;
+            const int depth = static_cast<int>(m.depth);
+            const PlaneFormat format{m.rect.width(), m.rect.height(), depth};
+            const PlaneFormat extra{m.extra_rect.width(), m.extra_rect.height(), depth};
+            auto decode = [](const FilterEffectChannel& c, const PlaneFormat& f) {
+                if (!c.written || !c.has_compression || f.plane_bytes() > budget) return;
+                try {
+                    if (decode_plane(c, f).size() != f.plane_bytes()) std::abort();
+                } catch (const Exception&) {
+                }
+            };
+            for (const FilterEffectChannel& c : m.channels) decode(c, format);
+            if (m.has_extra) decode(m.extra, extra);
+        }
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, [](auto b) { return parse_effects_block(b, "lfx2"); });
     round_trip(bytes, [](auto b) { return parse_gradient_map(b); });
     round_trip(bytes, [](auto b) { return parse_filter_effects(b); });
+    decode_planes(bytes);
     return 0;
 }

@@ -376,6 +376,25 @@ class TestLayerFilters(unittest.TestCase):
             fx.update_resource_values()
             self.assertGreater(mean_error(stored, layer_pixels(layer)), 2)
 
+    def test_a_filter_blends_in_its_own_mode(self):
+        # The blur multiplied over the unblurred ellipse darkens it, screened
+        # brightens it; normal again draws as stored.
+        modes = psd.fileformats.core.blending.BlendMode
+        with PsdImage(BLUR) as image:
+            layer = self.smart_layer(image)
+            stored = layer_pixels(layer)
+            fx = layer.smart_filters
+            blur = fx.filters[0]
+            green = {}
+            for mode in (modes.MULTIPLY, modes.SCREEN, modes.NORMAL):
+                blur.blend_mode = mode
+                fx.update_resource_values()
+                drawn = layer_pixels(layer)
+                green[mode] = sum(p[1] for p in drawn[4])
+            self.assertLessEqual(mean_error(stored, drawn), 2)
+            self.assertLess(green[modes.MULTIPLY], green[modes.NORMAL] * 0.9)
+            self.assertGreater(green[modes.SCREEN], green[modes.NORMAL])
+
     def test_edits_and_new_filters_are_saved(self):
         out = os.path.join(self.tmp.name, "edited.psd")
         with PsdImage(BLUR) as image:

@@ -1,4 +1,5 @@
 #include "blend_ops.hpp"
+#include "effects.hpp"
 
 namespace vemora::engine::composite {
 
@@ -103,6 +104,17 @@ Rgb blend_nonseparable(BlendMode mode, const Rgb& cb, const Rgb& cs) {
         default:
             return cs;
     }
+}
+
+Rgb blend_rgb(BlendMode mode, const Rgb& cb, const Rgb& cs, Precision precision) {
+    if (is_nonseparable(mode)) return blend_nonseparable(mode, cb, cs);
+    return detail::with_separable(mode, precision, [&](auto op) {
+        return Rgb{op(cb[0], cs[0]), op(cb[1], cs[1]), op(cb[2], cs[2])};
+    });
+}
+
+float dissolve_noise(std::int64_t x, std::int64_t y) {
+    return detail::pixel_noise(x, y, 0);
 }
 
 }  // namespace vemora::engine::composite

@@ -4,13 +4,15 @@
 // noise and displacement here, over the RGBA pixels.
 #include "vemora/engine/image/smart_filter_apply.hpp"
 
+#include "vemora/engine/composite/adjustments_apply.hpp"
+#include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
-#include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/imaging/filters.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ namespace vemora::engine::image {
 namespace {
 
 namespace d = psd::descriptor;
+using psd::BlendMode;
 using Step = std::function<void(imaging::Placed&)>;
 
 namespace sf = psd::smart_filters;
@@ -260,26 +264,95 @@ void displace(Raster& rgba, const Raster& map, const DisplaceSettings& s) {
     }
 }
 
+float SmartFilterMask::at(int x, int y) const {
+    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return outside;
+    return levels[static_cast<std::size_t>(y - bounds.top) * static_cast<std::size_t>(bounds.width()) +
+                  static_cast<std::size_t>(x - bounds.left)];
+}
+
+std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& document, const d::Descriptor& smart_object) {
+    const d::Descriptor* fx = sf::Settings(smart_object, SK::SmartObject).object(SI::Filters);
+    if (!fx) return std::nullopt;
+    const sf::Settings style(*fx, SK::Style);
+    if (!style.flag(SI::MaskEnabled)) return std::nullopt;
+    const d::Value* placed = smart_object.find("placed");
+    if (!placed || placed->type != d::type::text) return std::nullopt;
+    std::string id;
+    for (char16_t c : placed->plain_text()) id += c < 0x80 ? static_cast<char>(c) : '?';
+    // The record of the placed layer keeps the unfiltered pixels and,
+    // after them, the plane of its filter mask.
+    for (const psd::TaggedBlock& b : document.global_blocks().items()) {
+        if (b.key != psd::fourcc("FEid") && b.key != psd::fourcc("FXid")) continue;
+        for (const psd::FilterEffectMask& m : psd::parse_filter_effects(b.data).masks) {
+            if (m.id != id || !m.has_extra) continue;
+            const psd::Rect& r = m.extra_rect;
+            if (m.depth != 8 && m.depth != 16 && m.depth != 32)
+                throw FormatException("The filter mask has a depth of " + std::to_string(m.depth) + " bits.");
+            SmartFilterMask mask;
+            mask.outside = style.flag(SI::MaskExtendWithWhite) ? 1.0f : 0.0f;
+            if (r.width() <= 0 || r.height() <= 0) return mask;
+            mask.bounds = r;
+            const psd::PlaneFormat format{r.width(), r.height(), static_cast<int>(m.depth)};
+            const std::vector<std::uint8_t> px = psd::decode_plane(m.extra, format);
+            const std::size_t n = static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height);
+            mask.levels.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (m.depth == 8) {
+                    mask.levels[i] = px[i] / 255.0f;
+                } else if (m.depth == 16) {
+                    std::uint16_t v;
+                    std::memcpy(&v, px.data() + 2 * i, 2);
+                    mask.levels[i] = v / 65535.0f;
+                } else {
+                    float v;
+                    std::memcpy(&v, px.data() + 4 * i, 4);
+                    mask.levels[i] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+                }
+            }
+            return mask;
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
-// Mixes the filtered pixels with the ones before by `opacity` (0..1), the
-// two aligned by their document positions.
-void mix(const imaging::Placed& before, imaging::Placed& after, double opacity) {
-    if (opacity >= 1) return;
+// Blends the filtered pixels over the ones before, the two aligned by
+// their document positions, as the compositor blends a layer: the mode's
+// B(Cb, Cs) where there is a backdrop, the filtered colour itself where
+// there is none, then the two mixed by the opacity, each pixel weighed
+// further by `mask`. Dissolve takes the filtered pixel whole or not at
+// all, as often as the opacity says.
+void blend_over(const imaging::Placed& before, imaging::Placed& after, BlendMode mode, double opacity,
+                const SmartFilterMask* mask) {
+    const bool separate = mode != BlendMode::Normal && mode != BlendMode::Dissolve;
     Raster& r = after.pixels;
     for (int y = 0; y < r.height(); ++y) {
         std::uint8_t* row = r.row(y);
         const int by = y + after.top - before.top;
         for (int x = 0; x < r.width(); ++x) {
+            const int dx = x + after.left, dy = y + after.top;
+            double w =
+                mode == BlendMode::Dissolve ? (composite::dissolve_noise(dx, dy) < opacity ? 1.0 : 0.0) : opacity;
+            if (mask) w *= mask->at(dx, dy);
+            if (w >= 1 && !separate) continue;
             const int bx = x + after.left - before.left;
             std::uint8_t b[4] = {0, 0, 0, 0};
             if (by >= 0 && by < before.pixels.height() && bx >= 0 && bx < before.pixels.width())
                 std::memcpy(b, before.pixels.row(by) + static_cast<std::size_t>(bx) * 4, 4);
             std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+            double s[3] = {double(p[0]), double(p[1]), double(p[2])};
+            if (separate && b[3] > 0) {
+                const composite::Rgb cb{b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f};
+                const composite::Rgb cs{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+                const composite::Rgb m = composite::blend_rgb(mode, cb, cs, composite::Precision::Bits8);
+                const double ab = b[3] / 255.0;
+                for (int c = 0; c < 3; ++c) s[c] = (1 - ab) * s[c] + ab * 255.0 * m[static_cast<std::size_t>(c)];
+            }
             // Premultiplied mixing, so a transparent side lends no colour.
-            const double a = b[3] + (p[3] - b[3]) * opacity;
+            const double a = b[3] + (p[3] - b[3]) * w;
             for (int c = 0; c < 3; ++c) {
-                const double v = b[c] * b[3] + (p[c] * p[3] - b[c] * b[3]) * opacity;
+                const double v = b[c] * b[3] + (s[c] * p[3] - b[c] * b[3]) * w;
                 p[c] = static_cast<std::uint8_t>(a > 0 ? std::lround(std::clamp(v / a, 0.0, 255.0)) : 0);
             }
             p[3] = static_cast<std::uint8_t>(std::lround(a));
@@ -290,6 +363,7 @@ void mix(const imaging::Placed& before, imaging::Placed& after, double opacity) 
 struct Planned {
     Step step;
     double opacity = 1;
+    BlendMode mode = BlendMode::Normal;
 };
 
 // What one entry of a filter list does; with `grow_pixels` a blur widens
@@ -299,7 +373,8 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
     const sf::Settings entry(f, SK::Entry);
     const sf::Settings blend = entry.part(SI::Blend, SK::Blend);
     const double opacity = std::clamp(blend.number(SI::Opacity) / 100.0, 0.0, 1.0);
-    if (blend.has(SI::Mode) && blend.enumeration(SI::Mode) != blend.row(SI::Mode).enum_value)
+    const std::optional<BlendMode> mode = d::blend_mode_of_name(blend.enumeration(SI::Mode));
+    if (!mode || !composite::has_blend_function(*mode))
         throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
     const d::Descriptor* settings = entry.object(SI::Settings);
     const std::string cls = smart_filter_kind(f);
@@ -309,16 +384,16 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
         const double radius = sf::Settings(s, SK::GaussianBlur).number(SI::Radius);
         if (!(radius > 0 && radius <= 1000))
             throw FormatException("The smart filter '" + name + "' has a radius out of range.");
-        return {[radius, grow_pixels](imaging::Placed& p) { blur_step(radius, grow_pixels, p); }, opacity};
+        return {[radius, grow_pixels](imaging::Placed& p) { blur_step(radius, grow_pixels, p); }, opacity, *mode};
     }
     if (cls == sf::curves && settings) {
         psd::CurvesBlock block = curves_of(s, name);
-        return {[block](imaging::Placed& p) { curves_step(block, p); }, opacity};
+        return {[block](imaging::Placed& p) { curves_step(block, p); }, opacity, *mode};
     }
-    if (cls == sf::sharpen) return {[](imaging::Placed& p) { sharpen_step(p); }, opacity};
+    if (cls == sf::sharpen) return {[](imaging::Placed& p) { sharpen_step(p); }, opacity, *mode};
     if (cls == sf::add_noise) {
         const NoiseSettings n = noise_settings_of(s);
-        return {[n](imaging::Placed& p) { add_noise(p.pixels, p.left, p.top, n); }, opacity};
+        return {[n](imaging::Placed& p) { add_noise(p.pixels, p.left, p.top, n); }, opacity, *mode};
     }
     if (cls == sf::displace) {
         const DisplaceSettings ds = displace_settings_of(s);
@@ -341,19 +416,19 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
         }
         const Raster map = displacement_map_of(data ? std::span<const std::uint8_t>(data->raw)
                                                     : std::span<const std::uint8_t>(linked));
-        return {[ds, map](imaging::Placed& p) { displace(p.pixels, map, ds); }, opacity};
+        return {[ds, map](imaging::Placed& p) { displace(p.pixels, map, ds); }, opacity, *mode};
     }
     throw NotImplementedException("The smart filter '" + name + "' is not drawn by the engine.");
 }
 
 void run(const Planned& p, imaging::Placed& placed) {
-    if (p.opacity >= 1) {
+    if (p.opacity >= 1 && p.mode == BlendMode::Normal) {
         p.step(placed);
         return;
     }
     const imaging::Placed before = placed;
     p.step(placed);
-    mix(before, placed, p.opacity);
+    blend_over(before, placed, p.mode, p.opacity, nullptr);
 }
 
 }  // namespace
@@ -362,7 +437,7 @@ std::string smart_filter_kind(const d::Descriptor& filter) {
     return sf::kind_of(filter);
 }
 
-void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed) {
+void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed, const SmartFilterMask* mask) {
     const sf::Settings style(filter_fx, SK::Style);
     if (!style.flag(SI::Enabled)) return;
     const d::Value* list = style.list(SI::List);
@@ -373,7 +448,12 @@ void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed
         if (!entry.object || !sf::Settings(*entry.object, SK::Entry).flag(SI::Enabled)) continue;
         plan.push_back(plan_of(*entry.object, true));
     }
+    if (plan.empty()) return;
+    // The mask weighs the filters' result as a whole against the contents.
+    std::optional<imaging::Placed> unfiltered;
+    if (mask) unfiltered = placed;
     for (const Planned& p : plan) run(p, placed);
+    if (unfiltered) blend_over(*unfiltered, placed, BlendMode::Normal, 1, mask);
 }
 
 void apply_smart_filter(const d::Descriptor& filter, Raster& rgba, int left, int top) {

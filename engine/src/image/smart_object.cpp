@@ -45,7 +45,10 @@ void render_smart_object(const psd::Document& document, psd::Layer& record, std:
     if (const psd::descriptor::Descriptor* w = s.descriptor.object("warp"); w && !psd::warp::is_identity(*w))
         mesh = psd::warp::envelope(*w);
     imaging::Placed placed = imaging::place_contents(rgba, quad, mesh ? &*mesh : nullptr, subdivision);
-    if (const psd::descriptor::Descriptor* fx = s.descriptor.object("filterFX")) apply_smart_filters(*fx, placed);
+    if (const psd::descriptor::Descriptor* fx = s.descriptor.object("filterFX")) {
+        const std::optional<SmartFilterMask> mask = smart_filter_mask_of(document, s.descriptor);
+        apply_smart_filters(*fx, placed, mask ? &*mask : nullptr);
+    }
 
     psd::Rect bounds;
     bounds.left = placed.left;

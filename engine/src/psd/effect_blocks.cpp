@@ -3,7 +3,9 @@
 #include "descriptor_reader.hpp"
 #include "layout.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/channel.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -221,6 +223,21 @@ std::uint64_t encoded_length(const FilterEffectMask& mask) {
 
 std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
     return layout::write(block);
+}
+
+std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format) {
+    if (!channel.written || !channel.has_compression)
+        throw FormatException("The filter effects channel holds no pixels.");
+    if (channel.compression > 3) throw FormatException("The filter effects channel has an unknown compression.");
+    if (format.width < 0 || format.height < 0 || format.plane_bytes() > max_plane_bytes)
+        throw FormatException("The filter effects plane is too large.");
+    StoredLayout stored;
+    stored.compression = static_cast<Compression>(channel.compression);
+    stored.bytes.memory = std::make_shared<const std::vector<std::uint8_t>>(channel.data);
+    stored.bytes.length = channel.data.size();
+    stored.count_width = 4;
+    if (stored.compression == Compression::RLE) stored.rows_offset = static_cast<std::uint64_t>(format.height) * 4;
+    return Channel(0, format, std::move(stored)).pixels();
 }
 
 // ------------------------------------------------------------ lrFX

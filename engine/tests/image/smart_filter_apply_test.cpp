@@ -3,6 +3,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 #include "vemora/engine/psd/smart_filter_schema.hpp"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace vemora::engine::image {
 namespace {
@@ -146,7 +148,8 @@ TEST(SmartFilters, UnknownFiltersAndModesRaiseAndChangeNothing) {
     d::Descriptor other;
     other.class_id = "Mtnb";  // motion blur
     const d::Descriptor cases[] = {list_of({entry(blur(1)), entry(other)}),
-                                   list_of({entry(curves({point(0, 0), point(255, 128)}), 100, "Mltp")})};
+                                   list_of({entry(curves({point(0, 0), point(255, 128)}), 100, "passThrough")}),
+                                   list_of({entry(curves({point(0, 0), point(255, 128)}), 100, "Bogs")})};
     for (const d::Descriptor& fx : cases) {
         imaging::Placed p = flat(2, 2, 100);
         EXPECT_THROW(apply_smart_filters(fx, p), NotImplementedException);
@@ -157,6 +160,206 @@ TEST(SmartFilters, UnknownFiltersAndModesRaiseAndChangeNothing) {
     imaging::Placed p = flat(2, 2, 100);
     apply_smart_filters(list_of({entry(other)}, false), p);
     EXPECT_EQ(p.pixels.row(0)[0], 100);
+}
+
+// The embedded contents of the smart object `smart_object` describes.
+std::vector<std::uint8_t> embedded_contents(const psd::Document& doc, const d::Descriptor& smart_object) {
+    std::string id;
+    for (char16_t c : smart_object.find("Idnt")->plain_text()) id += static_cast<char>(c);
+    for (const psd::TaggedBlock& g : doc.global_blocks().items())
+        if (psd::is_linked_files_key(g.key))
+            for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
+                if (f.unique_id == id) return f.data;
+    return {};
+}
+
+// Each filter blends its result over its input in its own mode, as the
+// compositor blends a layer over its backdrop, then mixes by its opacity.
+// The input is (200, 100, 50); the curve halves every level, so the
+// filter's result is (100, 50, 25).
+TEST(SmartFilters, EachFilterBlendsInItsOwnMode) {
+    struct Case {
+        const char* mode;
+        double opacity;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"Nrml", 100, 100, 50, 25},    {"Mltp", 100, 78, 20, 5},
+        {"Mltp", 50, 139, 60, 27},     {"Scrn", 100, 222, 130, 70},
+        {"Dfrn", 100, 100, 50, 25},    {"Lghn", 100, 200, 100, 50},
+        {"linearBurn", 100, 45, 0, 0}, {"Lmns", 100, 125, 42, 0},
+        {"Clr ", 100, 162, 112, 87},   {"blendSubtraction", 100, 100, 50, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.opacity);
+        imaging::Placed p = flat(4, 2, 0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* px = p.pixels.row(y) + 4 * x;
+                px[0] = 200, px[1] = 100, px[2] = 50;
+            }
+        apply_smart_filters(list_of({entry(curves({point(0, 0), point(255, 128)}), c.opacity, c.mode)}), p);
+        const std::uint8_t* px = p.pixels.row(1) + 4;
+        EXPECT_NEAR(px[0], c.r, 1);
+        EXPECT_NEAR(px[1], c.g, 1);
+        EXPECT_NEAR(px[2], c.b, 1);
+        EXPECT_EQ(px[3], 255);
+    }
+    // The filters blend in their order: a multiply over the curve's result,
+    // not over the contents.
+    imaging::Placed p = flat(2, 2, 200);
+    apply_smart_filters(list_of({entry(curves({point(0, 0), point(255, 128)})),
+                                 entry(curves({point(0, 0), point(255, 128)}), 100, "Mltp")}),
+                        p);
+    EXPECT_NEAR(p.pixels.row(0)[0], 20, 1);  // 100 * 50 / 255
+    // Where the input is transparent the filter's result shows as itself.
+    imaging::Placed spread = flat(1, 1, 255);
+    apply_smart_filters(list_of({entry(blur(1.0), 100, "Mltp")}), spread);
+    ASSERT_EQ(spread.pixels.width(), 7);
+    const std::uint8_t* beside = spread.pixels.row(2) + 4 * 3;
+    EXPECT_EQ(beside[0], 255);  // not multiplied by the transparent input's black
+    EXPECT_GT(beside[3], 0);
+    // Dissolve takes the result whole in about as many pixels as its
+    // opacity says, and nowhere a mixture.
+    imaging::Placed d = flat(64, 64, 200);
+    apply_smart_filters(list_of({entry(curves({point(0, 0), point(255, 128)}), 25, "Dslv")}), d);
+    int taken = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int v = d.pixels.row(y)[4 * x];
+            EXPECT_TRUE(v == 200 || std::abs(v - 100) <= 1) << v;
+            taken += v != 200;
+        }
+    EXPECT_NEAR(taken, 64 * 64 / 4, 64 * 64 / 20);
+}
+
+// The filter mask weighs the filters' result against the contents: where
+// it is white the filtered pixels show, where black the unfiltered ones,
+// halfway at mid-grey; beyond its plane it takes its outside level.
+TEST(SmartFilters, TheFilterMaskLimitsWhereTheFiltersShow) {
+    // The pixels span x 10 to 17 of the document; the mask's plane is one
+    // row tall, repeated by the cases' bounds.
+    struct Case {
+        int left, right;  // the plane's columns in the document
+        float level;      // over the plane
+        float outside;
+        int left_half, right_half;  // the results at x 11 and x 15
+    };
+    const Case cases[] = {
+        {10, 14, 1.0f, 0.0f, 196, 132},  // a plane over the left half, black beyond: the left filtered
+        {14, 18, 0.0f, 1.0f, 196, 132},  // a black plane over the right half, white beyond
+        {10, 18, 0.5f, 0.0f, 164, 164},  // mid-grey everywhere: halfway
+        {30, 40, 0.0f, 1.0f, 196, 196},  // a plane elsewhere, extended with white
+        {30, 40, 0.0f, 0.0f, 132, 132},  // a plane elsewhere, black beyond
+    };
+    const auto fx = list_of({entry(curves({point(0, 0), point(132, 196), point(255, 255)}))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.left << ".." << c.right << " level " << c.level);
+        SmartFilterMask mask;
+        mask.bounds = psd::Rect{0, c.left, 100, c.right};
+        mask.levels.assign(static_cast<std::size_t>(100 * (c.right - c.left)), c.level);
+        mask.outside = c.outside;
+        imaging::Placed p = flat(8, 2, 132);
+        apply_smart_filters(fx, p, &mask);
+        EXPECT_NEAR(p.pixels.row(1)[4 * 1], c.left_half, 1);
+        EXPECT_NEAR(p.pixels.row(1)[4 * 5], c.right_half, 1);
+        EXPECT_EQ(p.pixels.row(1)[4 * 5 + 3], 255);
+    }
+    // A blur's spread beyond the contents is hidden where the mask is black.
+    SmartFilterMask black;
+    black.outside = 0;
+    imaging::Placed p = flat(3, 3, 255);
+    apply_smart_filters(list_of({entry(blur(1.0))}), p, &black);
+    EXPECT_EQ(p.pixels.width(), 9);
+    EXPECT_EQ(p.pixels.row(0)[3], 0);
+    EXPECT_EQ(p.pixels.row(4)[4 * 4 + 3], 255);
+}
+
+// The pixels of `r` (placed at `left`) outside the document columns
+// [from, to) made transparent.
+void keep_columns(Raster& r, int left, int from, int to) {
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            if (x + left < from || x + left >= to) std::memset(r.row(y) + 4 * x, 0, 4);
+}
+
+// The corpus's blurred smart object keeps its filter mask, white over the
+// canvas, and the unfiltered pixels beside it. Drawn anew with the mask
+// black over the right half, the left half is Photoshop's filtered layer
+// and the right half its unfiltered contents.
+TEST(SmartFilters, CorpusFilterMaskHidesTheFilters) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const auto path =
+        std::filesystem::path(env ? env : VEMORA_DEFAULT_CORPUS) / "agpsd" / "smart-filter-blur" / "src.psd";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not found";
+    psd::Document doc = psd::Document::open(path.string());
+    std::size_t at = doc.layers().size();
+    for (std::size_t i = 0; i < doc.layers().size(); ++i)
+        if (doc.layers()[i].blocks().find(psd::fourcc("SoLd"))) at = i;
+    ASSERT_LT(at, doc.layers().size());
+    const psd::Layer& layer = doc.layers()[at];
+    const psd::SmartObjectRecord s = psd::parse_smart_object(layer.blocks().find(psd::fourcc("SoLd"))->data);
+    const std::optional<SmartFilterMask> stored = smart_filter_mask_of(doc, s.descriptor);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bounds, (psd::Rect{0, 0, 500, 500}));
+    EXPECT_EQ(stored->outside, 1.0f);
+    EXPECT_EQ(*std::min_element(stored->levels.begin(), stored->levels.end()), 1.0f);
+    // Switched off, or kept under another id, there is no mask; not
+    // extended with white, it is black beyond its plane.
+    namespace sf = psd::smart_filters;
+    d::Descriptor changed = s.descriptor;
+    d::Descriptor* style = changed.find("filterFX")->object.get();
+    sf::writer(*style, sf::Kind::Style).set_flag(sf::Item::MaskExtendWithWhite, false);
+    EXPECT_EQ(smart_filter_mask_of(doc, changed)->outside, 0.0f);
+    sf::writer(*style, sf::Kind::Style).set_flag(sf::Item::MaskEnabled, false);
+    EXPECT_FALSE(smart_filter_mask_of(doc, changed));
+    changed = s.descriptor;
+    changed.set("placed", d::Value::of_text(u"another"));
+    EXPECT_FALSE(smart_filter_mask_of(doc, changed));
+
+    const std::vector<std::uint8_t> contents = embedded_contents(doc, s.descriptor);
+    ASSERT_FALSE(contents.empty());
+
+    // The mask made black over x 250 and on, stored raw.
+    psd::TaggedBlock* fe = doc.global_blocks().find(psd::fourcc("FEid"));
+    ASSERT_TRUE(fe);
+    psd::FilterEffectsBlock block = psd::parse_filter_effects(fe->data);
+    ASSERT_EQ(block.masks.size(), 1u);
+    psd::FilterEffectMask& m = block.masks[0];
+    const psd::Rect r = m.extra_rect;
+    std::vector<std::uint8_t> half(static_cast<std::size_t>(r.width() * r.height()), 255);
+    for (int y = 0; y < r.height(); ++y) std::fill_n(half.begin() + y * r.width() + (250 - r.left), r.right - 250, 0);
+    m.extra.compression = 0;
+    m.extra.data = half;
+    fe->data = psd::encode(block);
+
+    // Photoshop's unfiltered pixels: the record's colour channels and its
+    // transparency, the last channel.
+    const psd::PlaneFormat format{m.rect.width(), m.rect.height(), 8};
+    Raster unfiltered(static_cast<int>(format.width), static_cast<int>(format.height), PixelFormat::rgba8());
+    const std::vector<std::uint8_t> planes[4] = {
+        psd::decode_plane(m.channels[0], format), psd::decode_plane(m.channels[1], format),
+        psd::decode_plane(m.channels[2], format), psd::decode_plane(m.channels.back(), format)};
+    for (int y = 0; y < unfiltered.height(); ++y)
+        for (int x = 0; x < unfiltered.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                unfiltered.row(y)[4 * x + c] = planes[c][static_cast<std::size_t>(y * unfiltered.width() + x)];
+
+    psd::Layer again = layer;
+    render_smart_object(doc, again, contents);
+    const int ax = again.bounds().left, ay = again.bounds().top;
+    Raster left = doc.layer_rgba(again), right = left;
+    keep_columns(left, ax, 0, 250);
+    keep_columns(right, ax, 250, 500);
+    Raster filtered_left = doc.layer_rgba(layer);
+    keep_columns(filtered_left, layer.bounds().left, 0, 250);
+    keep_columns(unfiltered, m.rect.left, 250, 500);
+    const double shown =
+        testing::mean_placed_error(left, ax, ay, filtered_left, layer.bounds().left, layer.bounds().top);
+    const double hidden = testing::mean_placed_error(right, ax, ay, unfiltered, m.rect.left, m.rect.top);
+    std::printf("filter mask: filtered half %.3f, unfiltered half %.3f levels\n", shown, hidden);
+    EXPECT_LE(shown, 2.0);
+    EXPECT_LE(hidden, 2.0);
 }
 
 // Layers made into a smart object: one record whose contents are their
@@ -202,13 +405,7 @@ TEST(SmartFilters, CorpusSmartObjectsDrawAgain) {
             const psd::TaggedBlock* b = layer.blocks().find(psd::fourcc("SoLd"));
             if (!b) continue;
             const psd::SmartObjectRecord s = psd::parse_smart_object(b->data);
-            std::string id;
-            for (char16_t c : s.descriptor.find("Idnt")->plain_text()) id += static_cast<char>(c);
-            std::vector<std::uint8_t> contents;
-            for (const psd::TaggedBlock& g : doc.global_blocks().items())
-                if (psd::is_linked_files_key(g.key))
-                    for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
-                        if (f.unique_id == id) contents = f.data;
+            const std::vector<std::uint8_t> contents = embedded_contents(doc, s.descriptor);
             ASSERT_FALSE(contents.empty());
             psd::Layer again = layer;
             render_smart_object(doc, again, contents);

@@ -1,4 +1,5 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/channel.hpp"
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -220,6 +221,36 @@ TEST(EffectBlocks, FilterEffectsFromParts) {
     FilterEffectsBlock long_id = b;
     long_id.masks[0].id.assign(300, 'x');
     EXPECT_THROW(encode(long_id), ArgumentException);
+}
+
+// A record's planes decode by their compression word; packed rows are
+// counted in four bytes. Packed data that does not fill the plane, or a
+// channel without pixels, is refused; short raw data reads as zeros past
+// its end, as a layer's channels do.
+TEST(EffectBlocks, FilterEffectPlanesDecode) {
+    const PlaneFormat format{5, 3, 8};
+    const Bytes pixels{0, 0, 0, 0, 0, 9, 9, 9, 1, 2, 255, 255, 255, 255, 255};
+    struct Case {
+        Compression compression;
+        bool fits;
+    };
+    for (const Case c : {Case{Compression::Raw, true}, Case{Compression::RLE, true}, Case{Compression::Zip, true},
+                         Case{Compression::RLE, false}, Case{Compression::Zip, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.compression));
+        FilterEffectChannel channel{true, static_cast<std::uint16_t>(c.compression),
+                                    encode_plane(format, pixels.data(), c.compression, 4), true};
+        if (!c.fits) {
+            channel.data.pop_back();
+            EXPECT_THROW(decode_plane(channel, format), Exception);
+        } else {
+            EXPECT_EQ(decode_plane(channel, format), pixels);
+        }
+    }
+    FilterEffectChannel short_raw{true, 0, pixels, true};
+    short_raw.data.pop_back();
+    EXPECT_EQ(decode_plane(short_raw, format).back(), 0);
+    EXPECT_THROW(decode_plane(FilterEffectChannel{}, format), FormatException);
+    EXPECT_THROW(decode_plane(FilterEffectChannel{true, 7, {1, 2, 3}, true}, format), FormatException);
 }
 
 TEST(EffectBlocks, GradientMapStopsBeyondTheCountAreRefused) {

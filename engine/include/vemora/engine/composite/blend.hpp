@@ -13,6 +13,7 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <cstdint>
 
 namespace vemora::engine::composite {
 
@@ -40,6 +41,16 @@ float blend_separable(BlendMode mode, float cb, float cs, Precision precision = 
 using Rgb = std::array<float, 3>;
 // B(Cb, Cs) of a non-separable mode on RGB colours.
 Rgb blend_nonseparable(BlendMode mode, const Rgb& cb, const Rgb& cs);
+
+// B(Cb, Cs) of any mode on RGB colours: the separable ones channel by
+// channel, the others on the whole pixel. Dissolve and unknown keys blend
+// as normal (dissolve chooses pixels by dissolve_noise instead).
+Rgb blend_rgb(BlendMode mode, const Rgb& cb, const Rgb& cs, Precision precision = Precision::Float);
+
+// The noise dissolve draws with, fixed by the document position: a value
+// in [0, 1); a pixel takes the source whole where it lies below the
+// opacity, else keeps the backdrop.
+float dissolve_noise(std::int64_t x, std::int64_t y);
 
 // The luminosity the non-separable modes use: 0.3 R + 0.59 G + 0.11 B.
 constexpr float luminosity(const Rgb& c) {

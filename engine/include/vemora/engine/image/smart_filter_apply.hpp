@@ -4,28 +4,53 @@
 
 #include "vemora/engine/imaging/resample.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vemora::engine::image {
 
+// The filter mask of a smart-object layer: where the filters' result shows
+// over the unfiltered contents, in document pixels.
+struct SmartFilterMask {
+    psd::Rect bounds;           // where `levels` lie
+    std::vector<float> levels;  // row by row over `bounds`: 0 hides the filters, 1 shows them
+    float outside = 1;          // the level beyond `bounds`
+
+    float at(int x, int y) const;
+};
+
+// The filter mask of the smart object that `smart_object` (the layer's
+// smart-object descriptor) describes, when its filters have one switched
+// on: the plane of the document's filter-effects record whose id is the
+// placed layer's id. Beyond the plane it is white when the filters say to
+// extend it with white, else black. None when the mask is switched off or
+// the document keeps no plane for it.
+std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& document,
+                                                    const psd::descriptor::Descriptor& smart_object);
+
 // Applies the enabled filters of `filter_fx` to `placed` (RGBA 8-bit,
-// document pixels), in the order the list holds them, each mixed with what
-// was there by its opacity. A blur grows the pixels by the reach of its
-// kernel. Gaussian blur ('GsnB'), curves ('Crvs'), sharpen ('Shrp'), add
-// noise ('AdNs') and displace ('Dspl') are drawn; any other filter, or a
-// blend mode other than normal, throws NotImplementedException naming it,
-// and nothing is changed.
-void apply_smart_filters(const psd::descriptor::Descriptor& filter_fx, imaging::Placed& placed);
+// document pixels), in the order the list holds them, each blended over
+// what was there in its blend mode (any mode the layer compositor draws)
+// at its opacity. A blur grows the pixels by the reach of its kernel.
+// With `mask`, the filtered pixels show over the unfiltered ones as far as
+// its levels say. Gaussian blur ('GsnB'), curves ('Crvs'), sharpen
+// ('Shrp'), add noise ('AdNs') and displace ('Dspl') are drawn; any other
+// filter or blend mode throws NotImplementedException naming it, and
+// nothing is changed.
+void apply_smart_filters(const psd::descriptor::Descriptor& filter_fx, imaging::Placed& placed,
+                         const SmartFilterMask* mask = nullptr);
 
 // Applies one entry of a filter list to all of `rgba` (RGBA 8-bit), whose
-// pixel (0, 0) lies at (left, top) of the document, mixed by the entry's
-// opacity; the pixels keep their size. Throws as above, leaving `rgba`
-// unchanged.
+// pixel (0, 0) lies at (left, top) of the document, blended by the entry's
+// mode and opacity; the pixels keep their size. Throws as above, leaving
+// `rgba` unchanged.
 void apply_smart_filter(const psd::descriptor::Descriptor& filter, Raster& rgba, int left = 0, int top = 0);
 
 // Applies one entry of a filter list to the layer's user mask, as grey

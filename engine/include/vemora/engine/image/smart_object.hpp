@@ -18,6 +18,8 @@ namespace vemora::engine::image {
 
 class LayerImage;
 
+// The record's smart filters are drawn over the placed contents, shown as
+// far as the layer's filter mask says.
 // Throws InvalidOperationException for a record without a smart-object
 // record or transform, the decoders' exceptions for contents no decoder
 // reads, and NotImplementedException for a warp the engine cannot shape.

@@ -125,6 +125,14 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block);
 // The bytes of one mask record after its id, version and length: the
 // channels and the extra plane.
 std::uint64_t encoded_length(const FilterEffectMask& mask);
+// The samples (native byte order) of a written channel of a mask record,
+// or of its extra plane, over a rectangle of `format`'s size, decoded by
+// its compression; packed rows are counted in four bytes in either
+// version; short raw data reads as zeros past its end, as a layer's
+// channels do. Throws FormatException for a channel without pixels, and
+// the channel decoders' exceptions for packed data that does not fill the
+// plane.
+std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format);
 
 // lrFX, the legacy effects block: a u16 version, a u16 count, then records
 // of a signature, a key ('cmnS', 'dsdw', 'oglw', ...), a u32 size and the
