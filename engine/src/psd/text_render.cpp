@@ -84,6 +84,10 @@ struct KeptGlyphs {
     std::size_t bytes = 0;
 };
 constexpr std::size_t kKeptBudget = std::size_t{48} << 20;
+// The most one glyph's kept coverage may take: the budget holds several of
+// the largest. A larger glyph (the largest sizes and scales reach far past
+// any document) is drawn in the document where it shows, as turned text is.
+constexpr std::size_t kKeptGlyphMost = kKeptBudget / 8;
 
 KeptGlyphs& kept_glyphs() {
     static KeptGlyphs* k = new KeptGlyphs();  // kept for the process, as the faces
@@ -1052,16 +1056,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // stroke around it would.
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
                 if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
-                // A glyph whose coverage alone would fill the kept budget
-                // (the largest sizes and scales reach past any document) is
-                // drawn in the document as turned text is, where it shows.
                 bool keep = plain_frame && !g.upright;
                 if (keep) {
                     FT_BBox cb;
                     FT_Outline_Get_CBox(&g.face->glyph->outline, &cb);
                     const double h = g.vscale * double(cb.yMax - cb.yMin) / 64.0;
                     const double w = g.hscale * double(cb.xMax - cb.xMin) / 64.0 + shear * h;
-                    keep = (w + 2) * (h + 2) * sizeof(float) <= double(kKeptBudget);
+                    keep = (w + 2) * (h + 2) * sizeof(float) <= double(kKeptGlyphMost);
                 }
                 OutlineSink sink;
                 long pad = 0;

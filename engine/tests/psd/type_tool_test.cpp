@@ -36,6 +36,18 @@ namespace fs = std::filesystem;
 namespace tx = vemora::engine::psd::text;
 using namespace std::string_literals;
 
+// AddressSanitizer reserves address space past any limit a test may set.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEMORA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEMORA_TEST_ASAN 1
+#endif
+#endif
+#ifndef VEMORA_TEST_ASAN
+#define VEMORA_TEST_ASAN 0
+#endif
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -935,8 +947,8 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
         double size, hscale, vscale;
         const char16_t* text;
     } cases[] = {
-        {10000, 1, 1, u"I"},  {10000, 10, 10, u"I"}, {10000, 10, 1, u"I"},
-        {10000, 1, 10, u"I"}, {1e300, 1e300, 1e300, u"IIIIIIII"},
+        {1000, 10, 1, u"I"},  {10000, 1, 1, u"I"},  {10000, 10, 10, u"I"},
+        {10000, 10, 1, u"I"}, {10000, 1, 10, u"I"}, {1e300, 1e300, 1e300, u"IIIIIIII"},
     };
     auto draw = [&](const Case& c) {
         const std::u16string text = c.text;
@@ -946,7 +958,7 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
         const double down = std::min(c.size, 10000.0) * std::min(c.vscale, 10.0);
         // The I's stem runs from about 0.09 to 0.18 em right of its origin,
         // up to 0.72 em above the baseline.
-        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, -0.12 * across, 0.3 * down}, {0, -16, 40, 4});
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, -0.12 * across, 0.35 * down}, {0, -16, 40, 4});
         tx::TextDocument doc(data);
         tx::Portion& p = doc.portions()[0];
         p.style().set("FontSize", tx::Node::real(c.size));
@@ -955,7 +967,7 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
         doc.apply();
         return tx::render(block, doc, width, height);
     };
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VEMORA_TEST_ASAN
     // In a child allowed a GiB of address space past what the tests hold.
     const int status = in_child([&] {
         long pages = 0;
