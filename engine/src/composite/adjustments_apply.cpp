@@ -132,6 +132,18 @@ Tone table_tone(const psd::CurveTable& t) {
     };
 }
 
+// A curves channel's tone. An 8-bit document reads the curve as its 256
+// levels, rounded, as Photoshop's table holds them (and a discrete curve is
+// that table); a deeper one follows the spline itself between them, so
+// that its values are not moved to the nearest 8-bit level.
+Tone curve_tone(const psd::CurveChannel& channel, bool discrete, int depth) {
+    if (discrete || depth <= 8) return table_tone(psd::curve_table(channel, discrete));
+    psd::CurveSpline spline = psd::curve_spline(channel.points);
+    if (std::all_of(channel.points.begin(), channel.points.end(), [](const psd::CurvePoint& p) { return p.x == p.y; }))
+        return {};  // the diagonal: straight through its points
+    return [spline = std::move(spline)](double v) { return std::clamp(spline(clamp01(v) * 255), 0.0, 255.0) / 255; };
+}
+
 // A curve over 0..1 too dear to work out per pixel, sampled once and read
 // back in straight lines between the samples.
 Tone sampled(const Tone& curve) {
@@ -795,7 +807,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                     if (ch.id >= 17) continue;
                     if (by_id.size() <= ch.id) by_id.resize(ch.id + 1u);
                     try {
-                        by_id[ch.id] = table_tone(psd::curve_table(ch, v.discrete != 0));
+                        by_id[ch.id] = curve_tone(ch, v.discrete != 0, depth);
                     } catch (const Exception& e) {
                         // Points no curve runs through (too few, out of
                         // range, inputs not rising): the layer, not the

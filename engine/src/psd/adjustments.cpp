@@ -37,60 +37,64 @@ void check_curve_points(std::span<const CurvePoint> points) {
     check_rising(points.size(), [&](std::size_t i) { return points[i].x; });
 }
 
-CurveTable curve_table(std::span<const CurvePoint> points) {
-    // (spline_values refuses too few points and inputs that do not rise.)
+CurveSpline curve_spline(std::span<const CurvePoint> points) {
+    // (The spline refuses too few points and inputs that do not rise.)
     check_point_values(points);
     std::vector<std::pair<double, double>> xy(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) xy[i] = {points[i].x, points[i].y};
-    const std::array<double, 256> r = spline_values(xy);
+    return CurveSpline(xy);
+}
+
+CurveTable curve_table(std::span<const CurvePoint> points) {
+    const CurveSpline spline = curve_spline(points);
     CurveTable out{};
     for (std::size_t v = 0; v < out.size(); ++v)
-        out[v] = static_cast<std::uint8_t>(std::clamp(std::lround(r[v]), 0L, 255L));
+        out[v] = static_cast<std::uint8_t>(std::clamp(std::lround(spline(double(v))), 0L, 255L));
     return out;
 }
 
-std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points) {
+CurveSpline::CurveSpline(std::span<const std::pair<double, double>> points) {
     if (points.size() < 2) throw ArgumentException("A curve needs at least two points.");
     check_rising(points.size(), [&](std::size_t i) { return points[i].first; });
     const std::size_t n = points.size();
-    std::vector<double> x(n), y(n), m(n, 0.0);
+    x_.resize(n), y_.resize(n), m_.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
-        x[i] = points[i].first;
-        y[i] = points[i].second;
+        x_[i] = points[i].first;
+        y_[i] = points[i].second;
     }
     // Second derivatives of the natural spline (zero at both ends), by the
     // tridiagonal solve.
     if (n > 2) {
         std::vector<double> c(n, 0.0), d(n, 0.0);
         for (std::size_t i = 1; i + 1 < n; ++i) {
-            const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
+            const double h0 = x_[i] - x_[i - 1], h1 = x_[i + 1] - x_[i];
             const double a = h0, b = 2 * (h0 + h1), cc = h1;
-            const double rhs = 6 * ((y[i + 1] - y[i]) / h1 - (y[i] - y[i - 1]) / h0);
+            const double rhs = 6 * ((y_[i + 1] - y_[i]) / h1 - (y_[i] - y_[i - 1]) / h0);
             const double denom = b - a * c[i - 1];
             c[i] = cc / denom;
             d[i] = (rhs - a * d[i - 1]) / denom;
         }
         for (std::size_t i = n - 2; i >= 1; --i) {
-            m[i] = d[i] - c[i] * m[i + 1];
+            m_[i] = d[i] - c[i] * m_[i + 1];
             if (i == 1) break;
         }
     }
+}
+
+double CurveSpline::operator()(double v) const {
+    if (!(v > x_.front())) return y_.front();  // not a number too
+    if (v >= x_.back()) return y_.back();
+    // The piece from the last point below v to the first at or above it.
+    const auto seg = static_cast<std::size_t>(std::lower_bound(x_.begin(), x_.end(), v) - x_.begin()) - 1;
+    const double h = x_[seg + 1] - x_[seg];
+    const double a = (x_[seg + 1] - v) / h, b = (v - x_[seg]) / h;
+    return a * y_[seg] + b * y_[seg + 1] + ((a * a * a - a) * m_[seg] + (b * b * b - b) * m_[seg + 1]) * h * h / 6;
+}
+
+std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points) {
+    const CurveSpline spline(points);
     std::array<double, 256> out{};
-    std::size_t seg = 0;
-    for (int v = 0; v < 256; ++v) {
-        double r;
-        if (v <= x.front()) {
-            r = y.front();
-        } else if (v >= x.back()) {
-            r = y.back();
-        } else {
-            while (seg + 1 < n && v > x[seg + 1]) ++seg;
-            const double h = x[seg + 1] - x[seg];
-            const double a = (x[seg + 1] - v) / h, b = (v - x[seg]) / h;
-            r = a * y[seg] + b * y[seg + 1] + ((a * a * a - a) * m[seg] + (b * b * b - b) * m[seg + 1]) * h * h / 6;
-        }
-        out[static_cast<std::size_t>(v)] = r;
-    }
+    for (std::size_t v = 0; v < out.size(); ++v) out[v] = spline(double(v));
     return out;
 }
 

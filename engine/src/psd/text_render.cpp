@@ -84,6 +84,10 @@ struct KeptGlyphs {
     std::size_t bytes = 0;
 };
 constexpr std::size_t kKeptBudget = std::size_t{48} << 20;
+// The most one glyph's kept coverage may take: the budget holds several of
+// the largest. A larger glyph (the largest sizes and scales reach far past
+// any document) is drawn in the document where it shows, as turned text is.
+constexpr std::size_t kKeptGlyphMost = kKeptBudget / 8;
 
 KeptGlyphs& kept_glyphs() {
     static KeptGlyphs* k = new KeptGlyphs();  // kept for the process, as the faces
@@ -1048,10 +1052,22 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 FT_Set_Char_Size(g.face, 0, static_cast<FT_F26Dot6>(std::lround(g.size * 64)), 72, 72);
                 if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
                 if (g.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+                // Faux bold thickens the outline by a 24th of the em, as a
+                // stroke around it would.
+                if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
+                if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
+                bool keep = plain_frame && !g.upright;
+                if (keep) {
+                    FT_BBox cb;
+                    FT_Outline_Get_CBox(&g.face->glyph->outline, &cb);
+                    const double h = g.vscale * double(cb.yMax - cb.yMin) / 64.0;
+                    const double w = g.hscale * double(cb.xMax - cb.xMin) / 64.0 + shear * h;
+                    keep = (w + 2) * (h + 2) * sizeof(float) <= double(kKeptGlyphMost);
+                }
                 OutlineSink sink;
                 long pad = 0;
                 double frame = 0;
-                if (plain_frame && !g.upright) {
+                if (keep) {
                     // The glyph in a frame of its own, its origin `pad`
                     // pixels in from the corner at the glyph's phase.
                     pad = static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8;
@@ -1087,10 +1103,6 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         return to_document(gx + x + shear * y, gy - y);
                     };
                 }
-                // Faux bold thickens the outline by a 24th of the em, as a
-                // stroke around it would.
-                if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
-                if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};

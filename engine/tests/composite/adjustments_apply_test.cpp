@@ -192,6 +192,53 @@ TEST(Adjustments, CurvesFollowTheirPoints) {
     EXPECT_NEAR(r[1], 128, 1e-3);
 }
 
+// A deeper document follows the curve at its own precision, not the 8-bit
+// table (up to half a level off): a straight curve whose levels fall
+// between the 8-bit ones, and a bent one at its spline's value at each
+// whole level and bending on between them.
+TEST(Adjustments, CurvesInDeepDocumentsFollowTheSpline) {
+    // The curve on gray values given in levels of 255, all in one row.
+    auto through = [](const psd::CurvesBlock& b, int depth, std::vector<float> levels) {
+        for (float& v : levels) v /= 255;
+        PixelRows rows;
+        rows.channels = 1;
+        rows.count = levels.size();
+        rows.planes[0] = levels.data();
+        PreparedAdjustment(b, ColorMode::Grayscale, depth).apply(rows);
+        for (float& v : levels) v *= 255;
+        return levels;
+    };
+    const std::vector<psd::CurvePoint> bent = {{0, 0}, {40, 120}, {90, 70}, {255, 255}};
+    std::vector<std::pair<double, double>> bent_xy;
+    for (const psd::CurvePoint& p : bent) bent_xy.emplace_back(p.x, p.y);
+    const std::array<double, 256> at_levels = psd::spline_values(bent_xy);
+    std::vector<float> whole, halves;
+    for (int level = 0; level < 256; ++level) whole.push_back(static_cast<float>(level));
+    for (int level = 0; level < 255; ++level) halves.push_back(static_cast<float>(level) + 0.5f);
+    const std::vector<float> straight_in = {1.0f, 3.0f, 77.3f, 100.7f, 201.0f, 254.2f};
+    struct Case {
+        int depth;
+        float tolerance;  // in levels of 255: the 16-bit grid's step, float's rounding
+    } cases[] = {{16, 0.02f}, {32, 1e-3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        const std::vector<float> straight = through(curve({{0, 0}, {255, 128}}), c.depth, straight_in);
+        for (std::size_t i = 0; i < straight_in.size(); ++i)
+            EXPECT_NEAR(straight[i], straight_in[i] * 128 / 255, c.tolerance) << "straight at " << straight_in[i];
+        const std::vector<float> at = through(curve(bent), c.depth, whole), mid = through(curve(bent), c.depth, halves);
+        double off_chord = 0;
+        for (std::size_t level = 0; level < 256; ++level) {
+            EXPECT_NEAR(at[level], std::clamp(at_levels[level], 0.0, 255.0), c.tolerance) << "bent at " << level;
+            if (level < 255)
+                off_chord = std::max(off_chord, std::fabs(mid[level] - (at_levels[level] + at_levels[level + 1]) / 2));
+        }
+        // Halfway between two levels the curve lies off their chord by an
+        // eighth of its second derivative, most where it bends most.
+        EXPECT_GT(off_chord, 0.01) << off_chord;
+        EXPECT_LT(off_chord, 0.05) << off_chord;
+    }
+}
+
 TEST(Adjustments, BrightnessAndExposure) {
     const psd::BrightnessContrastSettings legacy{1, 10, 0, 127, false, true, false};
     EXPECT_NEAR(apply1(legacy, {100, 0, 250, 0})[0], 110, 1e-3);
@@ -597,10 +644,13 @@ TEST(Adjustments, CurvesNoCurveRunsThroughAreReportedNotThrown) {
         for (int channel : {0, 2}) {
             SCOPED_TRACE(std::to_string(points.size()) + " points on channel " + std::to_string(channel));
             const psd::CurvesBlock b = curve(points, static_cast<std::uint16_t>(channel));
-            std::unique_ptr<PreparedAdjustment> p;
-            ASSERT_NO_THROW(p = std::make_unique<PreparedAdjustment>(b, ColorMode::RGB, 8));
-            EXPECT_NE(p->unsupported().find("curves not rendered"), std::string::npos) << p->unsupported();
-            expect_color(apply1(b, {12, 200, 99, 0}), {12, 200, 99, 0}, 0, "left as it was");
+            for (int depth : {8, 16, 32}) {
+                SCOPED_TRACE("depth " + std::to_string(depth));
+                std::unique_ptr<PreparedAdjustment> p;
+                ASSERT_NO_THROW(p = std::make_unique<PreparedAdjustment>(b, ColorMode::RGB, depth));
+                EXPECT_NE(p->unsupported().find("curves not rendered"), std::string::npos) << p->unsupported();
+                expect_color(apply1(b, {12, 200, 99, 0}, ColorMode::RGB, depth), {12, 200, 99, 0}, 0, "left as it was");
+            }
         }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/child_process.hpp"
 #include "core/temp_files.hpp"
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@ fs::path temp_dir() {
 }
 
 using test_files::slurp;
+using test_process::in_child;
 
 }  // namespace
 
@@ -179,24 +181,6 @@ std::string own_start_time() {
     std::string field;
     for (int i = 3; i <= 22; ++i) fields >> field;
     return field;
-}
-
-// Runs `body` in a child process and returns its exit status (what it
-// passes to _exit; 99 when it threw).
-template <class Body>
-int in_child(Body&& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {

@@ -8,12 +8,17 @@
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 
+#include "core/child_process.hpp"
 #include "support/corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,9 +31,22 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using vemora::engine::testing::corpus_root;
 using vemora::engine::testing::for_each_document;
+using vemora::engine::test_process::in_child;
 namespace fs = std::filesystem;
 namespace tx = vemora::engine::psd::text;
 using namespace std::string_literals;
+
+// AddressSanitizer reserves address space past any limit a test may set.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEMORA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEMORA_TEST_ASAN 1
+#endif
+#endif
+#ifndef VEMORA_TEST_ASAN
+#define VEMORA_TEST_ASAN 0
+#endif
 
 namespace {
 
@@ -915,6 +933,74 @@ TEST(TextRender, SettingsPastReason) {
     }
     const tx::RenderedText gone = draw_edited(u"xx", paragraph("FirstLineIndent", 1e300));
     EXPECT_EQ(ink_of(gone), 0);
+}
+
+// A glyph at the largest size and scales reaches far past the document on
+// every side: what shows of it is drawn (here the stem of an I covers the
+// whole document), in pixels kept to the document's margin, and drawing it
+// (many such glyphs too) takes memory for that much, not for the glyph.
+TEST(TextRender, GiantGlyphsDrawWhatShows) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    constexpr int width = 400, height = 300;
+    struct Case {
+        double size, hscale, vscale;
+        const char16_t* text;
+    } cases[] = {
+        {1000, 10, 1, u"I"},  {10000, 1, 1, u"I"},  {10000, 10, 10, u"I"},
+        {10000, 10, 1, u"I"}, {10000, 1, 10, u"I"}, {1e300, 1e300, 1e300, u"IIIIIIII"},
+    };
+    auto draw = [&](const Case& c) {
+        const std::u16string text = c.text;
+        const auto data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
+        // The em as drawn across and down, after the engine's own limits.
+        const double across = std::min(c.size, 10000.0) * std::min(c.hscale, 10.0);
+        const double down = std::min(c.size, 10000.0) * std::min(c.vscale, 10.0);
+        // The I's stem runs from about 0.09 to 0.18 em right of its origin,
+        // up to 0.72 em above the baseline.
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, -0.12 * across, 0.35 * down}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        tx::Portion& p = doc.portions()[0];
+        p.style().set("FontSize", tx::Node::real(c.size));
+        p.style().set("HorizontalScale", tx::Node::real(c.hscale));
+        p.style().set("VerticalScale", tx::Node::real(c.vscale));
+        doc.apply();
+        return tx::render(block, doc, width, height);
+    };
+#if !VEMORA_TEST_ASAN
+    // In a child allowed a GiB of address space past what the tests hold.
+    const int status = in_child([&] {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) return 2;
+        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+        const struct rlimit limit {held, held};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        for (const Case& c : cases) (void)draw(c);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " " << c.hscale << " " << c.vscale);
+        const tx::RenderedText r = draw(c);
+        ASSERT_FALSE(r.bounds.empty());
+        EXPECT_GE(r.bounds.left, -width);
+        EXPECT_GE(r.bounds.top, -height);
+        EXPECT_LE(r.bounds.right, 2 * width);
+        EXPECT_LE(r.bounds.bottom, 2 * height);
+        ASSERT_TRUE(r.bounds.left <= 0 && r.bounds.top <= 0 && r.bounds.right >= width && r.bounds.bottom >= height);
+        long uncovered = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* px = r.rgba.row(static_cast<int>(y - r.bounds.top)) + 4 * (x - r.bounds.left);
+                uncovered += px[3] != 255 || px[0] != 0 || px[1] != 0 || px[2] != 0;
+            }
+        EXPECT_EQ(uncovered, 0);
+    }
 }
 
 // Vertical text: the line runs down a column from the origin, its Roman

@@ -25,8 +25,23 @@ using CurveTable = std::array<std::uint8_t, 256>;
 CurveTable curve_table(std::span<const CurvePoint> points);
 
 // The natural cubic spline through `points` (input x, output y, x strictly
-// rising, at least two) at each whole input 0..255: flat before the first
-// point and after the last, neither rounded nor clamped. Curves and the
+// rising, at least two), at any input: flat before the first point and
+// after the last, neither rounded nor clamped. Throws ArgumentException
+// when fewer than two points are given or the inputs do not rise.
+class CurveSpline {
+public:
+    explicit CurveSpline(std::span<const std::pair<double, double>> points);
+    double operator()(double x) const;
+
+private:
+    std::vector<double> x_, y_, m_;  // m_: the second derivative at each point
+};
+
+// The spline of a curve's points (0..255), refused as curve_table refuses
+// them.
+CurveSpline curve_spline(std::span<const CurvePoint> points);
+
+// The spline through `points` at each whole input 0..255. Curves and the
 // smooth runs of a contour are both drawn through it.
 std::array<double, 256> spline_values(std::span<const std::pair<double, double>> points);
 
