@@ -11,11 +11,16 @@
 #include "vemora/engine/imaging/feather.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vemora::engine::composite::detail {
 
@@ -487,6 +492,68 @@ struct GrowFrom {
     double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
 };
 
+#if defined(__SSE2__)
+// The four bits of a compare's mask, each the low bit of a byte of its own.
+std::uint32_t mask_bytes(int bits) {
+    static constexpr auto table = [] {
+        std::array<std::uint32_t, 16> t{};
+        for (std::uint32_t b = 0; b < 16; ++b)
+            for (std::uint32_t i = 0; i < 4; ++i) t[b] |= (b >> i & 1u) << (8 * i);
+        return t;
+    }();
+    return table[static_cast<std::size_t>(bits)];
+}
+#endif
+
+// The flags of `n` values of a matte: bit 0, covered (at least `least`);
+// bit 1, growing from any coverage, covered only partly.
+void cover_flags(const float* row, int n, float least, bool any, std::uint8_t* to) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(1.0f);
+    for (; x + 4 <= n; x += 4) {
+        const __m128 v = _mm_loadu_ps(row + x), covered = _mm_cmpge_ps(v, least4);
+        const int part = any ? _mm_movemask_ps(_mm_and_ps(covered, _mm_cmplt_ps(v, one))) : 0;
+        const std::uint32_t b = mask_bytes(_mm_movemask_ps(covered)) | mask_bytes(part) << 1;
+        std::memcpy(to + x, &b, sizeof b);
+    }
+#endif
+    // (A covered value, at least `least`, is covered partly below 1.)
+    for (; x < n; ++x) to[x] = row[x] >= least ? (any && row[x] < 1 ? 3 : 1) : 0;
+}
+
+// Over columns [x0, x0 + n) of a row of a plane `w` wide: 1 where a value
+// (above 1 counting as 1) stands more than sqrt 2 - 1 above one of its
+// four neighbours, else 0. `up` and `down` are the rows above and below,
+// or the row itself where there is none: no value stands above itself.
+void steps_down(const float* row, const float* up, const float* down, int w, int x0, int n, std::uint8_t* to) {
+    constexpr float step = 0.41421356f;
+    const auto one_at = [&](int k) {
+        const int x = x0 + k;
+        const float own = std::min(row[x], 1.0f) - step;
+        const float left = x > 0 ? row[x - 1] : row[x], right = x + 1 < w ? row[x + 1] : row[x];
+        to[k] = left < own || right < own || up[x] < own || down[x] < own ? 1 : 0;
+    };
+    // Away from the plane's sides, four at a time.
+    int k = 0;
+    const int inner_end = x0 + n == w ? n - 1 : n;
+    if (x0 == 0 && n > 0) one_at(k++);
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f), step4 = _mm_set1_ps(step);
+    for (; k + 4 <= inner_end; k += 4) {
+        const int x = x0 + k;
+        // (As std::min(v, 1): a value that is no number stays one.)
+        const __m128 own = _mm_sub_ps(_mm_min_ps(one, _mm_loadu_ps(row + x)), step4);
+        const __m128 lower = _mm_or_ps(
+            _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(row + x - 1), own), _mm_cmplt_ps(_mm_loadu_ps(row + x + 1), own)),
+            _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(up + x), own), _mm_cmplt_ps(_mm_loadu_ps(down + x), own)));
+        const std::uint32_t b = mask_bytes(_mm_movemask_ps(lower));
+        std::memcpy(to + k, &b, sizeof b);
+    }
+#endif
+    for (; k < n; ++k) one_at(k);
+}
+
 // The matte grown by a few pixels, measured out from its edge. Grown from
 // any coverage, each pixel takes the most any covered pixel's disc gives
 // it (how far into that pixel the edge lies, less the distance), so that
@@ -536,6 +603,10 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     // Flag rows with room for the eight-byte reads past their end.
     const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 8;
     flags.assign(3 * fw, 1);
+    // Of the row looked at, which pixels stand that step above a neighbour
+    // (growing from any coverage), with room for the eight-byte reads.
+    thread_local std::vector<std::uint8_t> lower;
+    lower.assign(static_cast<std::size_t>(bw) + 8, 0);
     auto flag_row = [&](int y) {
         std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
         if (y < 0 || y >= h) {
@@ -548,12 +619,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
             std::fill_n(f + 1, bw, std::uint8_t(0));
             return;
         }
-        // (The count is kept here: a byte written may be any value.)
-        const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
-        std::uint8_t* __restrict to = f + 1;
-        // Bit 0: covered; bit 1 (growing from any coverage): covered only
-        // partly.
-        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? (from.any && from.into(row[x]) < 1 ? 3 : 1) : 0;
+        cover_flags(g.v.data() + static_cast<std::size_t>(y) * w + bx0, bw, least, from.any, f + 1);
     };
     flag_row(by0 - 1);
     flag_row(by0);
@@ -571,15 +637,10 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         // neighbour's disc reaches as far. (A whole pixel between partly
         // covered ones, on a slanted edge, reaches past them diagonally.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
-        auto less_beside = [&](int x) {
-            // (Growing from any coverage, values above 1 count as 1.)
-            constexpr float step = 0.41421356f;
-            const float own = std::min(row[x], 1.0f) - step;
-            return (x > 0 && row[x - 1] < own) || (x + 1 < w && row[x + 1] < own) || (y > 0 && row[x - w] < own) ||
-                   (y + 1 < h && row[x + w] < own);
-        };
-        // Eight flags at a time: covered, with a neighbour that is not, or
-        // covered partly, or beside one covered partly.
+        if (from.any) steps_down(row, y > 0 ? row - w : row, y + 1 < h ? row + w : row, w, bx0, bw, lower.data());
+        // Eight flags at a time: covered, with a neighbour that is not; or
+        // covered, itself or a neighbour covered partly, and with a
+        // neighbour covered less by that step.
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
@@ -587,27 +648,34 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         };
         for (int x = 0; x < bw; x += 8) {
             const std::uint64_t c = word(at + x), l = word(at + x - 1), r = word(at + x + 1), u = word(up + x),
-                                d = word(down + x);
-            const std::uint64_t e =
-                (c & ~(l & r & u & d) & 0x0101010101010101ull) |
-                ((c | (c << 1 & ((l | r | u | d) & 0x0202020202020202ull))) & 0x0202020202020202ull);
-            if (!e) continue;
-            for (int k = x; k < std::min(bw, x + 8); ++k)
-                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) ||
-                    ((at[k] & 1) && ((at[k] | at[k - 1] | at[k + 1] | up[k] | down[k]) & 2) && less_beside(bx0 + k))) {
-                    if (edges.size() == budget) return false;
-                    edges.push_back(y * w + bx0 + k);
-                    edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);
-                }
+                                d = word(down + x), s = word(lower.data() + x);
+            std::uint64_t e = ((c & ~(l & r & u & d)) | (c & ((c | l | r | u | d) >> 1) & s)) & 0x0101010101010101ull;
+            for (; e; e &= e - 1) {
+                const int k = x + std::countr_zero(e) / 8;
+                if (k >= bw) break;
+                if (edges.size() == budget) return false;
+                edges.push_back(y * w + bx0 + k);
+                edge_value.push_back(row[bx0 + k]);
+            }
         }
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
     // What is covered is its own nearest.
+    // Grown by half a pixel or more from half coverage, or by a pixel or
+    // more from any, each such pixel is covered wholly.
+    const bool wholly = by >= (from.any ? 1.0 : 0.5);
     for (int y = by0; y < by1; ++y) {
         float* o = g.v.data() + static_cast<std::size_t>(y) * w;
-        if (by >= 0.5 && !from.any) {
-            // Grown by half a pixel or more, each such pixel is covered wholly.
-            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
+        if (wholly) {
+            int x = bx0;
+#if defined(__SSE2__)
+            const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= bx1; x += 4) {
+                const __m128 a = _mm_loadu_ps(o + x), covered = _mm_cmpge_ps(a, least4);
+                _mm_storeu_ps(o + x, _mm_or_ps(_mm_and_ps(covered, _mm_max_ps(a, one)), _mm_andnot_ps(covered, a)));
+            }
+#endif
+            for (; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
         } else {
             for (int x = bx0; x < bx1; ++x) {
                 const float a = o[x];
@@ -634,14 +702,14 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     if (!from.any) nearest.assign(static_cast<std::size_t>(w), no_one);
     into.resize(edge_value.size());
     for (std::size_t i = 0; i < edge_value.size(); ++i) into[i] = static_cast<float>(by + from.into(edge_value[i]));
-    // Outer strokes measure chamfer lengths, the others straight distances.
-    const std::size_t side = static_cast<std::size_t>(reach) + 1;
-    length.resize(side * side);
-    for (std::size_t dy = 0; dy < side; ++dy)
-        for (std::size_t dx = 0; dx < side; ++dx)
-            length[dy * side + dx] =
-                static_cast<float>(from.chamfer ? chamfer_length(static_cast<int>(dx), static_cast<int>(dy))
-                                                : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    // Outer strokes measure chamfer lengths, the others straight distances:
+    // for each row offset, the lengths across from -reach to reach.
+    const std::size_t side = 2 * static_cast<std::size_t>(reach) + 1;
+    length.resize(static_cast<std::size_t>(reach + 1) * side);
+    for (int dy = 0; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            length[static_cast<std::size_t>(dy) * side + static_cast<std::size_t>(dx + reach)] = static_cast<float>(
+                from.chamfer ? chamfer_length(std::abs(dx), dy) : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
         if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
@@ -649,7 +717,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int yy = lo; yy <= hi; ++yy) {
             const int dy = yy - y, span = across[static_cast<std::size_t>(dy + reach)];
             const int e0 = first[static_cast<std::size_t>(yy)], e1 = first[static_cast<std::size_t>(yy) + 1];
-            const float* from_row = length.data() + static_cast<std::size_t>(std::abs(dy)) * side;
+            const float* from_row = length.data() + static_cast<std::size_t>(std::abs(dy)) * side + reach;
             for (int i = e0; i < e1; ++i) {
                 const int e = edges[static_cast<std::size_t>(i)];
                 const int ex = e - yy * w;
@@ -662,10 +730,18 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                     runs.emplace_back(x0, x1);
                 if (from.any) {
                     const float reached = into[static_cast<std::size_t>(i)];
-                    for (int x = x0; x <= x1; ++x) {
-                        float& b = best[static_cast<std::size_t>(x)];
-                        b = std::max(b, reached - from_row[static_cast<std::size_t>(std::abs(x - ex))]);
-                    }
+                    float* b = best.data() + x0;
+                    const float* across_disc = from_row + (x0 - ex);
+                    const int n = x1 - x0 + 1;
+                    int j = 0;
+#if defined(__SSE2__)
+                    // (As std::max(b, v): of equal values, b.)
+                    const __m128 r4 = _mm_set1_ps(reached);
+                    for (; j + 4 <= n; j += 4)
+                        _mm_storeu_ps(b + j,
+                                      _mm_max_ps(_mm_sub_ps(r4, _mm_loadu_ps(across_disc + j)), _mm_loadu_ps(b + j)));
+#endif
+                    for (; j < n; ++j) b[j] = std::max(b[j], reached - across_disc[j]);
                 } else {
                     const std::uint64_t tag = static_cast<std::uint32_t>(i), d2y = static_cast<std::uint64_t>(dy * dy);
                     for (int x = x0; x <= x1; ++x) {
