@@ -710,6 +710,22 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int dx = -reach; dx <= reach; ++dx)
             length[static_cast<std::size_t>(dy) * side + static_cast<std::size_t>(dx + reach)] = static_cast<float>(
                 from.chamfer ? chamfer_length(std::abs(dx), dy) : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    // The runs of a row are kept in order, apart (each joins those it
+    // meets or touches), so that each pixel is taken once, left to right.
+    const auto add_run = [](int x0, int x1) {
+        auto at = std::lower_bound(runs.begin(), runs.end(), x0 - 1,
+                                   [](const std::pair<int, int>& r, int x) { return r.second < x; });
+        if (at == runs.end() || at->first > x1 + 1) {
+            runs.insert(at, {x0, x1});
+            return;
+        }
+        at->first = std::min(at->first, x0);
+        auto past = at + 1;
+        int end = std::max(at->second, x1);
+        for (; past != runs.end() && past->first <= end + 1; ++past) end = std::max(end, past->second);
+        at->second = end;
+        runs.erase(at + 1, past);
+    };
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
         if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
@@ -722,12 +738,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 const int e = edges[static_cast<std::size_t>(i)];
                 const int ex = e - yy * w;
                 const int x0 = std::max(0, ex - span), x1 = std::min(w - 1, ex + span);
-                // A row's edge pixels come left to right: their runs join
-                // as they overlap.
-                if (!runs.empty() && i > e0 && x0 <= runs.back().second + 1)
-                    runs.back().second = std::max(runs.back().second, x1);
-                else
-                    runs.emplace_back(x0, x1);
+                add_run(x0, x1);
                 if (from.any) {
                     const float reached = into[static_cast<std::size_t>(i)];
                     float* b = best.data() + x0;
@@ -752,11 +763,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 }
             }
         }
-        std::sort(runs.begin(), runs.end());
         float* out = g.v.data() + static_cast<std::size_t>(y) * w;
-        int done = -1;  // the pixels up to here are taken
         for (const auto& [r0, r1] : runs) {
-            for (int x = std::max(r0, done + 1); x <= r1; ++x) {
+            for (int x = r0; x <= r1; ++x) {
                 float b = best[static_cast<std::size_t>(x)];
                 if (const std::uint64_t k = from.any ? no_one : nearest[static_cast<std::size_t>(x)]; k != no_one) {
                     const std::size_t at = static_cast<std::size_t>(k & 0xFFFFFFFFu);
@@ -769,7 +778,6 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 if (out[x] >= least) continue;
                 out[x] = std::max(out[x], std::clamp(b, 0.0f, 1.0f));
             }
-            done = std::max(done, r1);
         }
     }
     return true;
@@ -859,6 +867,20 @@ double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
 }
 
+// `n` values from `in` to `out` (which may be `in`), those below `level`
+// made 0.
+void clear_below(const float* in, float* out, std::size_t n, float level) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 level4 = _mm_set1_ps(level);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(in + i);
+        _mm_storeu_ps(out + i, _mm_andnot_ps(_mm_cmplt_ps(v, level4), v));
+    }
+#endif
+    for (; i < n; ++i) out[i] = in[i] < level ? 0.0f : in[i];
+}
+
 // A shadow's matte widened by its spread (or what lies outside the shape,
 // by its choke) in place: grown from its antialiased edge, which lies as
 // far into each pixel as the pixel is covered, so that the grown edge
@@ -870,10 +892,22 @@ double spread_pixels(const FxParams& e) {
 // grow from.
 constexpr float half_level = 1 / 510.0f;
 
-psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
-    if (by > 0)
-        for (float& v : matte.v) v = v < half_level ? 0.0f : v;
+// `cleared`: the matte is a copy made by to_widen, its faint pixels
+// already left out.
+psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr, bool cleared = false) {
+    if (by > 0 && !cleared) clear_below(matte.v.data(), matte.v.data(), matte.v.size(), half_level);
     return grow(matte, by, support, true, true);
+}
+
+// A copy of `matte` to widen by `by`, the pixels widen leaves out left out
+// as it is copied.
+Plane to_widen(const View& matte, double by) {
+    if (!(by > 0)) return copied(matte);
+    Plane p = Plane::unfilled(matte.w, matte.h);
+    for (int y = 0; y < matte.h; ++y)
+        clear_below(matte.row(y), p.v.data() + static_cast<std::size_t>(y) * matte.w, static_cast<std::size_t>(matte.w),
+                    half_level);
+    return p;
 }
 
 constexpr double pi = 3.14159265358979323846;
@@ -1013,7 +1047,16 @@ struct Painter {
         for (int y = 0; y < h; ++y) {
             const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
             float* o = out.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
+            int x = 0;
+#if defined(__SSE2__)
+            // (As std::min(v, 1), which the test before keeps to numbers.)
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= w; x += 4) {
+                const __m128 v = _mm_loadu_ps(in + x);
+                _mm_storeu_ps(o + x, _mm_and_ps(_mm_cmpgt_ps(v, zero), _mm_min_ps(one, v)));
+            }
+#endif
+            for (; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
             if (e.noise > 0)
                 for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
             // What the row covers, for the box outside which nothing is.
@@ -1092,8 +1135,11 @@ struct Painter {
     // its edges, and cut back to it.
     Plane soft_matte(const FxParams& e, const psd::Rect& window, float range) {
         const double solid = spread_pixels(e);
-        const psd::Rect held =
-            solid > 0 ? widen(shape(), solid, &support) : intersect(support, psd::Rect{0, 0, original.h, original.w});
+        // (The shape, copied first here, is copied as it is to be widened.)
+        const bool fresh = solid > 0 && !copied_;
+        if (fresh) own = to_widen(original, solid), copied_ = true;
+        const psd::Rect held = solid > 0 ? widen(shape(), solid, &support, fresh)
+                                         : intersect(support, psd::Rect{0, 0, original.h, original.w});
         const int margin = contour_margin(e);
         Plane p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
                           inflate(window, margin), &held);
@@ -1247,12 +1293,23 @@ struct Painter {
     // A stroke's outer part: how far the shape grown by `outer` covers
     // each pixel beside it.
     Plane stroke_outer(double outer) {
-        Plane p = copied(original);
-        widen(p, outer, &support);
+        Plane p = to_widen(original, outer);
+        widen(p, outer, &support, true);
         for (int y = 0; y < p.h; ++y) {
             const float* m = original.row(y);
             float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-            for (int x = 0; x < p.w; ++x) r[x] = m[x] >= whole_above ? 0.0f : std::clamp(r[x] - m[x], 0.0f, 1.0f);
+            int x = 0;
+#if defined(__SSE2__)
+            // (As std::clamp: a value that is no number, or -0, stays.)
+            const __m128 whole = _mm_set1_ps(whole_above), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= p.w; x += 4) {
+                const __m128 a = _mm_loadu_ps(m + x), d = _mm_sub_ps(_mm_loadu_ps(r + x), a);
+                const __m128 up = _mm_andnot_ps(_mm_cmplt_ps(d, zero), d), over = _mm_cmplt_ps(one, up);
+                const __m128 c = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, up));
+                _mm_storeu_ps(r + x, _mm_andnot_ps(_mm_cmpge_ps(a, whole), c));
+            }
+#endif
+            for (; x < p.w; ++x) r[x] = m[x] >= whole_above ? 0.0f : std::clamp(r[x] - m[x], 0.0f, 1.0f);
         }
         return p;
     }
