@@ -77,38 +77,46 @@ void FxStorage::give(Floats& v) {
     free_.push_back(std::move(v));
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Of eight values from `v`, a bit for each that is 0 (either sign).
+int zero_bits(const float* v) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), zero = _mm_setzero_si128();
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), magnitude);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4)), magnitude);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero))) |
+           _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero))) << 4;
+}
+#else
+int zero_bits(const float* v) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, v, sizeof bits);
+    int zeros = 0;
+    for (int i = 0; i < 8; ++i) zeros |= (bits[i] & 0x7FFFFFFFu) == 0 ? 1 << i : 0;
+    return zeros;
+}
+#endif
+
+}  // namespace
+
 int first_nonzero(const float* v, int from, int to) {
-    for (; from + 8 <= to; from += 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + from, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
+    for (; from + 8 <= to; from += 8)
+        if (zero_bits(v + from) != 0xFF) break;
     while (from < to && v[from] == 0) ++from;
     return from;
 }
 
 int last_nonzero(const float* v, int from, int to) {
-    for (; to - 8 >= from; to -= 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + to - 8, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
+    for (; to - 8 >= from; to -= 8)
+        if (zero_bits(v + to - 8) != 0xFF) break;
     while (to > from && v[to - 1] == 0) --to;
     return to;
 }
 
 int first_zero(const float* v, int from, int to) {
-    for (; from + 8 <= to; from += 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + from, sizeof bits);
-        std::uint32_t zeros = 0;
-        for (std::uint32_t b : bits) zeros |= (b & 0x7FFFFFFFu) == 0 ? 1u : 0u;
-        if (zeros) break;
-    }
+    for (; from + 8 <= to; from += 8)
+        if (zero_bits(v + from) != 0) break;
     while (from < to && v[from] != 0) ++from;
     return from;
 }
@@ -341,6 +349,21 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
             const int c = cell[static_cast<std::size_t>(x)];
             // Up to the first pixel of the next cell.
             const int next = std::min(end, (c + cx0 + 1) * k - px);
+            if (next - x == k && x + 4 * k <= end) {
+                // Four whole cells side by side, each summed in order as
+                // one is, but not each waiting on the others.
+                float s0 = row[c], s1 = row[c + 1], s2 = row[c + 2], s3 = row[c + 3];
+                const float* a = in + x;
+                for (int i = 0; i < k; ++i) {
+                    s0 += a[i];
+                    s1 += a[k + i];
+                    s2 += a[2 * k + i];
+                    s3 += a[3 * k + i];
+                }
+                row[c] = s0, row[c + 1] = s1, row[c + 2] = s2, row[c + 3] = s3;
+                x += 4 * k;
+                continue;
+            }
             float sum = row[c];
             for (; x < next; ++x) sum += in[x];
             row[c] = sum;
@@ -400,7 +423,15 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
         std::fill(o, o + std::min(xs, xe), 0.0f);
         std::fill(o + std::max(xs, xe), o + out.w, 0.0f);
-        for (int x = xs; x < xe; ++x) {
+        int x = xs;
+#if defined(__SSE2__)
+        const __m128 fy4 = _mm_set1_ps(fy);
+        for (; x + 4 <= xe; x += 4) {
+            const __m128 t = _mm_loadu_ps(top.data() + x);
+            _mm_storeu_ps(o + x, _mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(bottom.data() + x), t), fy4)));
+        }
+#endif
+        for (; x < xe; ++x) {
             const std::size_t at = static_cast<std::size_t>(x);
             o[x] = top[at] + (bottom[at] - top[at]) * fy;
         }
