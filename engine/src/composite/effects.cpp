@@ -524,15 +524,12 @@ struct GrowFrom {
 };
 
 #if defined(__SSE2__)
-// The four bits of a compare's mask, each the low bit of a byte of its own.
-std::uint32_t mask_bytes(int bits) {
-    static constexpr auto table = [] {
-        std::array<std::uint32_t, 16> t{};
-        for (std::uint32_t b = 0; b < 16; ++b)
-            for (std::uint32_t i = 0; i < 4; ++i) t[b] |= (b >> i & 1u) << (8 * i);
-        return t;
-    }();
-    return table[static_cast<std::size_t>(bits)];
+// Four compares' masks of four values each, as sixteen bytes of `bit`
+// where the compare held and of 0 where not.
+__m128i mask_bytes(__m128 a, __m128 b, __m128 c, __m128 d, std::uint8_t bit) {
+    const __m128i ab = _mm_packs_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
+    const __m128i cd = _mm_packs_epi32(_mm_castps_si128(c), _mm_castps_si128(d));
+    return _mm_and_si128(_mm_packs_epi16(ab, cd), _mm_set1_epi8(static_cast<char>(bit)));
 }
 #endif
 
@@ -541,12 +538,18 @@ std::uint32_t mask_bytes(int bits) {
 void cover_flags(const float* row, int n, float least, bool any, std::uint8_t* to) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(1.0f);
-    for (; x + 4 <= n; x += 4) {
-        const __m128 v = _mm_loadu_ps(row + x), covered = _mm_cmpge_ps(v, least4);
-        const int part = any ? _mm_movemask_ps(_mm_and_ps(covered, _mm_cmplt_ps(v, one))) : 0;
-        const std::uint32_t b = mask_bytes(_mm_movemask_ps(covered)) | mask_bytes(part) << 1;
-        std::memcpy(to + x, &b, sizeof b);
+    // Sixteen at a time.
+    const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(any ? 1.0f : -1.0f);
+    for (; x + 16 <= n; x += 16) {
+        __m128 covered[4], part[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m128 v = _mm_loadu_ps(row + x + 4 * i);
+            covered[i] = _mm_cmpge_ps(v, least4);
+            part[i] = _mm_and_ps(covered[i], _mm_cmplt_ps(v, one));
+        }
+        const __m128i flags = _mm_or_si128(mask_bytes(covered[0], covered[1], covered[2], covered[3], 1),
+                                           mask_bytes(part[0], part[1], part[2], part[3], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), flags);
     }
 #endif
     // (A covered value, at least `least`, is covered partly below 1.)
@@ -565,21 +568,23 @@ void steps_down(const float* row, const float* up, const float* down, int w, int
         const float left = x > 0 ? row[x - 1] : row[x], right = x + 1 < w ? row[x + 1] : row[x];
         to[k] = left < own || right < own || up[x] < own || down[x] < own ? 1 : 0;
     };
-    // Away from the plane's sides, four at a time.
+    // Away from the plane's sides, sixteen at a time.
     int k = 0;
     const int inner_end = x0 + n == w ? n - 1 : n;
     if (x0 == 0 && n > 0) one_at(k++);
 #if defined(__SSE2__)
     const __m128 one = _mm_set1_ps(1.0f), step4 = _mm_set1_ps(step);
-    for (; k + 4 <= inner_end; k += 4) {
-        const int x = x0 + k;
-        // (As std::min(v, 1): a value that is no number stays one.)
-        const __m128 own = _mm_sub_ps(_mm_min_ps(one, _mm_loadu_ps(row + x)), step4);
-        const __m128 lower = _mm_or_ps(
-            _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(row + x - 1), own), _mm_cmplt_ps(_mm_loadu_ps(row + x + 1), own)),
-            _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(up + x), own), _mm_cmplt_ps(_mm_loadu_ps(down + x), own)));
-        const std::uint32_t b = mask_bytes(_mm_movemask_ps(lower));
-        std::memcpy(to + k, &b, sizeof b);
+    for (; k + 16 <= inner_end; k += 16) {
+        __m128 lower[4];
+        for (int i = 0; i < 4; ++i) {
+            const int x = x0 + k + 4 * i;
+            // (As std::min(v, 1): a value that is no number stays one.)
+            const __m128 own = _mm_sub_ps(_mm_min_ps(one, _mm_loadu_ps(row + x)), step4);
+            lower[i] = _mm_or_ps(
+                _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(row + x - 1), own), _mm_cmplt_ps(_mm_loadu_ps(row + x + 1), own)),
+                _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(up + x), own), _mm_cmplt_ps(_mm_loadu_ps(down + x), own)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), mask_bytes(lower[0], lower[1], lower[2], lower[3], 1));
     }
 #endif
     for (; k < n; ++k) one_at(k);
