@@ -570,9 +570,9 @@ void steps_down(const float* row, const float* up, const float* down, int w, int
     };
     // Away from the plane's sides, sixteen at a time.
     int k = 0;
-    const int inner_end = x0 + n == w ? n - 1 : n;
     if (x0 == 0 && n > 0) one_at(k++);
 #if defined(__SSE2__)
+    const int inner_end = x0 + n == w ? n - 1 : n;
     const __m128 one = _mm_set1_ps(1.0f), step4 = _mm_set1_ps(step);
     for (; k + 16 <= inner_end; k += 16) {
         __m128 lower[4];
@@ -636,13 +636,13 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     thread_local std::vector<std::uint8_t> flags;
     edges.clear();
     first.assign(static_cast<std::size_t>(h) + 1, 0);
-    // Flag rows with room for the eight-byte reads past their end.
-    const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 8;
+    // Flag rows with room for the sixteen-byte reads past their end.
+    const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 16;
     flags.assign(3 * fw, 1);
     // Of the row looked at, which pixels stand that step above a neighbour
-    // (growing from any coverage), with room for the eight-byte reads.
+    // (growing from any coverage), with room for the sixteen-byte reads.
     thread_local std::vector<std::uint8_t> lower;
-    lower.assign(static_cast<std::size_t>(bw) + 8, 0);
+    lower.assign(static_cast<std::size_t>(bw) + 16, 0);
     auto flag_row = [&](int y) {
         std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
         if (y < 0 || y >= h) {
@@ -674,9 +674,36 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         // covered ones, on a slanted edge, reaches past them diagonally.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
         if (from.any) steps_down(row, y > 0 ? row - w : row, y + 1 < h ? row + w : row, w, bx0, bw, lower.data());
-        // Eight flags at a time: covered, with a neighbour that is not; or
-        // covered, itself or a neighbour covered partly, and with a
-        // neighbour covered less by that step.
+        // Sixteen (or eight) flags at a time: covered, with a neighbour
+        // that is not; or covered, itself or a neighbour covered partly, and
+        // with a neighbour covered less by that step. Each edge pixel found
+        // is listed.
+        const auto take = [&](int x, unsigned found) {
+            for (; found; found &= found - 1) {
+                const int k = x + std::countr_zero(found);
+                if (k >= bw) break;
+                if (edges.size() == budget) return false;
+                edges.push_back(y * w + bx0 + k);
+                edge_value.push_back(row[bx0 + k]);
+            }
+            return true;
+        };
+#if defined(__SSE2__)
+        const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i low_bit = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        for (int x = 0; x < bw; x += 16) {
+            const __m128i c = load(at + x), l = load(at + x - 1), r = load(at + x + 1), u = load(up + x),
+                          d = load(down + x), s = load(lower.data() + x);
+            const __m128i enclosed = _mm_and_si128(_mm_and_si128(l, r), _mm_and_si128(u, d));
+            // (Bit 1 of each byte to bit 0; what comes in from the next
+            // byte is masked off.)
+            const __m128i partly =
+                _mm_srli_epi16(_mm_or_si128(_mm_or_si128(c, l), _mm_or_si128(_mm_or_si128(r, u), d)), 1);
+            const __m128i e = _mm_and_si128(
+                _mm_or_si128(_mm_andnot_si128(enclosed, c), _mm_and_si128(_mm_and_si128(c, partly), s)), low_bit);
+            if (!take(x, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(e, zero))) ^ 0xFFFFu)) return false;
+        }
+#else
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
@@ -686,14 +713,11 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
             const std::uint64_t c = word(at + x), l = word(at + x - 1), r = word(at + x + 1), u = word(up + x),
                                 d = word(down + x), s = word(lower.data() + x);
             std::uint64_t e = ((c & ~(l & r & u & d)) | (c & ((c | l | r | u | d) >> 1) & s)) & 0x0101010101010101ull;
-            for (; e; e &= e - 1) {
-                const int k = x + std::countr_zero(e) / 8;
-                if (k >= bw) break;
-                if (edges.size() == budget) return false;
-                edges.push_back(y * w + bx0 + k);
-                edge_value.push_back(row[bx0 + k]);
-            }
+            unsigned found = 0;
+            for (; e; e &= e - 1) found |= 1u << (std::countr_zero(e) / 8);
+            if (!take(x, found)) return false;
         }
+#endif
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
     // What is covered is its own nearest.
