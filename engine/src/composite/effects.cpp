@@ -1205,7 +1205,9 @@ struct Painter {
                           inflate(window, margin), &held);
         in_range(p, range);
         contour(p, e);
-        return margin > 0 ? inner_part(p, margin) : p;
+        // (Not one expression: that would copy the plane it returns.)
+        if (margin > 0) return inner_part(p, margin);
+        return p;
     }
 
     void mask_by_shape(Plane& p, bool inverse) {
