@@ -843,6 +843,41 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     return true;
 }
 
+// Of a row of `w` values, each the most of itself and what the pixels a
+// chamfer step away in the rows `near` (one row off) and `far` (two rows
+// off; either none) give it: their values less the step's length (1 and
+// sqrt 2 beside and across, sqrt 5 a knight's move away).
+void chamfer_steps(float* row, const float* near, const float* far, int w) {
+    const float d1 = 1, d2 = static_cast<float>(std::sqrt(2.0)), d5 = static_cast<float>(std::sqrt(5.0));
+    const auto one_at = [&](int x) {
+        float v = row[x];
+        const auto take = [&](const float* r, int at, float length) {
+            if (r && at >= 0 && at < w) v = std::max(v, r[at] - length);
+        };
+        take(near, x - 1, d2), take(near, x, d1), take(near, x + 1, d2), take(near, x - 2, d5), take(near, x + 2, d5);
+        take(far, x - 1, d5), take(far, x + 1, d5);
+        row[x] = v;
+    };
+    if (!near) return;  // (then there is no row two off either)
+    int x = 0;
+    for (; x < std::min(2, w); ++x) one_at(x);
+#if defined(__SSE2__)
+    // (As std::max(v, c): of equal values, v.)
+    const __m128 l1 = _mm_set1_ps(d1), l2 = _mm_set1_ps(d2), l5 = _mm_set1_ps(d5);
+    const auto take = [](__m128 v, const float* r, __m128 length) {
+        return _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(r), length), v);
+    };
+    for (; x + 4 <= w - 2; x += 4) {
+        __m128 v = _mm_loadu_ps(row + x);
+        v = take(v, near + x - 1, l2), v = take(v, near + x, l1), v = take(v, near + x + 1, l2);
+        v = take(v, near + x - 2, l5), v = take(v, near + x + 2, l5);
+        if (far) v = take(v, far + x - 1, l5), v = take(v, far + x + 1, l5);
+        _mm_storeu_ps(row + x, v);
+    }
+#endif
+    for (; x < w; ++x) one_at(x);
+}
+
 // The matte grown by `by` pixels in place, its antialiased edge moved
 // with it: the edge lies within the nearest covered pixel as far as that
 // pixel is covered (less half, unless it grows from `any` coverage).
@@ -880,26 +915,23 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     Plane most(from.any ? box.w : 0, from.any ? box.h : 0);
     for (std::size_t i = 0; i < most.v.size(); ++i)
         most.v[i] = box.v[i] >= from.least() ? static_cast<float>(from.into(box.v[i])) : none;
-    struct Step {
-        int dx, dy;
-        float length;
-    };
-    const float d1 = 1, d2 = static_cast<float>(std::sqrt(2.0)), d5 = static_cast<float>(std::sqrt(5.0));
-    // The steps from pixels met before in reading order.
-    const Step steps[] = {{-1, 0, d1},  {-1, -1, d2}, {0, -1, d1}, {1, -1, d2},
-                          {-2, -1, d5}, {-1, -2, d5}, {1, -2, d5}, {2, -1, d5}};
+    // Each pass takes from the pixels met before it: in reading order,
+    // the one to the left and those of the two rows above a step away; the
+    // other way, the one to the right and those of the two rows below (the
+    // same steps turned half round). Of all it takes, a pixel keeps the
+    // most, in whatever order: the rows before a row's pixels all at once,
+    // then its neighbour along the row, one pixel after the other.
     for (const int sign : {1, -1})
         for (int i = 0; i < most.h; ++i) {
             const int y = sign > 0 ? i : most.h - 1 - i;
-            for (int j = 0; j < most.w; ++j) {
-                const int x = sign > 0 ? j : most.w - 1 - j;
-                float& v = most.at(x, y);
-                if (v >= 1) continue;  // as far as a disc reaches
-                for (const Step& st : steps) {
-                    const int sx = x + sign * st.dx, sy = y + sign * st.dy;
-                    if (sx >= 0 && sx < most.w && sy >= 0 && sy < most.h) v = std::max(v, most.at(sx, sy) - st.length);
-                }
-            }
+            float* row = most.v.data() + static_cast<std::size_t>(y) * most.w;
+            const int y1 = y - sign, y2 = y - 2 * sign;
+            chamfer_steps(row, y1 >= 0 && y1 < most.h ? row - sign * most.w : nullptr,
+                          y2 >= 0 && y2 < most.h ? row - 2 * sign * most.w : nullptr, most.w);
+            if (sign > 0)
+                for (int x = 1; x < most.w; ++x) row[x] = std::max(row[x], row[x - 1] - 1.0f);
+            else
+                for (int x = most.w - 2; x >= 0; --x) row[x] = std::max(row[x], row[x + 1] - 1.0f);
         }
     if (from.chamfer) {
         for (int y = 0; y < box.h; ++y)
