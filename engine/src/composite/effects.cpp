@@ -11,11 +11,16 @@
 #include "vemora/engine/imaging/feather.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vemora::engine::composite::detail {
 
@@ -72,38 +77,46 @@ void FxStorage::give(Floats& v) {
     free_.push_back(std::move(v));
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Of eight values from `v`, a bit for each that is 0 (either sign).
+int zero_bits(const float* v) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), zero = _mm_setzero_si128();
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), magnitude);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4)), magnitude);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero))) |
+           _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero))) << 4;
+}
+#else
+int zero_bits(const float* v) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, v, sizeof bits);
+    int zeros = 0;
+    for (int i = 0; i < 8; ++i) zeros |= (bits[i] & 0x7FFFFFFFu) == 0 ? 1 << i : 0;
+    return zeros;
+}
+#endif
+
+}  // namespace
+
 int first_nonzero(const float* v, int from, int to) {
-    for (; from + 8 <= to; from += 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + from, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
+    for (; from + 8 <= to; from += 8)
+        if (zero_bits(v + from) != 0xFF) break;
     while (from < to && v[from] == 0) ++from;
     return from;
 }
 
 int last_nonzero(const float* v, int from, int to) {
-    for (; to - 8 >= from; to -= 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + to - 8, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
+    for (; to - 8 >= from; to -= 8)
+        if (zero_bits(v + to - 8) != 0xFF) break;
     while (to > from && v[to - 1] == 0) --to;
     return to;
 }
 
 int first_zero(const float* v, int from, int to) {
-    for (; from + 8 <= to; from += 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + from, sizeof bits);
-        std::uint32_t zeros = 0;
-        for (std::uint32_t b : bits) zeros |= (b & 0x7FFFFFFFu) == 0 ? 1u : 0u;
-        if (zeros) break;
-    }
+    for (; from + 8 <= to; from += 8)
+        if (zero_bits(v + from) != 0) break;
     while (from < to && v[from] != 0) ++from;
     return from;
 }
@@ -336,6 +349,21 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
             const int c = cell[static_cast<std::size_t>(x)];
             // Up to the first pixel of the next cell.
             const int next = std::min(end, (c + cx0 + 1) * k - px);
+            if (next - x == k && x + 4 * k <= end) {
+                // Four whole cells side by side, each summed in order as
+                // one is, but not each waiting on the others.
+                float s0 = row[c], s1 = row[c + 1], s2 = row[c + 2], s3 = row[c + 3];
+                const float* a = in + x;
+                for (int i = 0; i < k; ++i) {
+                    s0 += a[i];
+                    s1 += a[k + i];
+                    s2 += a[2 * k + i];
+                    s3 += a[3 * k + i];
+                }
+                row[c] = s0, row[c + 1] = s1, row[c + 2] = s2, row[c + 3] = s3;
+                x += 4 * k;
+                continue;
+            }
             float sum = row[c];
             for (; x < next; ++x) sum += in[x];
             row[c] = sum;
@@ -395,7 +423,15 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
         std::fill(o, o + std::min(xs, xe), 0.0f);
         std::fill(o + std::max(xs, xe), o + out.w, 0.0f);
-        for (int x = xs; x < xe; ++x) {
+        int x = xs;
+#if defined(__SSE2__)
+        const __m128 fy4 = _mm_set1_ps(fy);
+        for (; x + 4 <= xe; x += 4) {
+            const __m128 t = _mm_loadu_ps(top.data() + x);
+            _mm_storeu_ps(o + x, _mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(bottom.data() + x), t), fy4)));
+        }
+#endif
+        for (; x < xe; ++x) {
             const std::size_t at = static_cast<std::size_t>(x);
             o[x] = top[at] + (bottom[at] - top[at]) * fy;
         }
@@ -487,6 +523,73 @@ struct GrowFrom {
     double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
 };
 
+#if defined(__SSE2__)
+// Four compares' masks of four values each, as sixteen bytes of `bit`
+// where the compare held and of 0 where not.
+__m128i mask_bytes(__m128 a, __m128 b, __m128 c, __m128 d, std::uint8_t bit) {
+    const __m128i ab = _mm_packs_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
+    const __m128i cd = _mm_packs_epi32(_mm_castps_si128(c), _mm_castps_si128(d));
+    return _mm_and_si128(_mm_packs_epi16(ab, cd), _mm_set1_epi8(static_cast<char>(bit)));
+}
+#endif
+
+// The flags of `n` values of a matte: bit 0, covered (at least `least`);
+// bit 1, growing from any coverage, covered only partly.
+void cover_flags(const float* row, int n, float least, bool any, std::uint8_t* to) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time.
+    const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(any ? 1.0f : -1.0f);
+    for (; x + 16 <= n; x += 16) {
+        __m128 covered[4], part[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m128 v = _mm_loadu_ps(row + x + 4 * i);
+            covered[i] = _mm_cmpge_ps(v, least4);
+            part[i] = _mm_and_ps(covered[i], _mm_cmplt_ps(v, one));
+        }
+        const __m128i flags = _mm_or_si128(mask_bytes(covered[0], covered[1], covered[2], covered[3], 1),
+                                           mask_bytes(part[0], part[1], part[2], part[3], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), flags);
+    }
+#endif
+    // (A covered value, at least `least`, is covered partly below 1.)
+    for (; x < n; ++x) to[x] = row[x] >= least ? (any && row[x] < 1 ? 3 : 1) : 0;
+}
+
+// Over columns [x0, x0 + n) of a row of a plane `w` wide: 1 where a value
+// (above 1 counting as 1) stands more than sqrt 2 - 1 above one of its
+// four neighbours, else 0. `up` and `down` are the rows above and below,
+// or the row itself where there is none: no value stands above itself.
+void steps_down(const float* row, const float* up, const float* down, int w, int x0, int n, std::uint8_t* to) {
+    constexpr float step = 0.41421356f;
+    const auto one_at = [&](int k) {
+        const int x = x0 + k;
+        const float own = std::min(row[x], 1.0f) - step;
+        const float left = x > 0 ? row[x - 1] : row[x], right = x + 1 < w ? row[x + 1] : row[x];
+        to[k] = left < own || right < own || up[x] < own || down[x] < own ? 1 : 0;
+    };
+    // Away from the plane's sides, sixteen at a time.
+    int k = 0;
+    if (x0 == 0 && n > 0) one_at(k++);
+#if defined(__SSE2__)
+    const int inner_end = x0 + n == w ? n - 1 : n;
+    const __m128 one = _mm_set1_ps(1.0f), step4 = _mm_set1_ps(step);
+    for (; k + 16 <= inner_end; k += 16) {
+        __m128 lower[4];
+        for (int i = 0; i < 4; ++i) {
+            const int x = x0 + k + 4 * i;
+            // (As std::min(v, 1): a value that is no number stays one.)
+            const __m128 own = _mm_sub_ps(_mm_min_ps(one, _mm_loadu_ps(row + x)), step4);
+            lower[i] = _mm_or_ps(
+                _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(row + x - 1), own), _mm_cmplt_ps(_mm_loadu_ps(row + x + 1), own)),
+                _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(up + x), own), _mm_cmplt_ps(_mm_loadu_ps(down + x), own)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), mask_bytes(lower[0], lower[1], lower[2], lower[3], 1));
+    }
+#endif
+    for (; k < n; ++k) one_at(k);
+}
+
 // The matte grown by a few pixels, measured out from its edge. Grown from
 // any coverage, each pixel takes the most any covered pixel's disc gives
 // it (how far into that pixel the edge lies, less the distance), so that
@@ -533,9 +636,13 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     thread_local std::vector<std::uint8_t> flags;
     edges.clear();
     first.assign(static_cast<std::size_t>(h) + 1, 0);
-    // Flag rows with room for the eight-byte reads past their end.
-    const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 8;
+    // Flag rows with room for the sixteen-byte reads past their end.
+    const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 16;
     flags.assign(3 * fw, 1);
+    // Of the row looked at, which pixels stand that step above a neighbour
+    // (growing from any coverage), with room for the sixteen-byte reads.
+    thread_local std::vector<std::uint8_t> lower;
+    lower.assign(static_cast<std::size_t>(bw) + 16, 0);
     auto flag_row = [&](int y) {
         std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
         if (y < 0 || y >= h) {
@@ -548,12 +655,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
             std::fill_n(f + 1, bw, std::uint8_t(0));
             return;
         }
-        // (The count is kept here: a byte written may be any value.)
-        const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
-        std::uint8_t* __restrict to = f + 1;
-        // Bit 0: covered; bit 1 (growing from any coverage): covered only
-        // partly.
-        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? (from.any && from.into(row[x]) < 1 ? 3 : 1) : 0;
+        cover_flags(g.v.data() + static_cast<std::size_t>(y) * w + bx0, bw, least, from.any, f + 1);
     };
     flag_row(by0 - 1);
     flag_row(by0);
@@ -571,15 +673,37 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         // neighbour's disc reaches as far. (A whole pixel between partly
         // covered ones, on a slanted edge, reaches past them diagonally.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
-        auto less_beside = [&](int x) {
-            // (Growing from any coverage, values above 1 count as 1.)
-            constexpr float step = 0.41421356f;
-            const float own = std::min(row[x], 1.0f) - step;
-            return (x > 0 && row[x - 1] < own) || (x + 1 < w && row[x + 1] < own) || (y > 0 && row[x - w] < own) ||
-                   (y + 1 < h && row[x + w] < own);
+        if (from.any) steps_down(row, y > 0 ? row - w : row, y + 1 < h ? row + w : row, w, bx0, bw, lower.data());
+        // Sixteen (or eight) flags at a time: covered, with a neighbour
+        // that is not; or covered, itself or a neighbour covered partly, and
+        // with a neighbour covered less by that step. Each edge pixel found
+        // is listed.
+        const auto take = [&](int x, unsigned found) {
+            for (; found; found &= found - 1) {
+                const int k = x + std::countr_zero(found);
+                if (k >= bw) break;
+                if (edges.size() == budget) return false;
+                edges.push_back(y * w + bx0 + k);
+                edge_value.push_back(row[bx0 + k]);
+            }
+            return true;
         };
-        // Eight flags at a time: covered, with a neighbour that is not, or
-        // covered partly, or beside one covered partly.
+#if defined(__SSE2__)
+        const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i low_bit = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        for (int x = 0; x < bw; x += 16) {
+            const __m128i c = load(at + x), l = load(at + x - 1), r = load(at + x + 1), u = load(up + x),
+                          d = load(down + x), s = load(lower.data() + x);
+            const __m128i enclosed = _mm_and_si128(_mm_and_si128(l, r), _mm_and_si128(u, d));
+            // (Bit 1 of each byte to bit 0; what comes in from the next
+            // byte is masked off.)
+            const __m128i partly =
+                _mm_srli_epi16(_mm_or_si128(_mm_or_si128(c, l), _mm_or_si128(_mm_or_si128(r, u), d)), 1);
+            const __m128i e = _mm_and_si128(
+                _mm_or_si128(_mm_andnot_si128(enclosed, c), _mm_and_si128(_mm_and_si128(c, partly), s)), low_bit);
+            if (!take(x, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(e, zero))) ^ 0xFFFFu)) return false;
+        }
+#else
         auto word = [](const std::uint8_t* p) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
@@ -587,27 +711,31 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         };
         for (int x = 0; x < bw; x += 8) {
             const std::uint64_t c = word(at + x), l = word(at + x - 1), r = word(at + x + 1), u = word(up + x),
-                                d = word(down + x);
-            const std::uint64_t e =
-                (c & ~(l & r & u & d) & 0x0101010101010101ull) |
-                ((c | (c << 1 & ((l | r | u | d) & 0x0202020202020202ull))) & 0x0202020202020202ull);
-            if (!e) continue;
-            for (int k = x; k < std::min(bw, x + 8); ++k)
-                if ((at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) ||
-                    ((at[k] & 1) && ((at[k] | at[k - 1] | at[k + 1] | up[k] | down[k]) & 2) && less_beside(bx0 + k))) {
-                    if (edges.size() == budget) return false;
-                    edges.push_back(y * w + bx0 + k);
-                    edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);
-                }
+                                d = word(down + x), s = word(lower.data() + x);
+            std::uint64_t e = ((c & ~(l & r & u & d)) | (c & ((c | l | r | u | d) >> 1) & s)) & 0x0101010101010101ull;
+            unsigned found = 0;
+            for (; e; e &= e - 1) found |= 1u << (std::countr_zero(e) / 8);
+            if (!take(x, found)) return false;
         }
+#endif
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
     // What is covered is its own nearest.
+    // Grown by half a pixel or more from half coverage, or by a pixel or
+    // more from any, each such pixel is covered wholly.
+    const bool wholly = by >= (from.any ? 1.0 : 0.5);
     for (int y = by0; y < by1; ++y) {
         float* o = g.v.data() + static_cast<std::size_t>(y) * w;
-        if (by >= 0.5 && !from.any) {
-            // Grown by half a pixel or more, each such pixel is covered wholly.
-            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
+        if (wholly) {
+            int x = bx0;
+#if defined(__SSE2__)
+            const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= bx1; x += 4) {
+                const __m128 a = _mm_loadu_ps(o + x), covered = _mm_cmpge_ps(a, least4);
+                _mm_storeu_ps(o + x, _mm_or_ps(_mm_and_ps(covered, _mm_max_ps(a, one)), _mm_andnot_ps(covered, a)));
+            }
+#endif
+            for (; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
         } else {
             for (int x = bx0; x < bx1; ++x) {
                 const float a = o[x];
@@ -634,14 +762,30 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     if (!from.any) nearest.assign(static_cast<std::size_t>(w), no_one);
     into.resize(edge_value.size());
     for (std::size_t i = 0; i < edge_value.size(); ++i) into[i] = static_cast<float>(by + from.into(edge_value[i]));
-    // Outer strokes measure chamfer lengths, the others straight distances.
-    const std::size_t side = static_cast<std::size_t>(reach) + 1;
-    length.resize(side * side);
-    for (std::size_t dy = 0; dy < side; ++dy)
-        for (std::size_t dx = 0; dx < side; ++dx)
-            length[dy * side + dx] =
-                static_cast<float>(from.chamfer ? chamfer_length(static_cast<int>(dx), static_cast<int>(dy))
-                                                : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    // Outer strokes measure chamfer lengths, the others straight distances:
+    // for each row offset, the lengths across from -reach to reach.
+    const std::size_t side = 2 * static_cast<std::size_t>(reach) + 1;
+    length.resize(static_cast<std::size_t>(reach + 1) * side);
+    for (int dy = 0; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            length[static_cast<std::size_t>(dy) * side + static_cast<std::size_t>(dx + reach)] = static_cast<float>(
+                from.chamfer ? chamfer_length(std::abs(dx), dy) : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    // The runs of a row are kept in order, apart (each joins those it
+    // meets or touches), so that each pixel is taken once, left to right.
+    const auto add_run = [](int x0, int x1) {
+        auto at = std::lower_bound(runs.begin(), runs.end(), x0 - 1,
+                                   [](const std::pair<int, int>& r, int x) { return r.second < x; });
+        if (at == runs.end() || at->first > x1 + 1) {
+            runs.insert(at, {x0, x1});
+            return;
+        }
+        at->first = std::min(at->first, x0);
+        auto past = at + 1;
+        int end = std::max(at->second, x1);
+        for (; past != runs.end() && past->first <= end + 1; ++past) end = std::max(end, past->second);
+        at->second = end;
+        runs.erase(at + 1, past);
+    };
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
         if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
@@ -649,23 +793,26 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int yy = lo; yy <= hi; ++yy) {
             const int dy = yy - y, span = across[static_cast<std::size_t>(dy + reach)];
             const int e0 = first[static_cast<std::size_t>(yy)], e1 = first[static_cast<std::size_t>(yy) + 1];
-            const float* from_row = length.data() + static_cast<std::size_t>(std::abs(dy)) * side;
+            const float* from_row = length.data() + static_cast<std::size_t>(std::abs(dy)) * side + reach;
             for (int i = e0; i < e1; ++i) {
                 const int e = edges[static_cast<std::size_t>(i)];
                 const int ex = e - yy * w;
                 const int x0 = std::max(0, ex - span), x1 = std::min(w - 1, ex + span);
-                // A row's edge pixels come left to right: their runs join
-                // as they overlap.
-                if (!runs.empty() && i > e0 && x0 <= runs.back().second + 1)
-                    runs.back().second = std::max(runs.back().second, x1);
-                else
-                    runs.emplace_back(x0, x1);
+                add_run(x0, x1);
                 if (from.any) {
                     const float reached = into[static_cast<std::size_t>(i)];
-                    for (int x = x0; x <= x1; ++x) {
-                        float& b = best[static_cast<std::size_t>(x)];
-                        b = std::max(b, reached - from_row[static_cast<std::size_t>(std::abs(x - ex))]);
-                    }
+                    float* b = best.data() + x0;
+                    const float* across_disc = from_row + (x0 - ex);
+                    const int n = x1 - x0 + 1;
+                    int j = 0;
+#if defined(__SSE2__)
+                    // (As std::max(b, v): of equal values, b.)
+                    const __m128 r4 = _mm_set1_ps(reached);
+                    for (; j + 4 <= n; j += 4)
+                        _mm_storeu_ps(b + j,
+                                      _mm_max_ps(_mm_sub_ps(r4, _mm_loadu_ps(across_disc + j)), _mm_loadu_ps(b + j)));
+#endif
+                    for (; j < n; ++j) b[j] = std::max(b[j], reached - across_disc[j]);
                 } else {
                     const std::uint64_t tag = static_cast<std::uint32_t>(i), d2y = static_cast<std::uint64_t>(dy * dy);
                     for (int x = x0; x <= x1; ++x) {
@@ -676,11 +823,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 }
             }
         }
-        std::sort(runs.begin(), runs.end());
         float* out = g.v.data() + static_cast<std::size_t>(y) * w;
-        int done = -1;  // the pixels up to here are taken
         for (const auto& [r0, r1] : runs) {
-            for (int x = std::max(r0, done + 1); x <= r1; ++x) {
+            for (int x = r0; x <= r1; ++x) {
                 float b = best[static_cast<std::size_t>(x)];
                 if (const std::uint64_t k = from.any ? no_one : nearest[static_cast<std::size_t>(x)]; k != no_one) {
                     const std::size_t at = static_cast<std::size_t>(k & 0xFFFFFFFFu);
@@ -693,10 +838,44 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 if (out[x] >= least) continue;
                 out[x] = std::max(out[x], std::clamp(b, 0.0f, 1.0f));
             }
-            done = std::max(done, r1);
         }
     }
     return true;
+}
+
+// Of a row of `w` values, each the most of itself and what the pixels a
+// chamfer step away in the rows `near` (one row off) and `far` (two rows
+// off; either none) give it: their values less the step's length (1 and
+// sqrt 2 beside and across, sqrt 5 a knight's move away).
+void chamfer_steps(float* row, const float* near, const float* far, int w) {
+    const float d1 = 1, d2 = static_cast<float>(std::sqrt(2.0)), d5 = static_cast<float>(std::sqrt(5.0));
+    const auto one_at = [&](int x) {
+        float v = row[x];
+        const auto take = [&](const float* r, int at, float length) {
+            if (r && at >= 0 && at < w) v = std::max(v, r[at] - length);
+        };
+        take(near, x - 1, d2), take(near, x, d1), take(near, x + 1, d2), take(near, x - 2, d5), take(near, x + 2, d5);
+        take(far, x - 1, d5), take(far, x + 1, d5);
+        row[x] = v;
+    };
+    if (!near) return;  // (then there is no row two off either)
+    int x = 0;
+    for (; x < std::min(2, w); ++x) one_at(x);
+#if defined(__SSE2__)
+    // (As std::max(v, c): of equal values, v.)
+    const __m128 l1 = _mm_set1_ps(d1), l2 = _mm_set1_ps(d2), l5 = _mm_set1_ps(d5);
+    const auto take = [](__m128 v, const float* r, __m128 length) {
+        return _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(r), length), v);
+    };
+    for (; x + 4 <= w - 2; x += 4) {
+        __m128 v = _mm_loadu_ps(row + x);
+        v = take(v, near + x - 1, l2), v = take(v, near + x, l1), v = take(v, near + x + 1, l2);
+        v = take(v, near + x - 2, l5), v = take(v, near + x + 2, l5);
+        if (far) v = take(v, far + x - 1, l5), v = take(v, far + x + 1, l5);
+        _mm_storeu_ps(row + x, v);
+    }
+#endif
+    for (; x < w; ++x) one_at(x);
 }
 
 // The matte grown by `by` pixels in place, its antialiased edge moved
@@ -736,26 +915,23 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     Plane most(from.any ? box.w : 0, from.any ? box.h : 0);
     for (std::size_t i = 0; i < most.v.size(); ++i)
         most.v[i] = box.v[i] >= from.least() ? static_cast<float>(from.into(box.v[i])) : none;
-    struct Step {
-        int dx, dy;
-        float length;
-    };
-    const float d1 = 1, d2 = static_cast<float>(std::sqrt(2.0)), d5 = static_cast<float>(std::sqrt(5.0));
-    // The steps from pixels met before in reading order.
-    const Step steps[] = {{-1, 0, d1},  {-1, -1, d2}, {0, -1, d1}, {1, -1, d2},
-                          {-2, -1, d5}, {-1, -2, d5}, {1, -2, d5}, {2, -1, d5}};
+    // Each pass takes from the pixels met before it: in reading order,
+    // the one to the left and those of the two rows above a step away; the
+    // other way, the one to the right and those of the two rows below (the
+    // same steps turned half round). Of all it takes, a pixel keeps the
+    // most, in whatever order: the rows before a row's pixels all at once,
+    // then its neighbour along the row, one pixel after the other.
     for (const int sign : {1, -1})
         for (int i = 0; i < most.h; ++i) {
             const int y = sign > 0 ? i : most.h - 1 - i;
-            for (int j = 0; j < most.w; ++j) {
-                const int x = sign > 0 ? j : most.w - 1 - j;
-                float& v = most.at(x, y);
-                if (v >= 1) continue;  // as far as a disc reaches
-                for (const Step& st : steps) {
-                    const int sx = x + sign * st.dx, sy = y + sign * st.dy;
-                    if (sx >= 0 && sx < most.w && sy >= 0 && sy < most.h) v = std::max(v, most.at(sx, sy) - st.length);
-                }
-            }
+            float* row = most.v.data() + static_cast<std::size_t>(y) * most.w;
+            const int y1 = y - sign, y2 = y - 2 * sign;
+            chamfer_steps(row, y1 >= 0 && y1 < most.h ? row - sign * most.w : nullptr,
+                          y2 >= 0 && y2 < most.h ? row - 2 * sign * most.w : nullptr, most.w);
+            if (sign > 0)
+                for (int x = 1; x < most.w; ++x) row[x] = std::max(row[x], row[x - 1] - 1.0f);
+            else
+                for (int x = most.w - 2; x >= 0; --x) row[x] = std::max(row[x], row[x + 1] - 1.0f);
         }
     if (from.chamfer) {
         for (int y = 0; y < box.h; ++y)
@@ -783,6 +959,20 @@ double spread_pixels(const FxParams& e) {
     return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
 }
 
+// `n` values from `in` to `out` (which may be `in`), those below `level`
+// made 0.
+void clear_below(const float* in, float* out, std::size_t n, float level) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 level4 = _mm_set1_ps(level);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(in + i);
+        _mm_storeu_ps(out + i, _mm_andnot_ps(_mm_cmplt_ps(v, level4), v));
+    }
+#endif
+    for (; i < n; ++i) out[i] = in[i] < level ? 0.0f : in[i];
+}
+
 // A shadow's matte widened by its spread (or what lies outside the shape,
 // by its choke) in place: grown from its antialiased edge, which lies as
 // far into each pixel as the pixel is covered, so that the grown edge
@@ -794,10 +984,22 @@ double spread_pixels(const FxParams& e) {
 // grow from.
 constexpr float half_level = 1 / 510.0f;
 
-psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr) {
-    if (by > 0)
-        for (float& v : matte.v) v = v < half_level ? 0.0f : v;
+// `cleared`: the matte is a copy made by to_widen, its faint pixels
+// already left out.
+psd::Rect widen(Plane& matte, double by, const psd::Rect* support = nullptr, bool cleared = false) {
+    if (by > 0 && !cleared) clear_below(matte.v.data(), matte.v.data(), matte.v.size(), half_level);
     return grow(matte, by, support, true, true);
+}
+
+// A copy of `matte` to widen by `by`, the pixels widen leaves out left out
+// as it is copied.
+Plane to_widen(const View& matte, double by) {
+    if (!(by > 0)) return copied(matte);
+    Plane p = Plane::unfilled(matte.w, matte.h);
+    for (int y = 0; y < matte.h; ++y)
+        clear_below(matte.row(y), p.v.data() + static_cast<std::size_t>(y) * matte.w, static_cast<std::size_t>(matte.w),
+                    half_level);
+    return p;
 }
 
 constexpr double pi = 3.14159265358979323846;
@@ -937,7 +1139,16 @@ struct Painter {
         for (int y = 0; y < h; ++y) {
             const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
             float* o = out.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
+            int x = 0;
+#if defined(__SSE2__)
+            // (As std::min(v, 1), which the test before keeps to numbers.)
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= w; x += 4) {
+                const __m128 v = _mm_loadu_ps(in + x);
+                _mm_storeu_ps(o + x, _mm_and_ps(_mm_cmpgt_ps(v, zero), _mm_min_ps(one, v)));
+            }
+#endif
+            for (; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
             if (e.noise > 0)
                 for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
             // What the row covers, for the box outside which nothing is.
@@ -1016,14 +1227,19 @@ struct Painter {
     // its edges, and cut back to it.
     Plane soft_matte(const FxParams& e, const psd::Rect& window, float range) {
         const double solid = spread_pixels(e);
-        const psd::Rect held =
-            solid > 0 ? widen(shape(), solid, &support) : intersect(support, psd::Rect{0, 0, original.h, original.w});
+        // (The shape, copied first here, is copied as it is to be widened.)
+        const bool fresh = solid > 0 && !copied_;
+        if (fresh) own = to_widen(original, solid), copied_ = true;
+        const psd::Rect held = solid > 0 ? widen(shape(), solid, &support, fresh)
+                                         : intersect(support, psd::Rect{0, 0, original.h, original.w});
         const int margin = contour_margin(e);
         Plane p = blurred(solid > 0 ? View(shape()) : original, padded.left, padded.top, e.size - solid,
                           inflate(window, margin), &held);
         in_range(p, range);
         contour(p, e);
-        return margin > 0 ? inner_part(p, margin) : p;
+        // (Not one expression: that would copy the plane it returns.)
+        if (margin > 0) return inner_part(p, margin);
+        return p;
     }
 
     void mask_by_shape(Plane& p, bool inverse) {
@@ -1171,12 +1387,23 @@ struct Painter {
     // A stroke's outer part: how far the shape grown by `outer` covers
     // each pixel beside it.
     Plane stroke_outer(double outer) {
-        Plane p = copied(original);
-        widen(p, outer, &support);
+        Plane p = to_widen(original, outer);
+        widen(p, outer, &support, true);
         for (int y = 0; y < p.h; ++y) {
             const float* m = original.row(y);
             float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
-            for (int x = 0; x < p.w; ++x) r[x] = m[x] >= whole_above ? 0.0f : std::clamp(r[x] - m[x], 0.0f, 1.0f);
+            int x = 0;
+#if defined(__SSE2__)
+            // (As std::clamp: a value that is no number, or -0, stays.)
+            const __m128 whole = _mm_set1_ps(whole_above), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            for (; x + 4 <= p.w; x += 4) {
+                const __m128 a = _mm_loadu_ps(m + x), d = _mm_sub_ps(_mm_loadu_ps(r + x), a);
+                const __m128 up = _mm_andnot_ps(_mm_cmplt_ps(d, zero), d), over = _mm_cmplt_ps(one, up);
+                const __m128 c = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, up));
+                _mm_storeu_ps(r + x, _mm_andnot_ps(_mm_cmpge_ps(a, whole), c));
+            }
+#endif
+            for (; x < p.w; ++x) r[x] = m[x] >= whole_above ? 0.0f : std::clamp(r[x] - m[x], 0.0f, 1.0f);
         }
         return p;
     }
