@@ -89,11 +89,12 @@ float thin_coverage(float sum) {
 constexpr float single_height = 1.0f + 1.0f / 256;
 
 // Measures the wound cells of one pixel row exactly. Within a thin row,
-// between the heights where an edge ends, two edges cross or one crosses a
-// side of the cell, the length of the cell's width that the rule covers
-// changes linearly, so its value halfway times the height is that stretch's
-// area. Where very many edges meet one cell, finding every crossing would
-// cost too much, and the thin row is measured along evenly spaced lines.
+// between the heights where an edge ends or two edges cross, the edges keep
+// their order across the cell, and each stretch between two of them is
+// covered or not all along: its area is how far apart the two lie on
+// average, each held within the cell. Where very many edges meet one cell,
+// finding every crossing would cost too much, and the thin row is taken in
+// even bands, each in the order halfway down it.
 // The work of one pixel row is held to a multiple of its edges and width,
 // as summing it costs (hostile outlines wind very many edges over one
 // another): past it, the thin rows left keep their summed share.
@@ -106,8 +107,19 @@ public:
         edges_.clear();
         for (const std::uint32_t at : reaching) {
             const Edge& e = edges[at];
-            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
-                edges_.push_back({e.x0 - left, e.y0, e.x1 - left, e.y1});
+            const bool down = e.y1 > e.y0;
+            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
+            if (!(hi > y && lo < y + 1)) continue;
+            const double x0 = e.x0 - left, x1 = e.x1 - left;
+            const double slope = (x1 - x0) / (e.y1 - e.y0);
+            // Where it enters and leaves the pixel row: every thin row's
+            // piece lies between, as x is computed alike at each height.
+            const double xa = x0 + (std::max(lo, double(y)) - e.y0) * slope;
+            const double xb = x0 + (std::min(hi, y + 1.0) - e.y0) * slope;
+            // (An edge as good as level, or beyond any place, winds nothing
+            // that measuring would see.)
+            if (!std::isfinite(slope) || !std::isfinite(xa) || !std::isfinite(xb)) continue;
+            edges_.push_back({x0, e.y0, slope, lo, hi, std::min(xa, xb), std::max(xa, xb), down ? 1 : -1});
         }
         spent_ = 0;
         budget_ = work_per_row * (edges_.size() + static_cast<std::size_t>(std::max(width, 0))) + spare_work;
@@ -118,48 +130,63 @@ public:
         const double left = col, right = col + 1.0;
         const double top = y_ + static_cast<double>(k) / sub_rows, bottom = y_ + (k + 1.0) / sub_rows;
         // The edges across the thin row that are not wholly right of the
-        // cell, cut to its height; those that reach into the cell first.
-        local_.clear();
-        std::size_t near = 0;
-        for (const Edge& e : edges_) {
-            const bool down = e.y1 > e.y0;
-            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
-            if (!(hi > top && lo < bottom)) continue;
-            const double slope = (e.x1 - e.x0) / (e.y1 - e.y0);
-            const double ya = std::max(lo, top), yb = std::min(hi, bottom);
-            const Piece p{e.x0 + (ya - e.y0) * slope, ya, slope, yb, down ? 1 : -1};
-            const double xb = e.x0 + (yb - e.y0) * slope;
-            if (!(std::min(p.x, xb) < right)) continue;  // wholly right, or not a number
-            local_.push_back(p);
-            if (std::max(p.x, xb) > left) std::swap(local_.back(), local_[near++]);
+        // cell, cut to its height: those that reach into the cell, and
+        // those left of it, which only wind what lies right of them. The
+        // latter that cross the whole height wind all of it alike.
+        near_.clear();
+        left_.clear();
+        wound_ = 0;
+        for (const RowEdge& e : edges_) {
+            if (!(e.hi > top && e.lo < bottom) || !(e.xlo < right)) continue;
+            const bool whole = e.lo <= top && e.hi >= bottom;
+            if (whole && e.xhi <= left) {
+                wound_ += e.winding;
+                continue;
+            }
+            const double ya = std::max(e.lo, top), yb = std::min(e.hi, bottom);
+            const Piece p{e.x0 + (ya - e.y0) * e.slope, ya, e.slope, yb, e.winding};
+            const double xb = e.x0 + (yb - e.y0) * e.slope;
+            if (!(std::min(p.x, xb) < right)) continue;  // wholly right
+            if (std::max(p.x, xb) > left)
+                near_.push_back(p);
+            else if (whole)
+                wound_ += e.winding;
+            else
+                left_.push_back(p);
         }
-        // Where what covers the width can bend.
-        heights_.assign({top, bottom});
+        // Where the order of the pieces across the cell can change: between
+        // two such heights, each stretch between neighbouring pieces is
+        // covered or not all along.
+        const std::size_t most = 2 + 2 * (left_.size() + near_.size()) + near_.size() * near_.size() / 2 + crowd_lines;
+        if (heights_.size() < most) heights_.resize(most);
+        double* const heights = heights_.data();
+        std::size_t count = 0;
+        heights[count++] = top, heights[count++] = bottom;
         auto note = [&](double h) {
-            if (h > top && h < bottom) heights_.push_back(h);
+            if (h > top && h < bottom) heights[count++] = h;
         };
-        if (near > crowded) {
-            for (int n = 1; n < crowd_lines; ++n) heights_.push_back(top + (bottom - top) * n / crowd_lines);
-        }
-        for (std::size_t i = 0; i < local_.size() && near <= crowded; ++i) {
-            const Piece& p = local_[i];
-            note(p.y0), note(p.y1);
-            if (i >= near || p.slope == 0) continue;
-            note(p.y0 + (left - p.x) / p.slope), note(p.y0 + (right - p.x) / p.slope);
-            for (std::size_t j = 0; j < i; ++j) {
-                const Piece& q = local_[j];
-                if (p.slope == q.slope) continue;
-                // p.x + (h - p.y0) p.slope = q.x + (h - q.y0) q.slope
-                note(((q.x - q.y0 * q.slope) - (p.x - p.y0 * p.slope)) / (p.slope - q.slope));
+        for (const Piece& p : left_) note(p.y0), note(p.y1);
+        if (near_.size() > crowded) {
+            for (int n = 1; n < crowd_lines; ++n) heights[count++] = top + (bottom - top) * n / crowd_lines;
+        } else {
+            for (std::size_t i = 0; i < near_.size(); ++i) {
+                const Piece& p = near_[i];
+                note(p.y0), note(p.y1);
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Piece& q = near_[j];
+                    if (p.slope == q.slope) continue;
+                    // p.x + (h - p.y0) p.slope = q.x + (h - q.y0) q.slope
+                    note(((q.x - q.y0 * q.slope) - (p.x - p.y0 * p.slope)) / (p.slope - q.slope));
+                }
             }
         }
-        std::sort(heights_.begin(), heights_.end());
-        // (Each height sorts the pieces' crossings.)
-        spent_ += edges_.size() + heights_.size() * (local_.size() + 1) * std::bit_width(local_.size() + 1);
+        sort_few(heights, count, [](double a, double b) { return a < b; });
+        spent_ += edges_.size() + count * (near_.size() + left_.size() + 1) * std::bit_width(near_.size() + 1);
+        if (crossings_.size() < near_.size()) crossings_.resize(near_.size());
         double area = 0;
-        for (std::size_t i = 0; i + 1 < heights_.size(); ++i) {
-            const double h0 = heights_[i], h1 = heights_[i + 1];
-            if (h1 > h0) area += covered(rule, 0.5 * (h0 + h1), left, right) * (h1 - h0);
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const double h0 = heights[i], h1 = heights[i + 1];
+            if (h1 > h0) area += covered(rule, h0, h1, left) * (h1 - h0);
         }
         return static_cast<float>(area);
     }
@@ -184,38 +211,89 @@ private:
     // outline drawn whole or in tiles is measured alike).
     static constexpr std::size_t work_per_row = 64, spare_work = std::size_t{1} << 18;
 
+    // An edge across the pixel row, with what its pieces need.
+    struct RowEdge {
+        double x0, y0, slope;  // x at y0, and along y
+        double lo, hi;         // its heights
+        double xlo, xhi;       // x across the pixel row
+        int winding;
+    };
     struct Piece {
         double x, y0, slope, y1;  // x at y0, across the height [y0, y1)
         int winding;
     };
 
-    // The length of [left, right] that the rule covers along height h.
-    double covered(FillRule rule, double h, double left, double right) {
-        crossings_.clear();
-        for (const Piece& p : local_)
-            if (h >= p.y0 && h < p.y1) crossings_.emplace_back(p.x + (h - p.y0) * p.slope, p.winding);
-        std::sort(crossings_.begin(), crossings_.end());
-        auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
-        int w = 0;
-        double from = left, length = 0;
-        for (const auto& [x, turn] : crossings_) {
-            if (x >= right) break;
-            if (x > from) {
-                if (in(w)) length += x - from;
-                from = x;
-            }
-            w += turn;
+    // Sorts a few values by insertion, many by std::sort.
+    template <class T, class Less>
+    static void sort_few(T* v, std::size_t n, Less less) {
+        if (n > 24) return std::sort(v, v + n, less);
+        for (std::size_t i = 1; i < n; ++i) {
+            const T t = v[i];
+            std::size_t j = i;
+            for (; j > 0 && less(t, v[j - 1]); --j) v[j] = v[j - 1];
+            v[j] = t;
         }
-        if (in(w)) length += right - from;
-        return length;
+    }
+
+    // The mean over a height of where a line from `a` to `b` (across the
+    // cell, from its left side) lies, held within the cell.
+    static double mean_within(double a, double b) {
+        if (a > b) std::swap(a, b);
+        if (b <= 0) return 0;
+        if (a >= 1) return 1;
+        if (a >= 0 && b <= 1) return 0.5 * (a + b);
+        // Into or out of the cell: the share of the height within it at
+        // its mean place, and the share beyond its right side at 1.
+        const double lo = std::max(a, 0.0), hi = std::min(b, 1.0);
+        return ((hi - lo) * 0.5 * (lo + hi) + std::max(0.0, b - std::max(a, 1.0))) / (b - a);
+    }
+
+    // The mean share of the cell's width from `left` that the rule covers
+    // between heights h0 and h1, across which no two pieces cross.
+    double covered(FillRule rule, double h0, double h1, double left) {
+        const double h = 0.5 * (h0 + h1);
+        int w = wound_;
+        for (const Piece& p : left_)
+            if (h >= p.y0 && h < p.y1) w += p.winding;
+        Crossing* const crossings = crossings_.data();
+        std::size_t n = 0;
+        for (const Piece& p : near_)
+            if (h >= p.y0 && h < p.y1) {
+                const double a = p.x + (h0 - p.y0) * p.slope - left, b = p.x + (h1 - p.y0) * p.slope - left;
+                crossings[n++] = {0.5 * (a + b), p.winding, mean_within(a, b)};
+            }
+        sort_few(crossings, n, [](const Crossing& a, const Crossing& b) {
+            return a.x < b.x || (a.x == b.x && a.winding < b.winding);
+        });
+        auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
+        double from = 0, length = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Crossing& c = crossings[i];
+            if (in(w)) length += c.within - from;
+            from = c.within;
+            w += c.winding;
+        }
+        if (in(w)) length += 1 - from;
+        return std::clamp(length, 0.0, 1.0);  // (pieces that cross within a band, when crowded)
     }
 
     int y_ = 0;
     std::size_t spent_ = 0, budget_ = 0;
-    std::vector<Edge> edges_;
-    std::vector<Piece> local_;
+    std::vector<RowEdge> edges_;
+    // The thin row being measured: its pieces that reach into the cell,
+    // those left of it that cross only part of its height, and the winding
+    // of those left of it that cross all of it.
+    std::vector<Piece> near_, left_;
+    int wound_ = 0;
     std::vector<double> heights_;
-    std::vector<std::pair<double, int>> crossings_;
+    // A piece between two heights: its mean place, and where it lies
+    // within the cell on average.
+    struct Crossing {
+        double x;
+        int winding;
+        double within;
+    };
+    std::vector<Crossing> crossings_;
 };
 
 struct Scratch {
