@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace vemora::engine::drawing {
@@ -82,10 +83,9 @@ float thin_coverage(float sum) {
 // values (0, 1 and 2 beside two outlines that overlap): the sum counts the
 // doubly wound part twice, and neither rule can undo that afterwards. A
 // thin row through which more than this height of one direction passes
-// within one cell is measured exactly instead. (Two edges of one
-// direction that each pass through only part of a thin row, in one cell
-// or in two, are not caught: the cells beside and between them keep up to
-// a sixteenth of a pixel too much.)
+// within one cell is measured exactly instead. (Edges that each pass
+// through only part of a thin row wind the cells right of them unevenly
+// too; those thin rows are found from the edges' ends.)
 constexpr float single_height = 1.0f + 1.0f / 256;
 
 // Measures the wound cells of one pixel row exactly. Within a thin row,
@@ -191,6 +191,64 @@ public:
         return static_cast<float>(area);
     }
 
+    // From column `col` on, thin rows `rows` are wound unevenly where `set`
+    // holds them, evenly where not.
+    struct Change {
+        int col;
+        unsigned rows, set;
+    };
+
+    // Finds, for the thin rows `rows` of the pixel row, the cells where the
+    // edges that begin or end within a thin row wind it unevenly: what
+    // winds right of those wholly left of the cell, or of those reaching
+    // into it, takes more than two neighbouring values down the thin row.
+    // The cells where it does are measured. Appends the changes, in order.
+    void uneven(unsigned rows, std::vector<Change>& out) {
+        for (int k = 0; k < sub_rows; ++k) {
+            if (!(rows >> k & 1u)) continue;
+            const double top = y_ + static_cast<double>(k) / sub_rows, bottom = y_ + (k + 1.0) / sub_rows;
+            ends_.clear();
+            for (const RowEdge& e : edges_) {
+                if (!((e.lo > top && e.lo < bottom) || (e.hi > top && e.hi < bottom))) continue;
+                const double a = std::max(e.lo, top), b = std::min(e.hi, bottom);
+                const double xa = e.x0 + (a - e.y0) * e.slope, xb = e.x0 + (b - e.y0) * e.slope;
+                auto column = [](double x) { return static_cast<int>(std::clamp(x, -1.0, double(1 << 30))); };
+                ends_.push_back({a, b, e.winding, column(std::floor(std::min(xa, xb))), column(std::ceil(std::max(xa, xb)))});
+            }
+            if (ends_.empty()) continue;
+            const unsigned bit = 1u << k;
+            const std::size_t before = out.size();
+            auto change = [&](int col, bool set) {
+                const unsigned now = set ? bit : 0;
+                if (out.size() > before && out.back().col == col) {
+                    out.back().set = now;
+                    return;
+                }
+                if (out.size() == before ? !set : out.back().set == now) return;
+                out.push_back({col, bit, now});
+            };
+            if (ends_.size() > many_ends) {
+                int from = ends_[0].from;
+                for (const End& e : ends_) from = std::min(from, e.from);
+                change(from, true);
+            } else {
+                // Between the columns where an edge starts to reach a cell or
+                // is wholly left of it, the same edges are.
+                columns_.clear();
+                for (const End& e : ends_) columns_.push_back(e.from), columns_.push_back(e.past);
+                std::sort(columns_.begin(), columns_.end());
+                columns_.erase(std::unique(columns_.begin(), columns_.end()), columns_.end());
+                for (const int col : columns_) {
+                    bool even = evenly(top, bottom, [col](const End& e) { return e.past <= col; }) &&
+                                evenly(top, bottom, [col](const End& e) { return e.from <= col; });
+                    change(col, !even);
+                }
+            }
+        }
+        // The changes of each thin row are in order; those of all, merged.
+        std::stable_sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.col < b.col; });
+    }
+
     // The share of pixel `col` that the rule covers: the thin rows whose
     // bits `rows` holds are measured, the others keep their share in
     // `shares`.
@@ -210,6 +268,37 @@ private:
     // (some hundred wound thin rows of a few edges each, so that an
     // outline drawn whole or in tiles is measured alike).
     static constexpr std::size_t work_per_row = 64, spare_work = std::size_t{1} << 18;
+
+    // Thin rows in which more edges end are measured whole from the
+    // leftmost of them on.
+    static constexpr std::size_t many_ends = 16;
+
+    // An edge that begins or ends within a thin row: the heights it crosses
+    // there, and the columns from which it reaches a cell and is wholly
+    // left of it.
+    struct End {
+        double a, b;
+        int winding;
+        int from, past;
+    };
+
+    // Whether the edges that `which` takes wind the thin row between `top`
+    // and `bottom` at no more than two neighbouring values.
+    template <class Which>
+    bool evenly(double top, double bottom, Which which) {
+        steps_.clear();
+        for (const End& e : ends_)
+            if (which(e)) steps_.emplace_back(e.a, e.winding), steps_.emplace_back(e.b, -e.winding);
+        std::sort(steps_.begin(), steps_.end());
+        int w = 0, lo = 0, hi = 0;
+        double at = top;
+        for (const auto& [h, turn] : steps_) {
+            if (h > at) lo = std::min(lo, w), hi = std::max(hi, w), at = h;
+            w += turn;
+        }
+        if (bottom > at) lo = std::min(lo, w), hi = std::max(hi, w);
+        return hi - lo <= 1;
+    }
 
     // An edge across the pixel row, with what its pieces need.
     struct RowEdge {
@@ -294,6 +383,9 @@ private:
         double within;
     };
     std::vector<Crossing> crossings_;
+    std::vector<End> ends_;
+    std::vector<int> columns_;
+    std::vector<std::pair<double, int>> steps_;
 };
 
 struct Scratch {
@@ -312,6 +404,19 @@ struct Scratch {
     // through a thin row more than once over, each with those thin rows as
     // bits.
     std::vector<std::vector<std::pair<int, unsigned>>> wound;
+    // The ends of edges within a thin row of a pass that meet no other edge
+    // of their outline there: the thin row, and the place.
+    struct End {
+        int thin;
+        double x, y;
+        bool first;  // where the edge begins
+    };
+    std::vector<End> alone;
+    // Per pixel row of a pass: the thin rows where such ends lie, as bits;
+    // all zero between uses.
+    std::vector<unsigned> uneven;
+    // The columns from which thin rows are wound unevenly or no longer.
+    std::vector<MeasuredRow::Change> changes;
     MeasuredRow measured;
 };
 
@@ -353,6 +458,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
             }
         }
         std::vector<std::pair<int, int>>& ranges = scratch.touched[static_cast<std::size_t>(pr)];
+        const unsigned uneven = std::exchange(scratch.uneven[static_cast<std::size_t>(pr)], 0u);
         if (ranges.empty()) continue;
         std::sort(ranges.begin(), ranges.end());
         const int y = area.top + r0 + pr;
@@ -362,13 +468,24 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         std::vector<std::pair<int, unsigned>>& wound = scratch.wound[static_cast<std::size_t>(pr)];
         std::sort(wound.begin(), wound.end());
         auto next_wound = wound.begin();
-        if (!wound.empty()) scratch.measured.start(y, edges, reaching, area.left, w);
+        if (!wound.empty() || uneven) scratch.measured.start(y, edges, reaching, area.left, w);
+        // The cells, in order, whose thin rows are wound unevenly from the
+        // left.
+        std::vector<MeasuredRow::Change>& changes = scratch.changes;
+        changes.clear();
+        if (uneven) scratch.measured.uneven(uneven, changes);
+        auto next_change = changes.begin();
+        unsigned unevenly = 0;
         // The thin rows of cell i (the cells come in order) wound over.
+        const bool measuring = !wound.empty() || !changes.empty();
         auto wound_rows = [&](int i) {
+            if (!measuring) return 0u;
             while (next_wound != wound.end() && next_wound->first < i) ++next_wound;
             unsigned rows = 0;
             for (; next_wound != wound.end() && next_wound->first == i; ++next_wound) rows |= next_wound->second;
-            return rows;
+            for (; next_change != changes.end() && next_change->col <= i; ++next_change)
+                unevenly = (unevenly & ~next_change->rows) | next_change->set;
+            return rows | unevenly;
         };
         constexpr FillRule rule = NonZero ? FillRule::NonZero : FillRule::EvenOdd;
         float sum[sub_rows] = {};
@@ -437,6 +554,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
     if (scratch.touched.size() < static_cast<std::size_t>(rows)) scratch.touched.resize(static_cast<std::size_t>(rows));
     if (scratch.wound.size() < static_cast<std::size_t>(rows)) scratch.wound.resize(static_cast<std::size_t>(rows));
     if (scratch.values.size() < pitch) scratch.values.resize(pitch);
+    if (scratch.uneven.size() < static_cast<std::size_t>(rows)) scratch.uneven.resize(static_cast<std::size_t>(rows));
     std::vector<float>& acc = scratch.cells;
     auto* touched = scratch.touched.data();
     const double top_row = (static_cast<double>(area.top) + r0) * sub_rows;
@@ -519,6 +637,34 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
             ya = yb;
         }
     };
+    // Where an edge begins or ends within a thin row, it winds only part of
+    // its height, and so does what lies right of it. Where it meets the
+    // next edge of its outline there, the two wind the whole height alike
+    // (a corner) or cancel (a top); but where it meets none (a level side
+    // left out), it and another such end can wind the cells right of both
+    // unevenly (one outline twice, or tops within one thin row), which the
+    // sums cannot tell. Thin rows where such an end lies are looked at over
+    // their edges.
+    // (An outline's last edge meets its first, which is not the one before
+    // it in the list: an edge that ends where one alone begins is taken as
+    // meeting it.)
+    std::vector<Scratch::End>& alone = scratch.alone;
+    alone.clear();
+    // The thin row strictly within which height y lies, or -1.
+    auto within = [&](double y) {
+        const double in = y - top_row;
+        if (!(in > 0 && in < h)) return -1;
+        const int thin = static_cast<int>(in);
+        return in == thin ? -1 : thin;
+    };
+    auto note_ends = [&](std::uint32_t at, double y0, double y1) {
+        const Edge& e = edges[at];
+        if (const int thin = within(y0); thin >= 0 && !(at > 0 && edges[at - 1].x1 == e.x0 && edges[at - 1].y1 == e.y0))
+            alone.push_back({thin, e.x0, e.y0, true});
+        if (const int thin = within(y1);
+            thin >= 0 && !(at + 1 < edges.size() && edges[at + 1].x0 == e.x1 && edges[at + 1].y0 == e.y1))
+            alone.push_back({thin, e.x1, e.y1, false});
+    };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.
     for (const std::uint32_t at : reaching) {
@@ -526,6 +672,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
         const double x0 = ln.x0 - area.left, y0 = ln.y0 * sub_rows, x1 = ln.x1 - area.left, y1 = ln.y1 * sub_rows;
         if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
+        note_ends(at, y0, y1);
         int n = 0;
         double cuts[2];
         for (double c : {0.0, right})
@@ -543,6 +690,23 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                     line(std::clamp(px, 0.0, right), py, std::clamp(qx, 0.0, right), qy, false);
             }
             px = qx, py = qy;
+        }
+    }
+    if (!alone.empty()) {
+        auto key = [](const Scratch::End& e) { return std::tuple(e.thin, e.x, e.y, e.first); };
+        std::sort(alone.begin(), alone.end(), [&](const Scratch::End& a, const Scratch::End& b) { return key(a) < key(b); });
+        unsigned* const uneven = scratch.uneven.data();
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const Scratch::End& e = alone[i];
+            const bool met = i + 1 < alone.size() && !e.first && alone[i + 1].first && e.thin == alone[i + 1].thin &&
+                             e.x == alone[i + 1].x && e.y == alone[i + 1].y &&
+                             !(i + 2 < alone.size() && key(alone[i + 2]) == key(alone[i + 1])) &&
+                             !(i > 0 && key(alone[i - 1]) == key(e));
+            if (met) {
+                ++i;
+                continue;
+            }
+            uneven[e.thin / sub_rows] |= 1u << (e.thin % sub_rows);
         }
     }
     if (rule == FillRule::NonZero)
