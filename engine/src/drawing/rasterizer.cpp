@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace vemora::engine::drawing {
@@ -82,18 +83,18 @@ float thin_coverage(float sum) {
 // values (0, 1 and 2 beside two outlines that overlap): the sum counts the
 // doubly wound part twice, and neither rule can undo that afterwards. A
 // thin row through which more than this height of one direction passes
-// within one cell is measured exactly instead. (Two edges of one
-// direction that each pass through only part of a thin row, in one cell
-// or in two, are not caught: the cells beside and between them keep up to
-// a sixteenth of a pixel too much.)
+// within one cell is measured exactly instead. (Edges that each pass
+// through only part of a thin row wind the cells right of them unevenly
+// too; those thin rows are found from the edges' ends.)
 constexpr float single_height = 1.0f + 1.0f / 256;
 
 // Measures the wound cells of one pixel row exactly. Within a thin row,
-// between the heights where an edge ends, two edges cross or one crosses a
-// side of the cell, the length of the cell's width that the rule covers
-// changes linearly, so its value halfway times the height is that stretch's
-// area. Where very many edges meet one cell, finding every crossing would
-// cost too much, and the thin row is measured along evenly spaced lines.
+// between the heights where an edge ends or two edges cross, the edges keep
+// their order across the cell, and each stretch between two of them is
+// covered or not all along: its area is how far apart the two lie on
+// average, each held within the cell. Where very many edges meet one cell,
+// finding every crossing would cost too much, and the thin row is taken in
+// even bands, each in the order halfway down it.
 // The work of one pixel row is held to a multiple of its edges and width,
 // as summing it costs (hostile outlines wind very many edges over one
 // another): past it, the thin rows left keep their summed share.
@@ -106,8 +107,19 @@ public:
         edges_.clear();
         for (const std::uint32_t at : reaching) {
             const Edge& e = edges[at];
-            if (std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)
-                edges_.push_back({e.x0 - left, e.y0, e.x1 - left, e.y1});
+            const bool down = e.y1 > e.y0;
+            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
+            if (!(hi > y && lo < y + 1)) continue;
+            const double x0 = e.x0 - left, x1 = e.x1 - left;
+            const double slope = (x1 - x0) / (e.y1 - e.y0);
+            // Where it enters and leaves the pixel row: every thin row's
+            // piece lies between, as x is computed alike at each height.
+            const double xa = x0 + (std::max(lo, double(y)) - e.y0) * slope;
+            const double xb = x0 + (std::min(hi, y + 1.0) - e.y0) * slope;
+            // (An edge as good as level, or beyond any place, winds nothing
+            // that measuring would see.)
+            if (!std::isfinite(slope) || !std::isfinite(xa) || !std::isfinite(xb)) continue;
+            edges_.push_back({x0, e.y0, slope, lo, hi, std::min(xa, xb), std::max(xa, xb), down ? 1 : -1});
         }
         spent_ = 0;
         budget_ = work_per_row * (edges_.size() + static_cast<std::size_t>(std::max(width, 0))) + spare_work;
@@ -118,50 +130,123 @@ public:
         const double left = col, right = col + 1.0;
         const double top = y_ + static_cast<double>(k) / sub_rows, bottom = y_ + (k + 1.0) / sub_rows;
         // The edges across the thin row that are not wholly right of the
-        // cell, cut to its height; those that reach into the cell first.
-        local_.clear();
-        std::size_t near = 0;
-        for (const Edge& e : edges_) {
-            const bool down = e.y1 > e.y0;
-            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
-            if (!(hi > top && lo < bottom)) continue;
-            const double slope = (e.x1 - e.x0) / (e.y1 - e.y0);
-            const double ya = std::max(lo, top), yb = std::min(hi, bottom);
-            const Piece p{e.x0 + (ya - e.y0) * slope, ya, slope, yb, down ? 1 : -1};
-            const double xb = e.x0 + (yb - e.y0) * slope;
-            if (!(std::min(p.x, xb) < right)) continue;  // wholly right, or not a number
-            local_.push_back(p);
-            if (std::max(p.x, xb) > left) std::swap(local_.back(), local_[near++]);
+        // cell, cut to its height: those that reach into the cell, and
+        // those left of it, which only wind what lies right of them. The
+        // latter that cross the whole height wind all of it alike.
+        near_.clear();
+        left_.clear();
+        wound_ = 0;
+        for (const RowEdge& e : edges_) {
+            if (!(e.hi > top && e.lo < bottom) || !(e.xlo < right)) continue;
+            const bool whole = e.lo <= top && e.hi >= bottom;
+            if (whole && e.xhi <= left) {
+                wound_ += e.winding;
+                continue;
+            }
+            const double ya = std::max(e.lo, top), yb = std::min(e.hi, bottom);
+            const Piece p{e.x0 + (ya - e.y0) * e.slope, ya, e.slope, yb, e.winding};
+            const double xb = e.x0 + (yb - e.y0) * e.slope;
+            if (!(std::min(p.x, xb) < right)) continue;  // wholly right
+            if (std::max(p.x, xb) > left)
+                near_.push_back(p);
+            else if (whole)
+                wound_ += e.winding;
+            else
+                left_.push_back(p);
         }
-        // Where what covers the width can bend.
-        heights_.assign({top, bottom});
+        // Where the order of the pieces across the cell can change: between
+        // two such heights, each stretch between neighbouring pieces is
+        // covered or not all along.
+        const std::size_t most = 2 + 2 * (left_.size() + near_.size()) + near_.size() * near_.size() / 2 + crowd_lines;
+        if (heights_.size() < most) heights_.resize(most);
+        double* const heights = heights_.data();
+        std::size_t count = 0;
+        heights[count++] = top, heights[count++] = bottom;
         auto note = [&](double h) {
-            if (h > top && h < bottom) heights_.push_back(h);
+            if (h > top && h < bottom) heights[count++] = h;
         };
-        if (near > crowded) {
-            for (int n = 1; n < crowd_lines; ++n) heights_.push_back(top + (bottom - top) * n / crowd_lines);
-        }
-        for (std::size_t i = 0; i < local_.size() && near <= crowded; ++i) {
-            const Piece& p = local_[i];
-            note(p.y0), note(p.y1);
-            if (i >= near || p.slope == 0) continue;
-            note(p.y0 + (left - p.x) / p.slope), note(p.y0 + (right - p.x) / p.slope);
-            for (std::size_t j = 0; j < i; ++j) {
-                const Piece& q = local_[j];
-                if (p.slope == q.slope) continue;
-                // p.x + (h - p.y0) p.slope = q.x + (h - q.y0) q.slope
-                note(((q.x - q.y0 * q.slope) - (p.x - p.y0 * p.slope)) / (p.slope - q.slope));
+        for (const Piece& p : left_) note(p.y0), note(p.y1);
+        if (near_.size() > crowded) {
+            for (int n = 1; n < crowd_lines; ++n) heights[count++] = top + (bottom - top) * n / crowd_lines;
+        } else {
+            for (std::size_t i = 0; i < near_.size(); ++i) {
+                const Piece& p = near_[i];
+                note(p.y0), note(p.y1);
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Piece& q = near_[j];
+                    if (p.slope == q.slope) continue;
+                    // p.x + (h - p.y0) p.slope = q.x + (h - q.y0) q.slope
+                    note(((q.x - q.y0 * q.slope) - (p.x - p.y0 * p.slope)) / (p.slope - q.slope));
+                }
             }
         }
-        std::sort(heights_.begin(), heights_.end());
-        // (Each height sorts the pieces' crossings.)
-        spent_ += edges_.size() + heights_.size() * (local_.size() + 1) * std::bit_width(local_.size() + 1);
+        sort_few(heights, count, [](double a, double b) { return a < b; });
+        spent_ += edges_.size() + count * (near_.size() + left_.size() + 1) * std::bit_width(near_.size() + 1);
+        if (crossings_.size() < near_.size()) crossings_.resize(near_.size());
         double area = 0;
-        for (std::size_t i = 0; i + 1 < heights_.size(); ++i) {
-            const double h0 = heights_[i], h1 = heights_[i + 1];
-            if (h1 > h0) area += covered(rule, 0.5 * (h0 + h1), left, right) * (h1 - h0);
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const double h0 = heights[i], h1 = heights[i + 1];
+            if (h1 > h0) area += covered(rule, h0, h1, left) * (h1 - h0);
         }
         return static_cast<float>(area);
+    }
+
+    // From column `col` on, thin rows `rows` are wound unevenly where `set`
+    // holds them, evenly where not.
+    struct Change {
+        int col;
+        unsigned rows, set;
+    };
+
+    // Finds, for the thin rows `rows` of the pixel row, the cells where the
+    // edges that begin or end within a thin row wind it unevenly: what
+    // winds right of those wholly left of the cell, or of those reaching
+    // into it, takes more than two neighbouring values down the thin row.
+    // The cells where it does are measured. Appends the changes, in order.
+    void uneven(unsigned rows, std::vector<Change>& out) {
+        for (int k = 0; k < sub_rows; ++k) {
+            if (!(rows >> k & 1u)) continue;
+            const double top = y_ + static_cast<double>(k) / sub_rows, bottom = y_ + (k + 1.0) / sub_rows;
+            ends_.clear();
+            for (const RowEdge& e : edges_) {
+                if (!((e.lo > top && e.lo < bottom) || (e.hi > top && e.hi < bottom))) continue;
+                const double a = std::max(e.lo, top), b = std::min(e.hi, bottom);
+                const double xa = e.x0 + (a - e.y0) * e.slope, xb = e.x0 + (b - e.y0) * e.slope;
+                auto column = [](double x) { return static_cast<int>(std::clamp(x, -1.0, double(1 << 30))); };
+                ends_.push_back({a, b, e.winding, column(std::floor(std::min(xa, xb))), column(std::ceil(std::max(xa, xb)))});
+            }
+            if (ends_.empty()) continue;
+            const unsigned bit = 1u << k;
+            const std::size_t before = out.size();
+            auto change = [&](int col, bool set) {
+                const unsigned now = set ? bit : 0;
+                if (out.size() > before && out.back().col == col) {
+                    out.back().set = now;
+                    return;
+                }
+                if (out.size() == before ? !set : out.back().set == now) return;
+                out.push_back({col, bit, now});
+            };
+            if (ends_.size() > many_ends) {
+                int from = ends_[0].from;
+                for (const End& e : ends_) from = std::min(from, e.from);
+                change(from, true);
+            } else {
+                // Between the columns where an edge starts to reach a cell or
+                // is wholly left of it, the same edges are.
+                columns_.clear();
+                for (const End& e : ends_) columns_.push_back(e.from), columns_.push_back(e.past);
+                std::sort(columns_.begin(), columns_.end());
+                columns_.erase(std::unique(columns_.begin(), columns_.end()), columns_.end());
+                for (const int col : columns_) {
+                    bool even = evenly(top, bottom, [col](const End& e) { return e.past <= col; }) &&
+                                evenly(top, bottom, [col](const End& e) { return e.from <= col; });
+                    change(col, !even);
+                }
+            }
+        }
+        // The changes of each thin row are in order; those of all, merged.
+        std::stable_sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.col < b.col; });
     }
 
     // The share of pixel `col` that the rule covers: the thin rows whose
@@ -184,38 +269,123 @@ private:
     // outline drawn whole or in tiles is measured alike).
     static constexpr std::size_t work_per_row = 64, spare_work = std::size_t{1} << 18;
 
+    // Thin rows in which more edges end are measured whole from the
+    // leftmost of them on.
+    static constexpr std::size_t many_ends = 16;
+
+    // An edge that begins or ends within a thin row: the heights it crosses
+    // there, and the columns from which it reaches a cell and is wholly
+    // left of it.
+    struct End {
+        double a, b;
+        int winding;
+        int from, past;
+    };
+
+    // Whether the edges that `which` takes wind the thin row between `top`
+    // and `bottom` at no more than two neighbouring values.
+    template <class Which>
+    bool evenly(double top, double bottom, Which which) {
+        steps_.clear();
+        for (const End& e : ends_)
+            if (which(e)) steps_.emplace_back(e.a, e.winding), steps_.emplace_back(e.b, -e.winding);
+        std::sort(steps_.begin(), steps_.end());
+        int w = 0, lo = 0, hi = 0;
+        double at = top;
+        for (const auto& [h, turn] : steps_) {
+            if (h > at) lo = std::min(lo, w), hi = std::max(hi, w), at = h;
+            w += turn;
+        }
+        if (bottom > at) lo = std::min(lo, w), hi = std::max(hi, w);
+        return hi - lo <= 1;
+    }
+
+    // An edge across the pixel row, with what its pieces need.
+    struct RowEdge {
+        double x0, y0, slope;  // x at y0, and along y
+        double lo, hi;         // its heights
+        double xlo, xhi;       // x across the pixel row
+        int winding;
+    };
     struct Piece {
         double x, y0, slope, y1;  // x at y0, across the height [y0, y1)
         int winding;
     };
 
-    // The length of [left, right] that the rule covers along height h.
-    double covered(FillRule rule, double h, double left, double right) {
-        crossings_.clear();
-        for (const Piece& p : local_)
-            if (h >= p.y0 && h < p.y1) crossings_.emplace_back(p.x + (h - p.y0) * p.slope, p.winding);
-        std::sort(crossings_.begin(), crossings_.end());
-        auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
-        int w = 0;
-        double from = left, length = 0;
-        for (const auto& [x, turn] : crossings_) {
-            if (x >= right) break;
-            if (x > from) {
-                if (in(w)) length += x - from;
-                from = x;
-            }
-            w += turn;
+    // Sorts a few values by insertion, many by std::sort.
+    template <class T, class Less>
+    static void sort_few(T* v, std::size_t n, Less less) {
+        if (n > 24) return std::sort(v, v + n, less);
+        for (std::size_t i = 1; i < n; ++i) {
+            const T t = v[i];
+            std::size_t j = i;
+            for (; j > 0 && less(t, v[j - 1]); --j) v[j] = v[j - 1];
+            v[j] = t;
         }
-        if (in(w)) length += right - from;
-        return length;
+    }
+
+    // The mean over a height of where a line from `a` to `b` (across the
+    // cell, from its left side) lies, held within the cell.
+    static double mean_within(double a, double b) {
+        if (a > b) std::swap(a, b);
+        if (b <= 0) return 0;
+        if (a >= 1) return 1;
+        if (a >= 0 && b <= 1) return 0.5 * (a + b);
+        // Into or out of the cell: the share of the height within it at
+        // its mean place, and the share beyond its right side at 1.
+        const double lo = std::max(a, 0.0), hi = std::min(b, 1.0);
+        return ((hi - lo) * 0.5 * (lo + hi) + std::max(0.0, b - std::max(a, 1.0))) / (b - a);
+    }
+
+    // The mean share of the cell's width from `left` that the rule covers
+    // between heights h0 and h1, across which no two pieces cross.
+    double covered(FillRule rule, double h0, double h1, double left) {
+        const double h = 0.5 * (h0 + h1);
+        int w = wound_;
+        for (const Piece& p : left_)
+            if (h >= p.y0 && h < p.y1) w += p.winding;
+        Crossing* const crossings = crossings_.data();
+        std::size_t n = 0;
+        for (const Piece& p : near_)
+            if (h >= p.y0 && h < p.y1) {
+                const double a = p.x + (h0 - p.y0) * p.slope - left, b = p.x + (h1 - p.y0) * p.slope - left;
+                crossings[n++] = {0.5 * (a + b), p.winding, mean_within(a, b)};
+            }
+        sort_few(crossings, n, [](const Crossing& a, const Crossing& b) {
+            return a.x < b.x || (a.x == b.x && a.winding < b.winding);
+        });
+        auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
+        double from = 0, length = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Crossing& c = crossings[i];
+            if (in(w)) length += c.within - from;
+            from = c.within;
+            w += c.winding;
+        }
+        if (in(w)) length += 1 - from;
+        return std::clamp(length, 0.0, 1.0);  // (pieces that cross within a band, when crowded)
     }
 
     int y_ = 0;
     std::size_t spent_ = 0, budget_ = 0;
-    std::vector<Edge> edges_;
-    std::vector<Piece> local_;
+    std::vector<RowEdge> edges_;
+    // The thin row being measured: its pieces that reach into the cell,
+    // those left of it that cross only part of its height, and the winding
+    // of those left of it that cross all of it.
+    std::vector<Piece> near_, left_;
+    int wound_ = 0;
     std::vector<double> heights_;
-    std::vector<std::pair<double, int>> crossings_;
+    // A piece between two heights: its mean place, and where it lies
+    // within the cell on average.
+    struct Crossing {
+        double x;
+        int winding;
+        double within;
+    };
+    std::vector<Crossing> crossings_;
+    std::vector<End> ends_;
+    std::vector<int> columns_;
+    std::vector<std::pair<double, int>> steps_;
 };
 
 struct Scratch {
@@ -234,6 +404,19 @@ struct Scratch {
     // through a thin row more than once over, each with those thin rows as
     // bits.
     std::vector<std::vector<std::pair<int, unsigned>>> wound;
+    // The ends of edges within a thin row of a pass that meet no other edge
+    // of their outline there: the thin row, and the place.
+    struct End {
+        int thin;
+        double x, y;
+        bool first;  // where the edge begins
+    };
+    std::vector<End> alone;
+    // Per pixel row of a pass: the thin rows where such ends lie, as bits;
+    // all zero between uses.
+    std::vector<unsigned> uneven;
+    // The columns from which thin rows are wound unevenly or no longer.
+    std::vector<MeasuredRow::Change> changes;
     MeasuredRow measured;
 };
 
@@ -275,6 +458,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
             }
         }
         std::vector<std::pair<int, int>>& ranges = scratch.touched[static_cast<std::size_t>(pr)];
+        const unsigned uneven = std::exchange(scratch.uneven[static_cast<std::size_t>(pr)], 0u);
         if (ranges.empty()) continue;
         std::sort(ranges.begin(), ranges.end());
         const int y = area.top + r0 + pr;
@@ -284,13 +468,24 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         std::vector<std::pair<int, unsigned>>& wound = scratch.wound[static_cast<std::size_t>(pr)];
         std::sort(wound.begin(), wound.end());
         auto next_wound = wound.begin();
-        if (!wound.empty()) scratch.measured.start(y, edges, reaching, area.left, w);
+        if (!wound.empty() || uneven) scratch.measured.start(y, edges, reaching, area.left, w);
+        // The cells, in order, whose thin rows are wound unevenly from the
+        // left.
+        std::vector<MeasuredRow::Change>& changes = scratch.changes;
+        changes.clear();
+        if (uneven) scratch.measured.uneven(uneven, changes);
+        auto next_change = changes.begin();
+        unsigned unevenly = 0;
         // The thin rows of cell i (the cells come in order) wound over.
+        const bool measuring = !wound.empty() || !changes.empty();
         auto wound_rows = [&](int i) {
+            if (!measuring) return 0u;
             while (next_wound != wound.end() && next_wound->first < i) ++next_wound;
             unsigned rows = 0;
             for (; next_wound != wound.end() && next_wound->first == i; ++next_wound) rows |= next_wound->second;
-            return rows;
+            for (; next_change != changes.end() && next_change->col <= i; ++next_change)
+                unevenly = (unevenly & ~next_change->rows) | next_change->set;
+            return rows | unevenly;
         };
         constexpr FillRule rule = NonZero ? FillRule::NonZero : FillRule::EvenOdd;
         float sum[sub_rows] = {};
@@ -359,6 +554,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
     if (scratch.touched.size() < static_cast<std::size_t>(rows)) scratch.touched.resize(static_cast<std::size_t>(rows));
     if (scratch.wound.size() < static_cast<std::size_t>(rows)) scratch.wound.resize(static_cast<std::size_t>(rows));
     if (scratch.values.size() < pitch) scratch.values.resize(pitch);
+    if (scratch.uneven.size() < static_cast<std::size_t>(rows)) scratch.uneven.resize(static_cast<std::size_t>(rows));
     std::vector<float>& acc = scratch.cells;
     auto* touched = scratch.touched.data();
     const double top_row = (static_cast<double>(area.top) + r0) * sub_rows;
@@ -441,6 +637,34 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
             ya = yb;
         }
     };
+    // Where an edge begins or ends within a thin row, it winds only part of
+    // its height, and so does what lies right of it. Where it meets the
+    // next edge of its outline there, the two wind the whole height alike
+    // (a corner) or cancel (a top); but where it meets none (a level side
+    // left out), it and another such end can wind the cells right of both
+    // unevenly (one outline twice, or tops within one thin row), which the
+    // sums cannot tell. Thin rows where such an end lies are looked at over
+    // their edges.
+    // (An outline's last edge meets its first, which is not the one before
+    // it in the list: an edge that ends where one alone begins is taken as
+    // meeting it.)
+    std::vector<Scratch::End>& alone = scratch.alone;
+    alone.clear();
+    // The thin row strictly within which height y lies, or -1.
+    auto within = [&](double y) {
+        const double in = y - top_row;
+        if (!(in > 0 && in < h)) return -1;
+        const int thin = static_cast<int>(in);
+        return in == thin ? -1 : thin;
+    };
+    auto note_ends = [&](std::uint32_t at, double y0, double y1) {
+        const Edge& e = edges[at];
+        if (const int thin = within(y0); thin >= 0 && !(at > 0 && edges[at - 1].x1 == e.x0 && edges[at - 1].y1 == e.y0))
+            alone.push_back({thin, e.x0, e.y0, true});
+        if (const int thin = within(y1);
+            thin >= 0 && !(at + 1 < edges.size() && edges[at + 1].x0 == e.x1 && edges[at + 1].y0 == e.y1))
+            alone.push_back({thin, e.x1, e.y1, false});
+    };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.
     for (const std::uint32_t at : reaching) {
@@ -448,6 +672,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
         const double x0 = ln.x0 - area.left, y0 = ln.y0 * sub_rows, x1 = ln.x1 - area.left, y1 = ln.y1 * sub_rows;
         if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
+        note_ends(at, y0, y1);
         int n = 0;
         double cuts[2];
         for (double c : {0.0, right})
@@ -465,6 +690,23 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                     line(std::clamp(px, 0.0, right), py, std::clamp(qx, 0.0, right), qy, false);
             }
             px = qx, py = qy;
+        }
+    }
+    if (!alone.empty()) {
+        auto key = [](const Scratch::End& e) { return std::tuple(e.thin, e.x, e.y, e.first); };
+        std::sort(alone.begin(), alone.end(), [&](const Scratch::End& a, const Scratch::End& b) { return key(a) < key(b); });
+        unsigned* const uneven = scratch.uneven.data();
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const Scratch::End& e = alone[i];
+            const bool met = i + 1 < alone.size() && !e.first && alone[i + 1].first && e.thin == alone[i + 1].thin &&
+                             e.x == alone[i + 1].x && e.y == alone[i + 1].y &&
+                             !(i + 2 < alone.size() && key(alone[i + 2]) == key(alone[i + 1])) &&
+                             !(i > 0 && key(alone[i - 1]) == key(e));
+            if (met) {
+                ++i;
+                continue;
+            }
+            uneven[e.thin / sub_rows] |= 1u << (e.thin % sub_rows);
         }
     }
     if (rule == FillRule::NonZero)

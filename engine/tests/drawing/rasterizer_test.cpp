@@ -190,11 +190,26 @@ TEST(Rasterizer, OutlinesWoundMoreThanOnceCoverTheirArea) {
     scribble.move_to({4, 4});
     scribble.cubic_to({22, 9}, {1, 16}, {18, 3.5});
     scribble.cubic_to({6, 21}, {21, 20}, {5.5, 12});
+    // Outlines that begin or end within an eighth of a pixel row leave the
+    // pixels beside and between them wound unevenly down that eighth.
+    Path twice = rectangle(2.3, 3.04, 9.2, 6.5);  // the same outline twice
+    twice.add_path(rectangle(2.3, 3.04, 9.2, 6.5));
+    Path steps = rectangle(2.3, 3.03, 5, 6);  // tops within one eighth
+    steps.add_path(rectangle(4.6, 3.09, 6, 6));
+    Path opposed = rectangle(2.3, 3.06, 9, 6);  // one ends where the other, reversed, begins
+    opposed.add_path(rectangle(3.1, 0.5, 8, 2.56).reversed());
+    Path bases;  // crossing triangles on one level base
+    bases.add_polygon({{2, 2.06}, {12, 12.06}, {2, 12.06}});
+    bases.add_polygon({{12, 2.06}, {12, 12.06}, {2, 12.06}});
     const struct {
         const char* what;
         std::vector<Edge> edges;
     } cases[] = {
         {"two squares wound alike", edges_of(squares, 0.01)},
+        {"one rectangle twice, its top within a thin row", edges_of(twice, 0.01)},
+        {"rectangles whose tops lie within one thin row", edges_of(steps, 0.01)},
+        {"a rectangle ending within a thin row where a reversed one begins", edges_of(opposed, 0.01)},
+        {"triangles whose bases lie along one thin row", edges_of(bases, 0.01)},
         {"two triangles wound alike", edges_of(triangles, 0.01)},
         {"a stroke that doubles back", stroke_edges(back, pen)},
         {"a scribble under a wide pen", stroke_edges(scribble, wide)},
