@@ -1023,6 +1023,7 @@ void convert(Document& d, const ConvertTarget& t) {
         }
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
+        d.place_layers_for_depth();
         // The embedded profile described the old colour space.
         if (from != t.color_mode) {
             if (t.profile.empty())

@@ -723,6 +723,39 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
     }
 }
 
+// Photoshop reads the layers of 16- and 32-bit documents from the Lr16 and
+// Lr32 blocks only, and those of 8-bit ones from the layer info: a change of
+// depth moves them there, whichever place the document had them in.
+TEST(DocumentTransform, ConvertToAnotherDepthPutsTheLayersWherePhotoshopReadsThem) {
+    auto holds = [](const Document& d, const std::string& key) {
+        MemoryStream out;
+        d.save(out);
+        const std::vector<std::uint8_t> bytes = out.take_bytes();
+        const std::string tag = "8BIM" + key;
+        return std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) != bytes.end();
+    };
+    Document d = sample();
+    std::vector<std::string> names;
+    for (const Layer& l : d.layers()) names.push_back(l.name());
+    const struct {
+        int depth;
+        LayerStorage storage;
+    } steps[] = {{16, LayerStorage::Lr16}, {32, LayerStorage::Lr32}, {8, LayerStorage::LayerInfo},
+                 {32, LayerStorage::Lr32}, {16, LayerStorage::Lr16}, {8, LayerStorage::LayerInfo}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.depth);
+        convert(d, ConvertTarget{ColorMode::RGB, step.depth, 3, {}});
+        EXPECT_EQ(d.layer_storage(), step.storage);
+        EXPECT_EQ(holds(d, "Lr16"), step.depth == 16);
+        EXPECT_EQ(holds(d, "Lr32"), step.depth == 32);
+        const Document back = reopened(d);
+        EXPECT_EQ(back.layer_storage(), step.storage);
+        std::vector<std::string> read;
+        for (const Layer& l : back.layers()) read.push_back(l.name());
+        EXPECT_EQ(read, names);
+    }
+}
+
 TEST(DocumentTransform, ConvertToAnotherDepthKeepsTheMergedColourMattedOntoWhite) {
     // 20% grey, opaque and at half cover blended over white: converted to
     // 16 bits, the blend is redone in the new samples.

@@ -124,6 +124,11 @@ public:
     // straight, which readers take as it is.
     bool merged_matted() const;
     LayerStorage layer_storage() const { return layer_storage_; }
+    // After a change of the header's depth: the layer records go where
+    // Photoshop reads them at that depth (the Lr16 or Lr32 block of a deep
+    // document, the layer info of the others), and the marker of merged
+    // transparency takes that depth's key.
+    void place_layers_for_depth();
     GlobalLayerMaskInfo& global_mask() { return global_mask_; }
     const GlobalLayerMaskInfo& global_mask() const { return global_mask_; }
     // Section-level tagged blocks (the Lr16/Lr32 block holding the layers
