@@ -226,6 +226,7 @@ Document Document::open(const std::string& path, const OpenOptions& options) {
 Document Document::open(std::shared_ptr<Stream> stream, const OpenOptions& options) {
     Document d;
     DocumentReader::read(d, std::move(stream));
+    d.merged_from_file_ = !d.merged_missing_;
     stamp_layer_order(d);
     if (options.decode_pixels) d.decode_all();
     return d;

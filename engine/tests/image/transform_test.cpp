@@ -393,7 +393,8 @@ TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
 }
 
 // The merged image drawn anew shows the layers; content the compositor
-// does not draw keeps the stored one unless asked.
+// does not draw keeps the one the file held unless asked. A new document
+// holds no image an editor drew, so its own is drawn anew.
 TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     Document d = sample();
     store_composite(d);
@@ -402,8 +403,10 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     ASSERT_TRUE(refresh_merged(d));
     EXPECT_EQ(max_difference(reopened(d).merged_rgba(), now), 0);
 
-    Document effects = sample();
-    store_composite(effects);
+    Document drawn = sample();
+    store_composite(drawn);
+    Document effects = reopened(drawn);
+    EXPECT_TRUE(effects.merged_from_file());
     const Raster stored = effects.merged_rgba();
     effects.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});  // effects it cannot draw
     effects.layers()[2].set_visible(false);
@@ -411,6 +414,13 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     EXPECT_EQ(max_difference(effects.merged_rgba(), stored), 0);
     EXPECT_TRUE(refresh_merged(effects, true));
     EXPECT_GT(max_difference(effects.merged_rgba(), stored), 0);
+    EXPECT_FALSE(effects.merged_from_file());
+
+    Document fresh = sample();
+    EXPECT_FALSE(fresh.merged_from_file());
+    fresh.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});
+    EXPECT_TRUE(refresh_merged(fresh));
+    EXPECT_EQ(max_difference(reopened(fresh).merged_rgba(), composed(fresh)), 0);
 
     Document flat = Document::create(4, 2, ColorMode::RGB, 8, 3);
     EXPECT_FALSE(refresh_merged(flat));
