@@ -12,13 +12,17 @@ through the getters of everything reached. The description is read by the
 generator's reader in an interpreter that has what it needs (3.7 on), which
 writes it out for the sweep, so that the sweep runs under every CPython."""
 
+import io
 import json
 import os
 import sys
+import tempfile
 import unittest
 
 import support
 import test_threads
+
+import vemora.psd as psd
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 API_ROOT = os.path.join(HERE, "..", "..", "api")
@@ -425,6 +429,35 @@ class CarriedArgumentTest(unittest.TestCase):
                         give(second, to, [element])
                 self.assertIn("ObjectDisposedException", str(as_array.exception))
                 self.assertEqual(str(as_array.exception), str(as_list.exception))
+
+
+class DisposedOptionsTest(unittest.TestCase):
+    """Save options refuse to serve a save, a layer's save or a conversion
+    once disposed, as each of their members refuses then."""
+
+    def test_disposed_options_are_refused_and_nothing_is_written(self):
+        options = psd.imageoptions
+        tiff = psd.fileformats.tiff.enums.TiffExpectedFormat.DEFAULT
+        with psd.fileformats.psd.PsdImage(6, 4) as image, tempfile.TemporaryDirectory() as folder:
+            layer = image.add_regular_layer()
+            path = os.path.join(folder, "out")
+            saves = [("image to a stream", lambda o: image.save(io.BytesIO(), o)),
+                     ("image to a path", lambda o: image.save(path, o)),
+                     ("layer to a stream", lambda o: layer.save(io.BytesIO(), o))]
+            makers = [options.PngOptions, options.JpegOptions, lambda: options.TiffOptions(tiff),
+                      options.PdfOptions, lambda: options.PsdOptions(image)]
+            for make in makers:
+                given = make()
+                name = type(given).__name__
+                given.__exit__(None, None, None)
+                calls = saves + ([("convert", image.convert)] if name == "PsdOptions" else [])
+                for what, call in calls:
+                    with self.subTest(options=name, call=what):
+                        with self.assertRaises(RuntimeError) as caught:
+                            call(given)
+                        self.assertIn("ObjectDisposedException", str(caught.exception))
+                        self.assertIn("'%s'" % name, str(caught.exception))
+                self.assertFalse(os.path.exists(path))
 
 
 @unittest.skipUnless(os.path.exists(DOCUMENTS[3]), "no corpus")

@@ -262,6 +262,32 @@ class HeaderTest(unittest.TestCase):
                 opaque.has_transparency_data = True
 
 
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "needs psd-tools")
+class NewDocumentMergedImageTest(unittest.TestCase):
+    """No editor drew the merged image of a document made here: a save draws
+    it from the layers, text included, so readers that show the merged image
+    see what the layers show."""
+
+    def test_the_merged_image_of_a_new_document_shows_its_text(self):
+        with PsdImage(60, 24) as image:
+            title = image.add_text_layer("Hi there", psd.Rectangle(2, 4, 56, 16))
+            title.update_text("Hi there", 12.0, psd.Color.red)
+            out = io.BytesIO()
+            image.save(out, PsdOptions(image))
+            ours = [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
+        # The merged colour is the composite over white.
+        theirs = [p[:3] for row in outside.oracle_json("psd_document/psd_tools_merged", input=out.getvalue())
+                  for p in row]
+
+        def over_white(p):
+            a = p >> 24
+            return [round(((p >> s) & 255) * a / 255 + 255 - a) for s in (16, 8, 0)]
+
+        expected = [over_white(p) for p in ours]
+        self.assertGreater(sum(1 for p in expected if p != [255, 255, 255]), 20)
+        self.assertLessEqual(max(abs(a - b) for p, q in zip(theirs, expected) for a, b in zip(p, q)), 2)
+
+
 class FlatnessTest(unittest.TestCase):
     """A document is flat with no layers, or with one layer that shows its
     pixels over the whole canvas and nothing else; flattening makes one."""

@@ -325,6 +325,30 @@ class DocumentOperationTest(unittest.TestCase):
         self.assertEqual([b.id for b in blocks], ids)
         self.assertEqual([b.id for b in image.image_resources], [i for i in ids if i != 1039])
 
+    def test_a_save_in_another_mode_or_depth_converts_the_layers_for_that_file(self):
+        # What convert does in place, a save with such options does to the
+        # file alone: the layers stay, and the document keeps its settings.
+        image = self.open()
+        names = [l.name for l in image.layers]
+        start = composite(image)
+        cases = [(ColorModes.GRAYSCALE, 16, 2, 1), (ColorModes.RGB, 16, 3, 3), (ColorModes.CMYK, 8, 5, 4)]
+        for mode, depth, channels, file_mode in cases:
+            with self.subTest(mode=mode, depth=depth):
+                options = PsdOptions(image)
+                options.color_mode = mode
+                options.channel_bits_count = depth
+                options.channels_count = channels
+                path = self.path()
+                image.save(path, options)
+                info = self.read(path, [])
+                self.assertEqual((info["mode"], info["depth"], info["channels"]), (file_mode, depth, channels))
+                self.assertEqual(len(self.pixel_layers(info)), 4)
+                back = PsdImage(path)
+                self.assertEqual([l.name for l in back.layers], names)
+                self.assertEqual((back.color_mode, back.bits_per_channel), (mode, depth))
+        self.assertEqual((image.color_mode, image.bits_per_channel, image.channels_count), (ColorModes.RGB, 8, 3))
+        self.assertEqual(composite(image), start)
+
     def test_colour_profiles_embedded_and_taken_by_conversions(self):
         icc = "/usr/share/color/icc/ghostscript/"
         if not all(os.path.exists(icc + n) for n in ("default_cmyk.icc", "default_gray.icc")):

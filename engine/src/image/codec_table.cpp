@@ -257,6 +257,14 @@ std::shared_ptr<Stream> decodable(const std::shared_ptr<Stream>& stream) {
         if (n == 0) break;
         bytes.insert(bytes.end(), buf, buf + n);
     }
+    // A stream left at its end (one just written, say) holds no image from
+    // there on, however much it holds before.
+    if (bytes.empty() && stream->can_seek()) {
+        const std::int64_t at = stream->position();
+        if (at > 0)
+            throw ImageLoadException("Cannot open the stream: it holds no bytes after its position " +
+                                     std::to_string(at) + ", where an image is read from.");
+    }
     return std::make_shared<MemoryStream>(std::move(bytes), false);
 }
 

@@ -383,6 +383,31 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         }
     }
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
+    // Options of another colour mode or depth convert the layers with the
+    // document, in a copy that this output is written from; where the
+    // conversion cannot be made, the composite alone is written below.
+    if (o && whole && !pixels_modified() && !document_->layers().empty() &&
+        (o->color_mode != document_->color_mode() || o->channel_bits_count != document_->depth())) {
+        auto converted = std::make_shared<psd::Document>(*document_);
+        bool done = false;
+        try {
+            convert(*converted, ConvertTarget{o->color_mode, o->channel_bits_count, o->channels_count, {}});
+            done = true;
+        } catch (const NotSupportedException&) {
+        } catch (const ArgumentException&) {
+        }
+        if (done) {
+            PsdImage output(converted);
+            output.merged_stale_ = merged_stale_;
+            output.merged_outdated_ = merged_outdated_;
+            output.merged_light_ = merged_light_;
+            output.resolution_ = resolution_;
+            output.metadata_ = metadata_;
+            output.metadata_.icc_profile = converted->icc_profile();
+            output.encode(out, options, bounds);
+            return;
+        }
+    }
     // The document itself, with its layers, while its pixels stand.
     if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&
         o->channel_bits_count == document_->depth()) {

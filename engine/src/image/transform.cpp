@@ -1023,6 +1023,7 @@ void convert(Document& d, const ConvertTarget& t) {
         }
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
+        d.place_layers_for_depth();
         // The embedded profile described the old colour space.
         if (from != t.color_mode) {
             if (t.profile.empty())
@@ -1153,8 +1154,9 @@ bool refresh_merged(Document& d, bool always) {
     const std::optional<ColorModel> model = raster_model(d.color_mode());
     if (d.layers().empty() || !model) return false;
     composite::Compositor compositor(d);
-    if (!always && !compositor.report().empty()) return false;
+    if (!always && d.merged_from_file() && !compositor.report().empty()) return false;
     store_merged(d, native_composite(compositor, *model));
+    d.set_merged_from_file(false);
     return true;
 }
 

@@ -226,6 +226,7 @@ Document Document::open(const std::string& path, const OpenOptions& options) {
 Document Document::open(std::shared_ptr<Stream> stream, const OpenOptions& options) {
     Document d;
     DocumentReader::read(d, std::move(stream));
+    d.merged_from_file_ = !d.merged_missing_;
     stamp_layer_order(d);
     if (options.decode_pixels) d.decode_all();
     return d;
@@ -353,6 +354,33 @@ struct DocumentWriter {
         return s;
     }
 };
+
+void Document::place_layers_for_depth() {
+    const int depth = header_.depth;
+    // The marker of merged transparency is named by the depth too.
+    for (TaggedBlock& b : global_blocks_.items())
+        if (is_transparency_marker(b.key)) b.key = transparency_marker(depth);
+    const LayerStorage wanted = depth == 16   ? LayerStorage::Lr16
+                                : depth == 32 ? LayerStorage::Lr32
+                                // A Layr block serves every depth below 16.
+                                : layer_storage_ == LayerStorage::Layr ? LayerStorage::Layr
+                                                                       : LayerStorage::LayerInfo;
+    if (wanted == layer_storage_) return;
+    // The block that held the records is written no more; a new one leads
+    // the section's blocks, as Photoshop writes it.
+    auto& items = global_blocks_.items();
+    std::erase_if(items, [](const TaggedBlock& b) { return is_layer_block(b.key); });
+    if (wanted != LayerStorage::LayerInfo) {
+        TaggedBlock marker;
+        marker.key = storage_key(wanted);
+        marker.keep_layout = false;
+        items.insert(items.begin(), std::move(marker));
+    }
+    // What was kept of the old place's bytes belongs to it.
+    (layer_storage_ == LayerStorage::LayerInfo ? layer_info_tail_ : block_info_tail_).clear();
+    layer_info_body_ = 0;
+    layer_storage_ = wanted;
+}
 
 std::vector<std::uint8_t> layer_block_data(const Document& document) {
     return DocumentWriter::layer_block_data(document);

@@ -168,9 +168,9 @@ TEST(EngineCodecs, LoadSaveAndCreateUseOnlyWhatIsRegistered) {
     EXPECT_EQ(names(image_loaders()).size(), 8u);
 }
 
-// What no loader recognises is refused with what it is: an empty source,
-// one of no known format, or a document cut short, named by its path when it
-// came from a file.
+// What no loader recognises is refused with what it is: an empty source, a
+// stream left at its end, one of no known format, or a document cut short,
+// named by its path when it came from a file.
 TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
     const std::string text = "not a document";
     const std::vector<std::uint8_t> plain(text.begin(), text.end());
@@ -193,6 +193,12 @@ TEST(EngineCodecs, WhatNoFormatRecognisesIsRefusedPlainly) {
         {[&] { load(stream_of(plain)); },
          "Cannot open the stream: it is not a PSD, PSB or other image file the library reads."},
         {[&] { load(stream_of({})); }, "Cannot open the stream: it is empty."},
+        {[&] {
+             auto written = stream_of(plain);
+             written->seek(0, SeekOrigin::End);
+             load(written);
+         },
+         "Cannot open the stream: it holds no bytes after its position 14, where an image is read from."},
         {[&] { load(plain_file); },
          "Cannot open '" + plain_file + "': it is not a PSD, PSB or other image file the library reads."},
         {[&] { load(empty_file); }, "Cannot open '" + empty_file + "': it is empty."},

@@ -393,7 +393,8 @@ TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
 }
 
 // The merged image drawn anew shows the layers; content the compositor
-// does not draw keeps the stored one unless asked.
+// does not draw keeps the one the file held unless asked. A new document
+// holds no image an editor drew, so its own is drawn anew.
 TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     Document d = sample();
     store_composite(d);
@@ -402,8 +403,10 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     ASSERT_TRUE(refresh_merged(d));
     EXPECT_EQ(max_difference(reopened(d).merged_rgba(), now), 0);
 
-    Document effects = sample();
-    store_composite(effects);
+    Document drawn = sample();
+    store_composite(drawn);
+    Document effects = reopened(drawn);
+    EXPECT_TRUE(effects.merged_from_file());
     const Raster stored = effects.merged_rgba();
     effects.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});  // effects it cannot draw
     effects.layers()[2].set_visible(false);
@@ -411,6 +414,13 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     EXPECT_EQ(max_difference(effects.merged_rgba(), stored), 0);
     EXPECT_TRUE(refresh_merged(effects, true));
     EXPECT_GT(max_difference(effects.merged_rgba(), stored), 0);
+    EXPECT_FALSE(effects.merged_from_file());
+
+    Document fresh = sample();
+    EXPECT_FALSE(fresh.merged_from_file());
+    fresh.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});
+    EXPECT_TRUE(refresh_merged(fresh));
+    EXPECT_EQ(max_difference(reopened(fresh).merged_rgba(), composed(fresh)), 0);
 
     Document flat = Document::create(4, 2, ColorMode::RGB, 8, 3);
     EXPECT_FALSE(refresh_merged(flat));
@@ -720,6 +730,39 @@ TEST(DocumentTransform, EditsOfTheMergedImageKeepItsColourMattedOntoWhite) {
                 EXPECT_NEAR(stored(p, x), dark * alphas[x] + (1 - alphas[x]), tolerance)
                     << "plane " << p << " at " << x;
         EXPECT_TRUE(d.merged_matted());
+    }
+}
+
+// Photoshop reads the layers of 16- and 32-bit documents from the Lr16 and
+// Lr32 blocks only, and those of 8-bit ones from the layer info: a change of
+// depth moves them there, whichever place the document had them in.
+TEST(DocumentTransform, ConvertToAnotherDepthPutsTheLayersWherePhotoshopReadsThem) {
+    auto holds = [](const Document& d, const std::string& key) {
+        MemoryStream out;
+        d.save(out);
+        const std::vector<std::uint8_t> bytes = out.take_bytes();
+        const std::string tag = "8BIM" + key;
+        return std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) != bytes.end();
+    };
+    Document d = sample();
+    std::vector<std::string> names;
+    for (const Layer& l : d.layers()) names.push_back(l.name());
+    const struct {
+        int depth;
+        LayerStorage storage;
+    } steps[] = {{16, LayerStorage::Lr16}, {32, LayerStorage::Lr32}, {8, LayerStorage::LayerInfo},
+                 {32, LayerStorage::Lr32}, {16, LayerStorage::Lr16}, {8, LayerStorage::LayerInfo}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.depth);
+        convert(d, ConvertTarget{ColorMode::RGB, step.depth, 3, {}});
+        EXPECT_EQ(d.layer_storage(), step.storage);
+        EXPECT_EQ(holds(d, "Lr16"), step.depth == 16);
+        EXPECT_EQ(holds(d, "Lr32"), step.depth == 32);
+        const Document back = reopened(d);
+        EXPECT_EQ(back.layer_storage(), step.storage);
+        std::vector<std::string> read;
+        for (const Layer& l : back.layers()) read.push_back(l.name());
+        EXPECT_EQ(read, names);
     }
 }
 

@@ -125,7 +125,7 @@ eimg::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& option
 eimg::SaveOptions engine_save_options(const std::shared_ptr<ImageOptionsBase>& options, const char* parameter) {
     if (!options)
         throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
-    return options->engine_save_options();
+    return options->live_save_options();
 }
 
 // ------------------------------------------------------- static members

@@ -10,7 +10,7 @@ namespace {
 engine::image::SaveOptions engine_options(const std::shared_ptr<ImageOptionsBase>& options, const char* parameter) {
     if (!options)
         throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
-    return options->engine_save_options();
+    return options->live_save_options();
 }
 
 // The options' own buffer size hint, which comes before the image's.

@@ -36,6 +36,12 @@ public:
     // The engine save options of this object, with every field it holds:
     // what Image.save encodes with.
     virtual engine::image::SaveOptions engine_save_options() const = 0;
+    // The same for a call that takes these options: once disposed, they
+    // are refused, as every member of theirs is.
+    engine::image::SaveOptions live_save_options() const {
+        if (is_disposed()) object_disposed(*this);
+        return engine_save_options();
+    }
 
 protected:
     // The copy a copy constructor makes; null is refused, as .NET does.

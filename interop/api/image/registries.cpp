@@ -41,7 +41,7 @@ namespace {
 
 std::optional<ei::SaveOptions> save_options_of(const std::shared_ptr<ImageOptionsBase>& options) {
     if (!options) return std::nullopt;
-    return options->engine_save_options();
+    return options->live_save_options();
 }
 
 // The engine image of an image argument (null for null); a disposed image

@@ -111,7 +111,7 @@ void save_timeline(const TimelineState& state, engine::Stream& out,
     if (!doc) throw engine::InvalidOperationException("The timeline belongs to no document.");
     const eanim::Timeline t = state.current();
     if (t.frames.empty()) throw engine::InvalidOperationException("The timeline has no frames to save.");
-    engine::image::SaveOptions o = options->engine_save_options();
+    engine::image::SaveOptions o = options->live_save_options();
     if (auto* gif = std::get_if<engine::formats::GifOptions>(&o)) {
         std::vector<engine::formats::GifFrame> frames;
         for (std::size_t i = 0; i < t.frames.size(); ++i) {

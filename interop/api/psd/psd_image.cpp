@@ -532,7 +532,7 @@ void PsdImage::call_000_FlattenImage() {
 // their version and compression become the document's own.
 void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>& new_options) {
     if (!new_options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'newOptions')");
-    const auto o = std::get<eimg::PsdOptions>(new_options->engine_save_options());
+    const auto o = std::get<eimg::PsdOptions>(new_options->live_save_options());
     const epsd::PsdVersion version = version_arg(o.version ? static_cast<int32_t>(*o.version) : get_Version());
     if (!epsd::is_known_color_mode(static_cast<int>(o.color_mode)))
         throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(o.color_mode)) +

@@ -112,9 +112,10 @@ void convert(psd::Document& document, const ConvertTarget& target);
 // The merged image becomes the composite of the layers (its extra channels
 // are kept), so that readers of the merged image see what the layers show.
 // Unless `always`, a document whose layers hold what the compositor does not
-// draw yet (effects, adjustments, text, ...) keeps the stored image, which
-// its editor drew: it is the better picture of them. Returns whether the
-// merged image was drawn anew; a document without layers never is.
+// draw yet (effects, adjustments, text, ...) keeps the stored image its file
+// held, which its editor drew: it is the better picture of them. A new
+// document has no such image to keep. Returns whether the merged image was
+// drawn anew; a document without layers never is.
 bool refresh_merged(psd::Document& document, bool always = false);
 
 // The document becomes one layer holding its composite (the merged image

@@ -123,7 +123,16 @@ public:
     // white share (1 - alpha) anywhere. Other writers store colour
     // straight, which readers take as it is.
     bool merged_matted() const;
+    // The merged image is the one its file held, drawn by the editor that
+    // wrote the file; false for a new document and once it was drawn anew.
+    bool merged_from_file() const { return merged_from_file_; }
+    void set_merged_from_file(bool v) { merged_from_file_ = v; }
     LayerStorage layer_storage() const { return layer_storage_; }
+    // After a change of the header's depth: the layer records go where
+    // Photoshop reads them at that depth (the Lr16 or Lr32 block of a deep
+    // document, the layer info of the others), and the marker of merged
+    // transparency takes that depth's key.
+    void place_layers_for_depth();
     GlobalLayerMaskInfo& global_mask() { return global_mask_; }
     const GlobalLayerMaskInfo& global_mask() const { return global_mask_; }
     // Section-level tagged blocks (the Lr16/Lr32 block holding the layers
@@ -212,6 +221,7 @@ private:
     std::int64_t merged_offset_ = 0;      // first byte after the compression word
     std::int64_t merged_end_ = 0;         // end of the source (trailing bytes included)
     bool merged_missing_ = false;         // the file ends before the merged image
+    bool merged_from_file_ = false;
     mutable bool merged_loaded_ = false;  // merged_ planes set up
     mutable bool merged_changed_ = false;
     mutable std::vector<Channel> merged_;
