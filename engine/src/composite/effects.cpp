@@ -538,7 +538,8 @@ __m128i mask_bytes(__m128 a, __m128 b, __m128 c, __m128 d, std::uint8_t bit) {
 void cover_flags(const float* row, int n, float least, bool any, std::uint8_t* to) {
     int x = 0;
 #if defined(__SSE2__)
-    // Sixteen at a time.
+    // Sixteen at a time. Not growing from any coverage, the bound of a
+    // partly covered pixel is -1, below every covered value: none is.
     const __m128 least4 = _mm_set1_ps(least), one = _mm_set1_ps(any ? 1.0f : -1.0f);
     for (; x + 16 <= n; x += 16) {
         __m128 covered[4], part[4];
@@ -578,7 +579,7 @@ void steps_down(const float* row, const float* up, const float* down, int w, int
         __m128 lower[4];
         for (int i = 0; i < 4; ++i) {
             const int x = x0 + k + 4 * i;
-            // (As std::min(v, 1): a value that is no number stays one.)
+            // (As std::min(v, 1): a value that is no number stays no number.)
             const __m128 own = _mm_sub_ps(_mm_min_ps(one, _mm_loadu_ps(row + x)), step4);
             lower[i] = _mm_or_ps(
                 _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(row + x - 1), own), _mm_cmplt_ps(_mm_loadu_ps(row + x + 1), own)),
@@ -720,10 +721,10 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
 #endif
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-    // What is covered is its own nearest.
     // Grown by half a pixel or more from half coverage, or by a pixel or
-    // more from any, each such pixel is covered wholly.
+    // more from any, each covered pixel is covered wholly.
     const bool wholly = by >= (from.any ? 1.0 : 0.5);
+    // What is covered is its own nearest.
     for (int y = by0; y < by1; ++y) {
         float* o = g.v.data() + static_cast<std::size_t>(y) * w;
         if (wholly) {
@@ -770,21 +771,27 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (int dx = -reach; dx <= reach; ++dx)
             length[static_cast<std::size_t>(dy) * side + static_cast<std::size_t>(dx + reach)] = static_cast<float>(
                 from.chamfer ? chamfer_length(std::abs(dx), dy) : std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-    // The runs of a row are kept in order, apart (each joins those it
-    // meets or touches), so that each pixel is taken once, left to right.
+    // The runs of a row: the discs of one row offset come left to right,
+    // so a run that meets or touches the last one joins it; the rest are
+    // put in order and joined once the row's discs are all in, so that
+    // each pixel is taken once, left to right.
     const auto add_run = [](int x0, int x1) {
-        auto at = std::lower_bound(runs.begin(), runs.end(), x0 - 1,
-                                   [](const std::pair<int, int>& r, int x) { return r.second < x; });
-        if (at == runs.end() || at->first > x1 + 1) {
-            runs.insert(at, {x0, x1});
+        if (!runs.empty() && x0 >= runs.back().first && x0 <= runs.back().second + 1) {
+            runs.back().second = std::max(runs.back().second, x1);
             return;
         }
-        at->first = std::min(at->first, x0);
-        auto past = at + 1;
-        int end = std::max(at->second, x1);
-        for (; past != runs.end() && past->first <= end + 1; ++past) end = std::max(end, past->second);
-        at->second = end;
-        runs.erase(at + 1, past);
+        runs.emplace_back(x0, x1);
+    };
+    const auto join_runs = [] {
+        std::sort(runs.begin(), runs.end());
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            if (runs[i].first <= runs[kept].second + 1)
+                runs[kept].second = std::max(runs[kept].second, runs[i].second);
+            else
+                runs[++kept] = runs[i];
+        }
+        if (!runs.empty()) runs.resize(kept + 1);
     };
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
@@ -823,6 +830,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 }
             }
         }
+        join_runs();
         float* out = g.v.data() + static_cast<std::size_t>(y) * w;
         for (const auto& [r0, r1] : runs) {
             for (int x = r0; x <= r1; ++x) {
