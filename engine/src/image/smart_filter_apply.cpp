@@ -372,7 +372,10 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
     const std::string name = name_of(f);
     const sf::Settings entry(f, SK::Entry);
     const sf::Settings blend = entry.part(SI::Blend, SK::Blend);
-    const double opacity = std::clamp(blend.number(SI::Opacity) / 100.0, 0.0, 1.0);
+    // An opacity that is no finite number reads as the table's default.
+    const double stored = blend.number(SI::Opacity);
+    const double percent = std::isfinite(stored) ? stored : blend.row(SI::Opacity).number;
+    const double opacity = std::clamp(percent / 100.0, 0.0, 1.0);
     const std::optional<BlendMode> mode = d::blend_mode_of_name(blend.enumeration(SI::Mode));
     if (!mode || !composite::has_blend_function(*mode))
         throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");

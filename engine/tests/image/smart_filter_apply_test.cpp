@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace vemora::engine::image {
@@ -577,6 +578,35 @@ TEST(SmartFilters, OneFilterKeepsTheSizeAndMixesByOpacity) {
     Raster half = flat(2, 2, 100).pixels;
     apply_smart_filter(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, half);
     EXPECT_NEAR(half.row(0)[0], 150, 1);
+}
+
+// A stored opacity that is no finite number reads as the default, full;
+// one past either end is held at it. The modes that mix by opacity and
+// dissolve alike keep the layer's coverage.
+TEST(SmartFilters, AnOpacityOutOfRangeOrNoNumber) {
+    struct Case {
+        double opacity;
+        const char* mode;
+        int level;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::nan(""), "Nrml", 200}, {std::nan(""), "Dslv", 200}, {std::nan(""), "Mltp", 78},
+        {inf, "Nrml", 200},          {-inf, "Nrml", 200},         {250, "Nrml", 200},
+        {-20, "Nrml", 100},          {-20, "Dslv", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.opacity << " " << c.mode);
+        imaging::Placed p = flat(4, 4, 100);
+        apply_smart_filters(list_of({entry(curves({point(0, 0), point(100, 200), point(255, 255)}), c.opacity,
+                                           c.mode)}),
+                            p);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_NEAR(p.pixels.row(y)[4 * x], c.level, 1);
+                EXPECT_EQ(p.pixels.row(y)[4 * x + 3], 255);
+            }
+    }
 }
 
 // Over a layer's user mask the filter sees the mask's levels as an opaque
