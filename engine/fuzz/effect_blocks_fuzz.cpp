@@ -37,7 +37,7 @@ void decode_planes(std::span<const std::uint8_t> bytes) {
             const PlaneFormat format{m.rect.width(), m.rect.height(), depth};
             const PlaneFormat extra{m.extra_rect.width(), m.extra_rect.height(), depth};
             auto decode = [](const FilterEffectChannel& c, const PlaneFormat& f) {
-                if (!c.written || !c.has_compression || f.plane_bytes() > budget) return;
+                if (!c.written || !c.has_compression || !plane_fits(f, budget)) return;
                 try {
                     if (decode_plane(c, f).size() != f.plane_bytes()) std::abort();
                 } catch (const Exception&) {

@@ -225,12 +225,20 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
     return layout::write(block);
 }
 
+bool plane_fits(const PlaneFormat& format, std::uint64_t limit) {
+    if (format.width < 0 || format.height < 0) return false;
+    if (format.width == 0 || format.height == 0) return true;
+    // The rows are counted against the limit before they are multiplied,
+    // so no product can wrap.
+    const std::uint64_t row = static_cast<std::uint64_t>(format.row_bytes());
+    return static_cast<std::uint64_t>(format.height) <= limit / row;
+}
+
 std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format) {
     if (!channel.written || !channel.has_compression)
         throw FormatException("The filter effects channel holds no pixels.");
     if (channel.compression > 3) throw FormatException("The filter effects channel has an unknown compression.");
-    if (format.width < 0 || format.height < 0 || format.plane_bytes() > max_plane_bytes)
-        throw FormatException("The filter effects plane is too large.");
+    if (!plane_fits(format, max_plane_bytes)) throw FormatException("The filter effects plane is too large.");
     StoredLayout stored;
     stored.compression = static_cast<Compression>(channel.compression);
     stored.bytes.memory = std::make_shared<const std::vector<std::uint8_t>>(channel.data);

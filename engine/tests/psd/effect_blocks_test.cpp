@@ -253,6 +253,28 @@ TEST(EffectBlocks, FilterEffectPlanesDecode) {
     EXPECT_THROW(decode_plane(FilterEffectChannel{true, 7, {1, 2, 3}, true}, format), FormatException);
 }
 
+// A plane's size is weighed against a limit without a product that wraps:
+// 2^31 rows of 2^31 floats are 2^64 bytes, which a 64-bit count wraps to 0.
+TEST(EffectBlocks, FilterEffectPlaneSizesAreCheckedWithoutWrapping) {
+    const std::int64_t big = std::int64_t(1) << 31;
+    struct Case {
+        PlaneFormat format;
+        std::uint64_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{5, 3, 8}, 15, true},     {{5, 3, 8}, 14, false},        {{5, 3, 16}, 30, true},
+        {{-1, 3, 8}, 100, false},  {{3, -1, 8}, 100, false},      {{0, big, 32}, 0, true},
+        {{big, big, 32}, max_plane_bytes, false},                 {{big, 2, 32}, max_plane_bytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format.width << "x" << c.format.height << "x" << c.format.depth);
+        EXPECT_EQ(plane_fits(c.format, c.limit), c.fits);
+    }
+    const FilterEffectChannel zip{true, static_cast<std::uint16_t>(Compression::Zip), {0x78, 0x9c}, true};
+    EXPECT_THROW(decode_plane(zip, PlaneFormat{big, big, 32}), FormatException);
+}
+
 TEST(EffectBlocks, GradientMapStopsBeyondTheCountAreRefused) {
     GradientMapBlock g;
     g.color_stops.resize(2);

@@ -133,6 +133,9 @@ std::uint64_t encoded_length(const FilterEffectMask& mask);
 // the channel decoders' exceptions for packed data that does not fill the
 // plane.
 std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format);
+// Whether a plane of `format` has no negative side and decodes to at most
+// `limit` bytes, told without a product that could wrap.
+bool plane_fits(const PlaneFormat& format, std::uint64_t limit);
 
 // lrFX, the legacy effects block: a u16 version, a u16 count, then records
 // of a signature, a key ('cmnS', 'dsdw', 'oglw', ...), a u32 size and the
