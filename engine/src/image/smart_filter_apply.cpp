@@ -337,12 +337,18 @@ std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& documen
 
 namespace {
 
-// Blends the filtered pixels over the ones before, the two aligned by
-// their document positions, as the compositor blends a layer: the mode's
-// B(Cb, Cs) where there is a backdrop, the filtered colour itself where
-// there is none, then the two mixed by the opacity, each pixel weighed
-// further by `mask`. Dissolve takes the filtered pixel whole or not at
-// all, as often as the opacity says.
+// Mixes the filtered pixels with the ones before, the two aligned by
+// their document positions, as a filter's fade does: the colour is the
+// mode's B(Cb, Cs) where the pixels before have colour (by their alpha),
+// the filtered colour itself where they are transparent; then the pixels
+// before and that result are mixed by the opacity, premultiplied, alpha
+// included. A filter replaces its input rather than lying over it as a
+// layer over its backdrop, so at full weight the filtered pixel stands as
+// it is, coverage and all (a blur's spread stays as soft as the blur made
+// it). Each pixel is weighed further by `mask`. Dissolve takes the
+// filtered pixel whole or not at all, where the noise at its position lies
+// below the opacity: the layer compositor's rule, which keeps the pixel's
+// own alpha and compares the noise with the opacity alone.
 void blend_over(const imaging::Placed& before, imaging::Placed& after, BlendMode mode, double opacity,
                 const SmartFilterMask* mask) {
     const bool separate = mode != BlendMode::Normal && mode != BlendMode::Dissolve;
