@@ -3,13 +3,17 @@
 // Engine exceptions are the expected way to refuse input; a crash, a
 // sanitizer report or a parsed block that does not write back to its bytes
 // is a finding. The planes of the filter-effect records are decoded too,
-// where small enough to stay quick.
+// where small enough to stay quick, and a record's plane is found by id
+// and read row by row.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace vemora::engine;
@@ -37,7 +41,7 @@ void decode_planes(std::span<const std::uint8_t> bytes) {
             const PlaneFormat format{m.rect.width(), m.rect.height(), depth};
             const PlaneFormat extra{m.extra_rect.width(), m.extra_rect.height(), depth};
             auto decode = [](const FilterEffectChannel& c, const PlaneFormat& f) {
-                if (!c.written || !c.has_compression || f.plane_bytes() > budget) return;
+                if (!c.written || !c.has_compression || !plane_fits(f, budget)) return;
                 try {
                     if (decode_plane(c, f).size() != f.plane_bytes()) std::abort();
                 } catch (const Exception&) {
@@ -50,6 +54,28 @@ void decode_planes(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// Finds a record's extra plane by id (no id, and the first record's as the
+// bytes would hold it) and reads the rows of what is found.
+void find_planes(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t budget = std::size_t(1) << 22;
+    std::string first;
+    if (bytes.size() > 12)
+        first.assign(bytes.begin() + 13, bytes.begin() + 13 + std::min<std::size_t>(bytes[12], bytes.size() - 13));
+    for (const std::string& id : {std::string(), first}) {
+        try {
+            const std::optional<FilterEffectPlane> p = find_filter_effect_plane(bytes, id);
+            if (!p) continue;
+            if (p->depth != 8 && p->depth != 16 && p->depth != 32) continue;
+            const PlaneFormat f{p->rect.width(), p->rect.height(), static_cast<int>(p->depth)};
+            if (!plane_fits(f, budget)) continue;
+            std::vector<std::uint8_t> row(f.row_bytes());
+            const auto rows = plane_rows(*p, f);
+            for (std::int64_t y = 0; y < f.height; ++y) rows->read_rows(y, 1, row.data(), row.size());
+        } catch (const Exception&) {
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, [](auto b) { return parse_gradient_map(b); });
     round_trip(bytes, [](auto b) { return parse_filter_effects(b); });
     decode_planes(bytes);
+    find_planes(bytes);
     return 0;
 }

@@ -270,6 +270,45 @@ float SmartFilterMask::at(int x, int y) const {
                   static_cast<std::size_t>(x - bounds.left)];
 }
 
+SmartFilterMask SmartFilterMask::over(const psd::Rect& area) const {
+    if (!plane) return *this;
+    SmartFilterMask out;
+    out.outside = outside;
+    const psd::Rect& r = plane->rect;
+    const psd::Rect keep{std::max(r.top, area.top), std::max(r.left, area.left), std::min(r.bottom, area.bottom),
+                         std::min(r.right, area.right)};
+    if (keep.empty()) return out;
+    // Rows are decoded whole, one at a time: a plane wider than the widest
+    // document (300,000 pixels) is no filter mask's.
+    if (r.width() > 300000) throw FormatException("The filter mask's plane is wider than any document.");
+    const int depth = static_cast<int>(plane->depth);
+    const psd::PlaneFormat format{r.width(), r.height(), depth};
+    const std::unique_ptr<psd::ChannelRowReader> rows = psd::plane_rows(*plane, format);
+    std::vector<std::uint8_t> row(format.row_bytes());
+    const std::size_t w = static_cast<std::size_t>(keep.width());
+    out.levels.resize(w * static_cast<std::size_t>(keep.height()));
+    float* level = out.levels.data();
+    for (std::int64_t y = keep.top; y < keep.bottom; ++y) {
+        rows->read_rows(y - r.top, 1, row.data(), row.size());
+        const std::size_t from = static_cast<std::size_t>(std::int64_t(keep.left) - r.left);
+        for (std::size_t i = from; i < from + w; ++i) {
+            if (depth == 8) {
+                *level++ = row[i] / 255.0f;
+            } else if (depth == 16) {
+                std::uint16_t v;
+                std::memcpy(&v, row.data() + 2 * i, 2);
+                *level++ = v / 65535.0f;
+            } else {
+                float v;
+                std::memcpy(&v, row.data() + 4 * i, 4);
+                *level++ = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+            }
+        }
+    }
+    out.bounds = keep;
+    return out;
+}
+
 std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& document, const d::Descriptor& smart_object) {
     const d::Descriptor* fx = sf::Settings(smart_object, SK::SmartObject).object(SI::Filters);
     if (!fx) return std::nullopt;
@@ -280,49 +319,36 @@ std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& documen
     std::string id;
     for (char16_t c : placed->plain_text()) id += c < 0x80 ? static_cast<char>(c) : '?';
     // The record of the placed layer keeps the unfiltered pixels and,
-    // after them, the plane of its filter mask.
+    // after them, the plane of its filter mask; only that plane is taken.
     for (const psd::TaggedBlock& b : document.global_blocks().items()) {
         if (b.key != psd::fourcc("FEid") && b.key != psd::fourcc("FXid")) continue;
-        for (const psd::FilterEffectMask& m : psd::parse_filter_effects(b.data).masks) {
-            if (m.id != id || !m.has_extra) continue;
-            const psd::Rect& r = m.extra_rect;
-            if (m.depth != 8 && m.depth != 16 && m.depth != 32)
-                throw FormatException("The filter mask has a depth of " + std::to_string(m.depth) + " bits.");
-            SmartFilterMask mask;
-            mask.outside = style.flag(SI::MaskExtendWithWhite) ? 1.0f : 0.0f;
-            if (r.width() <= 0 || r.height() <= 0) return mask;
-            mask.bounds = r;
-            const psd::PlaneFormat format{r.width(), r.height(), static_cast<int>(m.depth)};
-            const std::vector<std::uint8_t> px = psd::decode_plane(m.extra, format);
-            const std::size_t n = static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height);
-            mask.levels.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (m.depth == 8) {
-                    mask.levels[i] = px[i] / 255.0f;
-                } else if (m.depth == 16) {
-                    std::uint16_t v;
-                    std::memcpy(&v, px.data() + 2 * i, 2);
-                    mask.levels[i] = v / 65535.0f;
-                } else {
-                    float v;
-                    std::memcpy(&v, px.data() + 4 * i, 4);
-                    mask.levels[i] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-                }
-            }
-            return mask;
-        }
+        std::optional<psd::FilterEffectPlane> plane = psd::find_filter_effect_plane(b.data, id);
+        if (!plane) continue;
+        if (plane->depth != 8 && plane->depth != 16 && plane->depth != 32)
+            throw FormatException("The filter mask has a depth of " + std::to_string(plane->depth) + " bits.");
+        SmartFilterMask mask;
+        mask.outside = style.flag(SI::MaskExtendWithWhite) ? 1.0f : 0.0f;
+        if (plane->rect.width() > 0 && plane->rect.height() > 0)
+            mask.plane = std::make_shared<const psd::FilterEffectPlane>(std::move(*plane));
+        return mask;
     }
     return std::nullopt;
 }
 
 namespace {
 
-// Blends the filtered pixels over the ones before, the two aligned by
-// their document positions, as the compositor blends a layer: the mode's
-// B(Cb, Cs) where there is a backdrop, the filtered colour itself where
-// there is none, then the two mixed by the opacity, each pixel weighed
-// further by `mask`. Dissolve takes the filtered pixel whole or not at
-// all, as often as the opacity says.
+// Mixes the filtered pixels with the ones before, the two aligned by
+// their document positions, as a filter's fade does: the colour is the
+// mode's B(Cb, Cs) where the pixels before have colour (by their alpha),
+// the filtered colour itself where they are transparent; then the pixels
+// before and that result are mixed by the opacity, premultiplied, alpha
+// included. A filter replaces its input rather than lying over it as a
+// layer over its backdrop, so at full weight the filtered pixel stands as
+// it is, coverage and all (a blur's spread stays as soft as the blur made
+// it). Each pixel is weighed further by `mask`. Dissolve takes the
+// filtered pixel whole or not at all, where the noise at its position lies
+// below the opacity: the layer compositor's rule, which keeps the pixel's
+// own alpha and compares the noise with the opacity alone.
 void blend_over(const imaging::Placed& before, imaging::Placed& after, BlendMode mode, double opacity,
                 const SmartFilterMask* mask) {
     const bool separate = mode != BlendMode::Normal && mode != BlendMode::Dissolve;
@@ -372,7 +398,10 @@ Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
     const std::string name = name_of(f);
     const sf::Settings entry(f, SK::Entry);
     const sf::Settings blend = entry.part(SI::Blend, SK::Blend);
-    const double opacity = std::clamp(blend.number(SI::Opacity) / 100.0, 0.0, 1.0);
+    // An opacity that is no finite number reads as the table's default.
+    const double stored = blend.number(SI::Opacity);
+    const double percent = std::isfinite(stored) ? stored : blend.row(SI::Opacity).number;
+    const double opacity = std::clamp(percent / 100.0, 0.0, 1.0);
     const std::optional<BlendMode> mode = d::blend_mode_of_name(blend.enumeration(SI::Mode));
     if (!mode || !composite::has_blend_function(*mode))
         throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
@@ -453,7 +482,15 @@ void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed
     std::optional<imaging::Placed> unfiltered;
     if (mask) unfiltered = placed;
     for (const Planned& p : plan) run(p, placed);
-    if (unfiltered) blend_over(*unfiltered, placed, BlendMode::Normal, 1, mask);
+    if (!unfiltered) return;
+    // A stored plane is read over the filtered pixels alone.
+    std::optional<SmartFilterMask> read;
+    if (mask->plane) {
+        const psd::Rect area{placed.top, placed.left, placed.top + placed.pixels.height(),
+                             placed.left + placed.pixels.width()};
+        mask = &read.emplace(mask->over(area));
+    }
+    blend_over(*unfiltered, placed, BlendMode::Normal, 1, mask);
 }
 
 void apply_smart_filter(const d::Descriptor& filter, Raster& rgba, int left, int top) {

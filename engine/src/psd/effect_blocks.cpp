@@ -5,12 +5,14 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/channel.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace vemora::engine::psd {
 
+using detail::ByteOverrun;
 using detail::ByteReader;
 using detail::Ref;
 
@@ -225,19 +227,85 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
     return layout::write(block);
 }
 
+bool plane_fits(const PlaneFormat& format, std::uint64_t limit) {
+    if (format.width < 0 || format.height < 0) return false;
+    if (format.width == 0 || format.height == 0) return true;
+    // The rows are counted against the limit before they are multiplied,
+    // so no product can wrap.
+    const std::uint64_t row = static_cast<std::uint64_t>(format.row_bytes());
+    return static_cast<std::uint64_t>(format.height) <= limit / row;
+}
+
+namespace {
+
+// A plane of a record as a channel over the stored bytes, decoded when
+// asked.
+Channel plane_channel(std::uint16_t compression, std::shared_ptr<const std::vector<std::uint8_t>> data,
+                      const PlaneFormat& format) {
+    if (compression > 3) throw FormatException("The filter effects channel has an unknown compression.");
+    if (!plane_fits(format, max_plane_bytes)) throw FormatException("The filter effects plane is too large.");
+    StoredLayout stored;
+    stored.compression = static_cast<Compression>(compression);
+    stored.bytes.length = data->size();
+    stored.bytes.memory = std::move(data);
+    stored.count_width = 4;
+    if (stored.compression == Compression::RLE) stored.rows_offset = static_cast<std::uint64_t>(format.height) * 4;
+    return Channel(0, format, std::move(stored));
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format) {
     if (!channel.written || !channel.has_compression)
         throw FormatException("The filter effects channel holds no pixels.");
-    if (channel.compression > 3) throw FormatException("The filter effects channel has an unknown compression.");
-    if (format.width < 0 || format.height < 0 || format.plane_bytes() > max_plane_bytes)
-        throw FormatException("The filter effects plane is too large.");
-    StoredLayout stored;
-    stored.compression = static_cast<Compression>(channel.compression);
-    stored.bytes.memory = std::make_shared<const std::vector<std::uint8_t>>(channel.data);
-    stored.bytes.length = channel.data.size();
-    stored.count_width = 4;
-    if (stored.compression == Compression::RLE) stored.rows_offset = static_cast<std::uint64_t>(format.height) * 4;
-    return Channel(0, format, std::move(stored)).pixels();
+    return plane_channel(channel.compression, std::make_shared<const std::vector<std::uint8_t>>(channel.data), format)
+        .pixels();
+}
+
+std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::uint8_t> bytes, std::string_view id) {
+    // The walk reads the heads the record layout above reads (the id, the
+    // version, the record's length, the flag byte and the plane's bounds
+    // and length) and steps over the rest.
+    try {
+        ByteReader block(bytes, block_name("FXid"));
+        const std::uint32_t version = block.u32();
+        if (version < 1 || version > 3) return std::nullopt;
+        const std::uint64_t length = block.u64();
+        ByteReader in(block.ahead().first(static_cast<std::size_t>(std::min<std::uint64_t>(length, block.remaining()))),
+                      block_name("FXid"));
+        while (!in.done()) {
+            const std::size_t n = in.u8();
+            const std::span<const std::uint8_t> name = in.ahead().first(std::min(n, in.remaining()));
+            in.skip(n);
+            in.u32();
+            const std::uint64_t size = in.u64();
+            if (size > in.remaining()) return std::nullopt;
+            const std::span<const std::uint8_t> record = in.ahead().first(static_cast<std::size_t>(size));
+            in.skip(static_cast<std::size_t>(size));
+            if (in.done()) break;
+            if (!in.u8()) continue;
+            FilterEffectPlane plane;
+            plane.rect = in.rect();
+            const std::uint64_t extra = in.u64();
+            if (extra < 2 || extra > in.remaining()) return std::nullopt;
+            const std::span<const std::uint8_t> stored = in.ahead().first(static_cast<std::size_t>(extra));
+            in.skip(static_cast<std::size_t>(extra));
+            if (!std::equal(name.begin(), name.end(), id.begin(), id.end())) continue;
+            // The record's body: its bounds (16 bytes), then the depth.
+            if (record.size() < 20) throw FormatException("The filter effects record is too short for its depth.");
+            plane.depth = (std::uint32_t(record[16]) << 24) | (std::uint32_t(record[17]) << 16) |
+                          (std::uint32_t(record[18]) << 8) | record[19];
+            plane.compression = static_cast<std::uint16_t>((stored[0] << 8) | stored[1]);
+            plane.data = std::make_shared<const std::vector<std::uint8_t>>(stored.begin() + 2, stored.end());
+            return plane;
+        }
+    } catch (const ByteOverrun&) {
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<ChannelRowReader> plane_rows(const FilterEffectPlane& plane, const PlaneFormat& format) {
+    return plane_channel(plane.compression, plane.data, format).row_reader();
 }
 
 // ------------------------------------------------------------ lrFX

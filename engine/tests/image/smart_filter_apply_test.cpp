@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace vemora::engine::image {
@@ -275,6 +277,52 @@ TEST(SmartFilters, TheFilterMaskLimitsWhereTheFiltersShow) {
     EXPECT_EQ(p.pixels.row(4)[4 * 4 + 3], 255);
 }
 
+// A stored plane is read only where it meets the area asked for, row by
+// row, whatever its compression and depth; one wider than any document is
+// refused before a row is decoded.
+TEST(SmartFilters, TheFilterMaskPlaneIsReadOverItsOverlap) {
+    const psd::Rect at{5, 10, 9, 16};  // 6 x 4 at (10, 5)
+    struct Case {
+        psd::Compression compression;
+        int depth;
+    };
+    for (const Case c : {Case{psd::Compression::Raw, 8}, Case{psd::Compression::RLE, 8},
+                         Case{psd::Compression::Zip, 16}, Case{psd::Compression::ZipPrediction, 16}}) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.compression) << " " << c.depth);
+        const psd::PlaneFormat format{6, 4, c.depth};
+        std::vector<std::uint8_t> pixels(format.plane_bytes());
+        for (int i = 0; i < 24; ++i) {
+            const std::uint16_t v = static_cast<std::uint16_t>(10 * (i / 6) + i % 6);  // 10 x row + column
+            if (c.depth == 8)
+                pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
+            else
+                std::memcpy(pixels.data() + 2 * i, &v, 2);
+        }
+        SmartFilterMask mask;
+        mask.outside = 0.5f;
+        auto plane = std::make_shared<psd::FilterEffectPlane>();
+        plane->depth = static_cast<std::uint32_t>(c.depth);
+        plane->rect = at;
+        plane->compression = static_cast<std::uint16_t>(c.compression);
+        plane->data = std::make_shared<const std::vector<std::uint8_t>>(
+            psd::encode_plane(format, pixels.data(), c.compression, 4));
+        mask.plane = plane;
+        const SmartFilterMask read = mask.over(psd::Rect{6, 12, 100, 14});
+        EXPECT_EQ(read.bounds, (psd::Rect{6, 12, 9, 14}));
+        EXPECT_EQ(read.levels.size(), 6u);
+        const float scale = c.depth == 8 ? 255.0f : 65535.0f;
+        EXPECT_FLOAT_EQ(read.at(13, 7), 23 / scale);
+        EXPECT_FLOAT_EQ(read.at(12, 8), 32 / scale);
+        EXPECT_EQ(read.at(11, 7), 0.5f);
+    }
+    SmartFilterMask wide;
+    auto plane = std::make_shared<psd::FilterEffectPlane>();
+    plane->rect = psd::Rect{0, 0, 1, 300001};
+    plane->data = std::make_shared<const std::vector<std::uint8_t>>();
+    wide.plane = plane;
+    EXPECT_THROW(wide.over(psd::Rect{0, 0, 1, 1}), FormatException);
+}
+
 // The pixels of `r` (placed at `left`) outside the document columns
 // [from, to) made transparent.
 void keep_columns(Raster& r, int left, int from, int to) {
@@ -300,10 +348,20 @@ TEST(SmartFilters, CorpusFilterMaskHidesTheFilters) {
     const psd::Layer& layer = doc.layers()[at];
     const psd::SmartObjectRecord s = psd::parse_smart_object(layer.blocks().find(psd::fourcc("SoLd"))->data);
     const std::optional<SmartFilterMask> stored = smart_filter_mask_of(doc, s.descriptor);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->bounds, (psd::Rect{0, 0, 500, 500}));
+    ASSERT_TRUE(stored && stored->plane);
+    EXPECT_EQ(stored->plane->rect, (psd::Rect{0, 0, 500, 500}));
     EXPECT_EQ(stored->outside, 1.0f);
-    EXPECT_EQ(*std::min_element(stored->levels.begin(), stored->levels.end()), 1.0f);
+    // Read over an area, the plane gives its levels where the two meet.
+    for (const psd::Rect& area : {psd::Rect{-100, -100, 1000, 1000}, psd::Rect{10, 20, 30, 60}}) {
+        const SmartFilterMask read = stored->over(area);
+        const psd::Rect meet{std::max(area.top, 0), std::max(area.left, 0), std::min(area.bottom, 500),
+                             std::min(area.right, 500)};
+        EXPECT_EQ(read.bounds, meet);
+        ASSERT_EQ(read.levels.size(), static_cast<std::size_t>(meet.width() * meet.height()));
+        EXPECT_EQ(*std::min_element(read.levels.begin(), read.levels.end()), 1.0f);
+        EXPECT_EQ(read.outside, 1.0f);
+    }
+    EXPECT_TRUE(stored->over(psd::Rect{600, 600, 700, 700}).levels.empty());
     // Switched off, or kept under another id, there is no mask; not
     // extended with white, it is black beyond its plane.
     namespace sf = psd::smart_filters;
@@ -577,6 +635,33 @@ TEST(SmartFilters, OneFilterKeepsTheSizeAndMixesByOpacity) {
     Raster half = flat(2, 2, 100).pixels;
     apply_smart_filter(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, half);
     EXPECT_NEAR(half.row(0)[0], 150, 1);
+}
+
+// A stored opacity that is no finite number reads as the default, full;
+// one past either end is held at it. The modes that mix by opacity and
+// dissolve alike keep the layer's coverage.
+TEST(SmartFilters, AnOpacityOutOfRangeOrNoNumber) {
+    struct Case {
+        double opacity;
+        const char* mode;
+        int level;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::nan(""), "Nrml", 200}, {std::nan(""), "Dslv", 200}, {std::nan(""), "Mltp", 78}, {inf, "Nrml", 200},
+        {-inf, "Nrml", 200},         {250, "Nrml", 200},          {-20, "Nrml", 100},         {-20, "Dslv", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.opacity << " " << c.mode);
+        imaging::Placed p = flat(4, 4, 100);
+        apply_smart_filters(
+            list_of({entry(curves({point(0, 0), point(100, 200), point(255, 255)}), c.opacity, c.mode)}), p);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_NEAR(p.pixels.row(y)[4 * x], c.level, 1);
+                EXPECT_EQ(p.pixels.row(y)[4 * x + 3], 255);
+            }
+    }
 }
 
 // Over a layer's user mask the filter sees the mask's levels as an opaque

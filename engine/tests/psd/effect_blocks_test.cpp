@@ -253,6 +253,82 @@ TEST(EffectBlocks, FilterEffectPlanesDecode) {
     EXPECT_THROW(decode_plane(FilterEffectChannel{true, 7, {1, 2, 3}, true}, format), FormatException);
 }
 
+// A plane's size is weighed against a limit without a product that wraps:
+// 2^31 rows of 2^31 floats are 2^64 bytes, which a 64-bit count wraps to 0.
+TEST(EffectBlocks, FilterEffectPlaneSizesAreCheckedWithoutWrapping) {
+    const std::int64_t big = std::int64_t(1) << 31;
+    struct Case {
+        PlaneFormat format;
+        std::uint64_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{5, 3, 8}, 15, true},
+        {{5, 3, 8}, 14, false},
+        {{5, 3, 16}, 30, true},
+        {{-1, 3, 8}, 100, false},
+        {{3, -1, 8}, 100, false},
+        {{0, big, 32}, 0, true},
+        {{big, big, 32}, max_plane_bytes, false},
+        {{big, 2, 32}, max_plane_bytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format.width << "x" << c.format.height << "x" << c.format.depth);
+        EXPECT_EQ(plane_fits(c.format, c.limit), c.fits);
+    }
+    const FilterEffectChannel zip{true, static_cast<std::uint16_t>(Compression::Zip), {0x78, 0x9c}, true};
+    EXPECT_THROW(decode_plane(zip, PlaneFormat{big, big, 32}), FormatException);
+}
+
+// A record's extra plane is found by its id without reading the other
+// records: one whose channels run past it, or a cut block after it, does
+// not hide it.
+TEST(EffectBlocks, FilterEffectPlaneFoundByIdPastBadRecords) {
+    auto record = [](const char* id, std::uint32_t depth, Rect extra_rect, Bytes plane) {
+        FilterEffectMask m;
+        m.id = id;
+        m.rect = Rect{0, 0, 1, 1};
+        m.depth = depth;
+        m.channels.resize(2);
+        m.has_extra = true;
+        m.extra_rect = extra_rect;
+        m.extra.written = m.extra.has_compression = true;
+        m.extra.compression = 1;
+        m.extra.data = std::move(plane);
+        return m;
+    };
+    FilterEffectsBlock b;
+    b.masks = {record("a", 8, Rect{0, 0, 2, 2}, {9}), record("bb", 16, Rect{1, 2, 3, 4}, {7, 8})};
+    const Bytes good = encode(b);
+    // The first record's first channel made to run past the record: 4 + 8
+    // of the block's head, 1 + 1 + 4 + 8 of the record's, then 24 of its
+    // body and the channel's four-byte flag before the channel's length.
+    Bytes bad_first = good;
+    bad_first[12 + 14 + 24 + 4] = 0x7f;
+    // A record after the others whose length runs past the block.
+    Bytes cut_after = good;
+    const Bytes tail{1, 'c', 0, 0, 0, 1, 0, 0, 0, 0, 0x7f, 0, 0, 0};
+    cut_after.insert(cut_after.end(), tail.begin(), tail.end());
+    const std::uint64_t length = good.size() - 12 + tail.size();
+    for (int i = 0; i < 8; ++i) cut_after[4 + i] = static_cast<std::uint8_t>(length >> (56 - 8 * i));
+    EXPECT_THROW(parse_filter_effects(bad_first), Exception);
+    EXPECT_THROW(parse_filter_effects(cut_after), Exception);
+    for (const Bytes* bytes : {&good, static_cast<const Bytes*>(&bad_first), static_cast<const Bytes*>(&cut_after)}) {
+        const std::optional<FilterEffectPlane> p = find_filter_effect_plane(*bytes, "bb");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->depth, 16u);
+        EXPECT_EQ(p->rect, (Rect{1, 2, 3, 4}));
+        EXPECT_EQ(p->compression, 1);
+        EXPECT_EQ(*p->data, (Bytes{7, 8}));
+        EXPECT_FALSE(find_filter_effect_plane(*bytes, "b"));
+        EXPECT_FALSE(find_filter_effect_plane(*bytes, "c"));
+    }
+    ASSERT_TRUE(find_filter_effect_plane(good, "a"));
+    EXPECT_EQ(find_filter_effect_plane(good, "a")->depth, 8u);
+    for (std::size_t n = 0; n < good.size() - 5; ++n)
+        EXPECT_FALSE(find_filter_effect_plane(std::span(good).first(n), "bb")) << n;
+}
+
 TEST(EffectBlocks, GradientMapStopsBeyondTheCountAreRefused) {
     GradientMapBlock g;
     g.color_stops.resize(2);

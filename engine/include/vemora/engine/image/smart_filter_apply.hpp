@@ -5,10 +5,12 @@
 #include "vemora/engine/imaging/resample.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,8 +24,13 @@ struct SmartFilterMask {
     psd::Rect bounds;           // where `levels` lie
     std::vector<float> levels;  // row by row over `bounds`: 0 hides the filters, 1 shows them
     float outside = 1;          // the level beyond `bounds`
+    // The document's plane the levels are read from, when not yet read.
+    std::shared_ptr<const psd::FilterEffectPlane> plane;
 
     float at(int x, int y) const;
+    // The mask with the plane's levels read over the part of it within
+    // `area` alone, decoded a row at a time; itself when it has no plane.
+    SmartFilterMask over(const psd::Rect& area) const;
 };
 
 // The filter mask of the smart object that `smart_object` (the layer's
@@ -31,7 +38,9 @@ struct SmartFilterMask {
 // on: the plane of the document's filter-effects record whose id is the
 // placed layer's id. Beyond the plane it is white when the filters say to
 // extend it with white, else black. None when the mask is switched off or
-// the document keeps no plane for it.
+// the document keeps no plane for it. The plane is kept as stored, to be
+// read over the pixels it weighs (`over`); a record of another layer that
+// does not fit its block is passed over.
 std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& document,
                                                     const psd::descriptor::Descriptor& smart_object);
 

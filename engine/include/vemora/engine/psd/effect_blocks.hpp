@@ -11,14 +11,17 @@
 // tagged_blocks.hpp: one codec serves the layer record and the resources.
 #pragma once
 
+#include "vemora/engine/psd/channel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemora::engine::psd {
@@ -133,6 +136,24 @@ std::uint64_t encoded_length(const FilterEffectMask& mask);
 // the channel decoders' exceptions for packed data that does not fill the
 // plane.
 std::vector<std::uint8_t> decode_plane(const FilterEffectChannel& channel, const PlaneFormat& format);
+// The extra plane of the record whose id is `id`, found in the bytes of a
+// filter-effects block by walking the records' heads: nothing of the
+// other records is copied, and a record that runs past the block ends the
+// walk rather than failing it, so one bad record spoils no other. None
+// when no record of that id holds the plane.
+struct FilterEffectPlane {
+    std::uint32_t depth = 8;  // the record's
+    Rect rect;
+    std::uint16_t compression = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> data;  // after the compression word
+};
+std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::uint8_t> block, std::string_view id);
+// Rows of such a plane over a rectangle of `format`'s size, decoded as
+// they are read; throws as decode_plane.
+std::unique_ptr<ChannelRowReader> plane_rows(const FilterEffectPlane& plane, const PlaneFormat& format);
+// Whether a plane of `format` has no negative side and decodes to at most
+// `limit` bytes, told without a product that could wrap.
+bool plane_fits(const PlaneFormat& format, std::uint64_t limit);
 
 // lrFX, the legacy effects block: a u16 version, a u16 count, then records
 // of a signature, a key ('cmnS', 'dsdw', 'oglw', ...), a u32 size and the
