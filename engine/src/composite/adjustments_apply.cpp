@@ -34,8 +34,10 @@ using psd::fourcc;
 using Tone = std::function<double(double)>;
 using Pixel = std::function<void(double*)>;  // the channels of one pixel, in place
 
+// Any value into 0..1; not a number (a 32-bit document may store one)
+// reads as 0, so that no table is indexed by it.
 double clamp01(double v) {
-    return v < 0 ? 0 : v > 1 ? 1 : v;
+    return v > 0 ? (v < 1 ? v : 1) : 0;
 }
 
 // Luminosity as Photoshop's colour adjustments weigh it.

@@ -763,3 +763,37 @@ TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
                      "left as it was");
     }
 }
+
+TEST(Adjustments, NotANumberInA32BitDocumentReadsAsBlack) {
+    // A 32-bit document may store a value that is not a number: the tonal
+    // adjustments read it as 0 (none indexes its table with it), and no
+    // kind fails on it.
+    psd::CurvesBlock discrete = curve({{0, 20}, {100, 160}, {255, 230}});
+    discrete.discrete = 1;
+    for (auto* list : {&discrete.first, &discrete.extra})
+        for (psd::CurveChannel& ch : *list) ch.table = psd::curve_table(ch.points);
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    const struct {
+        std::string name;
+        AdjustmentSettings settings;
+        int touches;  // the channels it changes, from the first (others keep what they hold)
+    } tonal[] = {
+        {"discrete curves", discrete, 3},
+        {"curves", curve({{0, 20}, {100, 160}, {255, 230}}), 3},
+        {"curves on red", curve({{0, 40}, {255, 200}}, 1), 1},
+        {"levels", levels, 3},
+        {"posterize", psd::PosterizeBlock{3, {0, 0}}, 3},
+        {"brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, false, false}, 3},
+    };
+    const float nan = std::nanf("");
+    for (ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
+        const int n = mode == ColorMode::RGB ? 3 : 1;
+        for (const auto& c : tonal) {
+            SCOPED_TRACE(c.name + ", mode " + std::to_string(int(mode)));
+            const Color got = apply1(c.settings, {nan, nan, nan, 0}, mode, 32);
+            expect_color(got, apply1(c.settings, {0, 0, 0, 0}, mode, 32), 1e-4f, c.name, std::min(n, c.touches));
+        }
+        for (const auto& [name, s] : colour_changes()) apply1(s, {nan, 90, nan, 0}, mode, 32);
+    }
+}
