@@ -237,6 +237,24 @@ TEST(Adjustments, CurvesInDeepDocumentsFollowTheSpline) {
         EXPECT_GT(off_chord, 0.01) << off_chord;
         EXPECT_LT(off_chord, 0.05) << off_chord;
     }
+    // A diagonal that does not reach from 0 to 255 is flat past its ends,
+    // as the 8-bit table holds it, at every depth.
+    const struct {
+        std::vector<psd::CurvePoint> points;
+        std::vector<float> in, want;
+    } diagonals[] = {
+        {{{30, 30}, {220, 220}}, {10, 128, 240}, {30, 128, 220}},
+        {{{0, 0}, {200, 200}}, {10, 128, 240}, {10, 128, 200}},
+        {{{50, 50}, {128, 128}, {255, 255}}, {10, 128, 240}, {50, 128, 240}},
+        {{{0, 0}, {128, 128}, {255, 255}}, {10, 128, 240}, {10, 128, 240}},
+    };
+    for (const auto& d : diagonals)
+        for (int depth : {8, 16, 32}) {
+            const std::vector<float> got = through(curve(d.points), depth, d.in);
+            for (std::size_t i = 0; i < d.in.size(); ++i)
+                EXPECT_NEAR(got[i], d.want[i], 0.02) << "depth " << depth << ", from " << d.points.front().x << " to "
+                                                     << d.points.back().x << ", at " << d.in[i];
+        }
 }
 
 TEST(Adjustments, BrightnessAndExposure) {
