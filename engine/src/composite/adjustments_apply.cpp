@@ -160,7 +160,10 @@ Tone curve_tone(const psd::CurveChannel& channel, bool discrete, int depth) {
     if (!points.empty() && points.front().x == 0 && points.back().x == 255 &&
         std::all_of(points.begin(), points.end(), [](const psd::CurvePoint& p) { return p.x == p.y; }))
         return {};
-    return [spline = std::move(spline)](double v) { return std::clamp(spline(clamp01(v) * 255), 0.0, 255.0) / 255; };
+    Tone tone = [spline = std::move(spline)](double v) { return std::clamp(spline(clamp01(v) * 255), 0.0, 255.0) / 255; };
+    // A 32-bit document has no grid to put it on: the spline is sampled at
+    // 65536 steps, far finer than it bends (a millionth of a level off).
+    return depth == 32 ? sampled(tone, 65536) : tone;
 }
 
 Tone compose(Tone first, Tone then) {

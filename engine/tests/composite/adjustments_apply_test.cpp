@@ -237,6 +237,24 @@ TEST(Adjustments, CurvesInDeepDocumentsFollowTheSpline) {
         EXPECT_GT(off_chord, 0.01) << off_chord;
         EXPECT_LT(off_chord, 0.05) << off_chord;
     }
+    // Anywhere between the levels too, master and channel curves chained.
+    std::vector<float> fine;
+    for (int i = 0; i <= 20000; ++i) fine.push_back(static_cast<float>(i * 255.0 / 20000));
+    const psd::CurveSpline spline = psd::curve_spline(bent);
+    for (int depth : {16, 32}) {
+        psd::CurvesBlock both = curve(bent);
+        psd::CurveChannel gray;
+        gray.id = 1;
+        gray.points = {{0, 30}, {255, 230}};
+        both.set_channel(1, gray);
+        const std::vector<float> got = through(both, depth, fine);
+        double worst = 0;
+        for (std::size_t i = 0; i < fine.size(); ++i) {
+            const double first = std::clamp(30 + fine[i] / 255.0 * 200, 0.0, 255.0);
+            worst = std::max(worst, std::fabs(got[i] - std::clamp(spline(first), 0.0, 255.0)));
+        }
+        EXPECT_LT(worst, depth == 32 ? 1e-3 : 0.02) << "depth " << depth;
+    }
     // A diagonal that does not reach from 0 to 255 is flat past its ends,
     // as the 8-bit table holds it, at every depth.
     const struct {
