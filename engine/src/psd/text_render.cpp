@@ -4,6 +4,7 @@
 #include "drawing/numeric.hpp"
 
 #include "vemora/engine/drawing/font_settings.hpp"
+#include "vemora/engine/drawing/path.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/resample.hpp"
@@ -142,9 +143,9 @@ int cubic_to(const FT_Vector* c0, const FT_Vector* c1, const FT_Vector* to, void
 // render_flat), and path records hold document fractions as 8.24 fixed
 // point, so outlines keep to the margin: a contour that lies wholly beyond
 // it adds nothing there and is left out; one that crosses it from far off
-// (an underline of a long line) is clipped to a frame a little larger, when
-// it is straight, and left out when it is a curve more than a hundred times
-// the document's size.
+// (an underline of a long line, a giant glyph) is clipped to a frame a
+// little larger, its curves first flattened when it reaches more than a
+// hundred times the document's size.
 constexpr double kMarginLow = -1, kMarginHigh = 2;
 constexpr double kRecordLimit = 100;
 
@@ -179,7 +180,29 @@ Contour clipped_straight(const Contour& k, double lo, double hi) {
     return out;
 }
 
-std::vector<PathRecord> records_of(OutlineSink& sink) {
+// The closed contour with its curves flattened into chords no further than
+// the masks' tolerance from them, in the pixels of a `width` x `height`
+// space its points are fractions of, as straight knots.
+Contour flattened(const Contour& k, double width, double height) {
+    std::vector<drawing::Vec2> points;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        const auto &a = k[i], &b = k[(i + 1) % k.size()];
+        auto px = [&](const PathPoint& p) { return drawing::Vec2{p.x * width, p.y * height}; };
+        if (i == 0) points.push_back(px(a[1]));
+        drawing::flatten_cubic(px(a[1]), px(a[2]), px(b[0]), px(b[1]), PathMask::flatten_tolerance, points);
+    }
+    points.pop_back();  // back at the first anchor
+    Contour out;
+    for (const drawing::Vec2& v : points) {
+        const PathPoint p{v.x / width, v.y / height};
+        out.push_back({p, p, p});
+    }
+    return out;
+}
+
+// The sink's contours as path records of fractions of a `width` x `height`
+// space.
+std::vector<PathRecord> records_of(OutlineSink& sink, double width, double height) {
     std::vector<PathRecord> out;
     bool first = true;
     for (auto& k : sink.contours) {
@@ -197,7 +220,7 @@ std::vector<PathRecord> records_of(OutlineSink& sink) {
             }
         if (!(r >= kMarginLow && l <= kMarginHigh && b >= kMarginLow && t <= kMarginHigh)) continue;
         if (l < -kRecordLimit || t < -kRecordLimit || r > kRecordLimit || b > kRecordLimit) {
-            if (!straight) continue;
+            if (!straight) k = flattened(k, width, height);
             k = clipped_straight(k, kMarginLow - 1, kMarginHigh + 1);
         }
         if (k.size() < 2 || k.size() > 65535) continue;
@@ -990,7 +1013,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const PathPoint q = sink.map(x, y);
                     sink.cubic(sink.last, q, q);
                 }
-                Glyph bar{records_of(sink), b.argb};
+                Glyph bar{records_of(sink, W, H), b.argb};
                 if (!bar.records.empty()) glyphs.push_back(std::move(bar));
             };
             double spread = 0;
@@ -1105,7 +1128,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 }
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
-                Glyph glyph{records_of(sink), g.argb};
+                Glyph glyph{records_of(sink, frame > 0 ? frame : W, frame > 0 ? frame : H), g.argb};
                 if (glyph.records.empty()) continue;
                 if (frame > 0) {
                     KeptGlyph k;

@@ -946,9 +946,22 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
     struct Case {
         double size, hscale, vscale;
         const char16_t* text;
+        double across, up;  // where the document's corner sits, in ems right of the origin and above the baseline
     } cases[] = {
-        {1000, 10, 1, u"I"},  {10000, 1, 1, u"I"},  {10000, 10, 10, u"I"},
-        {10000, 10, 1, u"I"}, {10000, 1, 10, u"I"}, {1e300, 1e300, 1e300, u"IIIIIIII"},
+        // The I's stem runs from about 0.09 to 0.18 em right of its origin,
+        // up to 0.72 em above the baseline.
+        {1000, 10, 1, u"I", 0.12, 0.35},
+        {10000, 1, 1, u"I", 0.12, 0.35},
+        {10000, 10, 10, u"I", 0.12, 0.35},
+        {10000, 10, 1, u"I", 0.12, 0.35},
+        {10000, 1, 10, u"I", 0.12, 0.35},
+        {1e300, 1e300, 1e300, u"IIIIIIII", 0.12, 0.35},
+        // The O's left stroke, about 0.05 to 0.13 em right of the origin at
+        // mid-height: curves, flattened where they reach far past the
+        // document.
+        {10000, 10, 10, u"O", 0.09, 0.37},
+        {10000, 10, 1, u"O", 0.09, 0.37},
+        {10000, 1, 10, u"O", 0.07, 0.37},
     };
     auto draw = [&](const Case& c) {
         const std::u16string text = c.text;
@@ -956,9 +969,8 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
         // The em as drawn across and down, after the engine's own limits.
         const double across = std::min(c.size, 10000.0) * std::min(c.hscale, 10.0);
         const double down = std::min(c.size, 10000.0) * std::min(c.vscale, 10.0);
-        // The I's stem runs from about 0.09 to 0.18 em right of its origin,
-        // up to 0.72 em above the baseline.
-        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, -0.12 * across, 0.35 * down}, {0, -16, 40, 4});
+        const TypeToolBlock block =
+            make_type_tool(data, text, {1, 0, 0, 1, -c.across * across, c.up * down}, {0, -16, 40, 4});
         tx::TextDocument doc(data);
         tx::Portion& p = doc.portions()[0];
         p.style().set("FontSize", tx::Node::real(c.size));
