@@ -77,12 +77,14 @@ constexpr double kFarOff = 1e9;
 
 // The kept coverage outlives a rendering: an edit of a text draws its
 // glyphs again, mostly at phases drawn before. Faces live for the process,
-// so their handles name them safely. Used under the faces' lock only; it is
-// emptied before a rendering when it has grown past its budget, so that
+// so their handles name them safely. Used under the faces' lock only; it
+// never grows past its budget: a glyph that would take it past is drawn in
+// the document instead, and the next rendering starts it afresh, so that
 // what a rendering holds stays valid while it draws.
 struct KeptGlyphs {
     std::map<KeptKey, KeptGlyph> glyphs;
     std::size_t bytes = 0;
+    bool full = false;  // a glyph found no room
 };
 constexpr std::size_t kKeptBudget = std::size_t{48} << 20;
 // The most one glyph's kept coverage may take: the budget holds several of
@@ -661,8 +663,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     const Proportions shares = proportions_of(doc);
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
-    if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
+    if (kept.full) kept = KeptGlyphs();
     const bool plain_frame = !vertical && !ruler && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
+    // Whether a glyph's own frame, its origin at (x, y) `pad` pixels in,
+    // lies wholly past the margin of the document's size that ink is cut at.
+    auto misses_margin = [&](long x, long y, long pad) {
+        return x + pad < -width || x - pad > 2L * width || y + pad < -height || y - pad > 2L * height;
+    };
     double baseline = boxed ? box_top : 0;
     // The lines' box in layout units, and how many lines it holds.
     std::array<double, 4> frame{};
@@ -1068,7 +1075,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aa_mode, phase_x, phase_y};
                     if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
                         const KeptGlyph& k = it->second;
-                        glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
+                        if (!misses_margin(frame_x, frame_y, k.pad))
+                            glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
                         continue;
                     }
                 }
@@ -1080,20 +1088,24 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
                 if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
                 bool keep = plain_frame && !g.upright;
+                // The glyph in a frame of its own, its origin `pad` pixels
+                // in from the corner at the glyph's phase.
+                const long pad = keep ? static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8 : 0;
                 if (keep) {
                     FT_BBox cb;
                     FT_Outline_Get_CBox(&g.face->glyph->outline, &cb);
                     const double h = g.vscale * double(cb.yMax - cb.yMin) / 64.0;
                     const double w = g.hscale * double(cb.xMax - cb.xMin) / 64.0 + shear * h;
-                    keep = (w + 2) * (h + 2) * sizeof(float) <= double(kKeptGlyphMost);
+                    const double bytes = (w + 2) * (h + 2) * sizeof(float);
+                    keep = bytes <= double(kKeptGlyphMost);
+                    // Its frame wholly past the margin its ink is cut at, it
+                    // draws nothing.
+                    if (keep && misses_margin(frame_x, frame_y, pad)) continue;
+                    if (keep && kept.bytes + bytes > double(kKeptBudget)) keep = false, kept.full = true;
                 }
                 OutlineSink sink;
-                long pad = 0;
                 double frame = 0;
                 if (keep) {
-                    // The glyph in a frame of its own, its origin `pad`
-                    // pixels in from the corner at the glyph's phase.
-                    pad = static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8;
                     frame = 2.0 * pad;
                     const double x0 = pad + double(phase_x) / kPhases, y0 = pad + double(phase_y) / kPhases;
                     sink.map = [&, x0, y0, frame](double fx, double fy) {

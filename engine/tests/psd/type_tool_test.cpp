@@ -843,6 +843,53 @@ TEST(TextRender, TextFarPastASmallDocument) {
     EXPECT_GT(inked, 255 * 40);
 }
 
+// Close lines of large letters over a small document, most of them far
+// below it, more than the room kept for glyphs holds: what shows is the
+// same when the lines past the document are left out, and when drawn a
+// second time (glyphs kept from the first rendering, or drawn anew once
+// they fill the room kept for them).
+TEST(TextRender, LargeGlyphsPastASmallDocument) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto draw = [](int lines) {
+        std::u16string text;
+        for (int i = 0; i < 10 * lines; ++i) {
+            text += static_cast<char16_t>(u'A' + (i * 7) % 26);
+            if (i % 10 == 9 && i + 1 < 10 * lines) text += u'\r';
+        }
+        const auto data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, 10.3, 150.7}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        tx::Portion& p = doc.portions()[0];
+        p.style().set("FontSize", tx::Node::real(1700));
+        p.style().set("Tracking", tx::Node::real(13.7));
+        p.style().set("AutoLeading", tx::Node::boolean_of(false));
+        p.style().set("Leading", tx::Node::real(50));
+        doc.apply();
+        return tx::render(block, doc, 200, 200);
+    };
+    // Line 30 and after stand wholly below the document.
+    const tx::RenderedText many = draw(60), again = draw(60), one = draw(30);
+    ASSERT_FALSE(one.bounds.empty());
+    long inked = 0;
+    for (const tx::RenderedText* r : {&many, &again}) {
+        EXPECT_TRUE(r->bounds.left == one.bounds.left && r->bounds.top == one.bounds.top &&
+                    r->bounds.right == one.bounds.right && r->bounds.bottom == one.bounds.bottom);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                auto at = [&](const tx::RenderedText& t) -> int {
+                    if (x < t.bounds.left || x >= t.bounds.right || y < t.bounds.top || y >= t.bounds.bottom) return 0;
+                    return t.rgba.row(static_cast<int>(y - t.bounds.top))[4 * (x - t.bounds.left) + 3];
+                };
+                const int a = at(*r), b = at(one);
+                EXPECT_NEAR(a, b, 0) << x << "," << y;
+                if (a != b) return;
+                inked += a > 128;
+            }
+    }
+    EXPECT_GT(inked, 2 * 200 * 10);
+}
+
 namespace {
 
 // The box of a rendering's pixels of at least a quarter alpha, in document
