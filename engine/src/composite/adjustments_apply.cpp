@@ -34,8 +34,10 @@ using psd::fourcc;
 using Tone = std::function<double(double)>;
 using Pixel = std::function<void(double*)>;  // the channels of one pixel, in place
 
+// Any value into 0..1; not a number (a 32-bit document may store one)
+// reads as 0, so that no table is indexed by it.
 double clamp01(double v) {
-    return v < 0 ? 0 : v > 1 ? 1 : v;
+    return v > 0 ? (v < 1 ? v : 1) : 0;
 }
 
 // Luminosity as Photoshop's colour adjustments weigh it.
@@ -132,6 +134,19 @@ Tone table_tone(const psd::CurveTable& t) {
     };
 }
 
+// A curve over 0..1 too dear to work out per pixel, sampled once and read
+// back in straight lines between the samples.
+Tone sampled(const Tone& curve, int samples = 4096) {
+    auto table = std::make_shared<std::vector<double>>(samples + 1);
+    for (int i = 0; i <= samples; ++i) (*table)[static_cast<std::size_t>(i)] = curve(double(i) / samples);
+    return [table, samples](double v) {
+        const double x = clamp01(v) * samples;
+        const int i = std::min(static_cast<int>(x), samples - 1);
+        const double f = x - i;
+        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
+    };
+}
+
 // A curves channel's tone. An 8-bit document reads the curve as its 256
 // levels, rounded, as Photoshop's table holds them (and a discrete curve is
 // that table); a deeper one follows the spline itself between them, so
@@ -139,23 +154,16 @@ Tone table_tone(const psd::CurveTable& t) {
 Tone curve_tone(const psd::CurveChannel& channel, bool discrete, int depth) {
     if (discrete || depth <= 8) return table_tone(psd::curve_table(channel, discrete));
     psd::CurveSpline spline = psd::curve_spline(channel.points);
-    if (std::all_of(channel.points.begin(), channel.points.end(), [](const psd::CurvePoint& p) { return p.x == p.y; }))
-        return {};  // the diagonal: straight through its points
-    return [spline = std::move(spline)](double v) { return std::clamp(spline(clamp01(v) * 255), 0.0, 255.0) / 255; };
-}
-
-// A curve over 0..1 too dear to work out per pixel, sampled once and read
-// back in straight lines between the samples.
-Tone sampled(const Tone& curve) {
-    constexpr int samples = 4096;
-    auto table = std::make_shared<std::vector<double>>(samples + 1);
-    for (int i = 0; i <= samples; ++i) (*table)[static_cast<std::size_t>(i)] = curve(double(i) / samples);
-    return [table](double v) {
-        const double x = clamp01(v) * samples;
-        const int i = std::min(static_cast<int>(x), samples - 1);
-        const double f = x - i;
-        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
-    };
+    // The diagonal changes nothing only from end to end: the curve is flat
+    // before its first point and after its last.
+    const std::vector<psd::CurvePoint>& points = channel.points;
+    if (!points.empty() && points.front().x == 0 && points.back().x == 255 &&
+        std::all_of(points.begin(), points.end(), [](const psd::CurvePoint& p) { return p.x == p.y; }))
+        return {};
+    Tone tone = [spline = std::move(spline)](double v) { return std::clamp(spline(clamp01(v) * 255), 0.0, 255.0) / 255; };
+    // A 32-bit document has no grid to put it on: the spline is sampled at
+    // 65536 steps, far finer than it bends (a millionth of a level off).
+    return depth == 32 ? sampled(tone, 65536) : tone;
 }
 
 Tone compose(Tone first, Tone then) {

@@ -4,6 +4,7 @@
 #include "drawing/numeric.hpp"
 
 #include "vemora/engine/drawing/font_settings.hpp"
+#include "vemora/engine/drawing/path.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/resample.hpp"
@@ -76,12 +77,14 @@ constexpr double kFarOff = 1e9;
 
 // The kept coverage outlives a rendering: an edit of a text draws its
 // glyphs again, mostly at phases drawn before. Faces live for the process,
-// so their handles name them safely. Used under the faces' lock only; it is
-// emptied before a rendering when it has grown past its budget, so that
+// so their handles name them safely. Used under the faces' lock only; it
+// never grows past its budget: a glyph that would take it past is drawn in
+// the document instead, and the next rendering starts it afresh, so that
 // what a rendering holds stays valid while it draws.
 struct KeptGlyphs {
     std::map<KeptKey, KeptGlyph> glyphs;
     std::size_t bytes = 0;
+    bool full = false;  // a glyph found no room
 };
 constexpr std::size_t kKeptBudget = std::size_t{48} << 20;
 // The most one glyph's kept coverage may take: the budget holds several of
@@ -142,9 +145,9 @@ int cubic_to(const FT_Vector* c0, const FT_Vector* c1, const FT_Vector* to, void
 // render_flat), and path records hold document fractions as 8.24 fixed
 // point, so outlines keep to the margin: a contour that lies wholly beyond
 // it adds nothing there and is left out; one that crosses it from far off
-// (an underline of a long line) is clipped to a frame a little larger, when
-// it is straight, and left out when it is a curve more than a hundred times
-// the document's size.
+// (an underline of a long line, a giant glyph) is clipped to a frame a
+// little larger, its curves first flattened when it reaches more than a
+// hundred times the document's size.
 constexpr double kMarginLow = -1, kMarginHigh = 2;
 constexpr double kRecordLimit = 100;
 
@@ -179,7 +182,29 @@ Contour clipped_straight(const Contour& k, double lo, double hi) {
     return out;
 }
 
-std::vector<PathRecord> records_of(OutlineSink& sink) {
+// The closed contour with its curves flattened into chords no further than
+// the masks' tolerance from them, in the pixels of a `width` x `height`
+// space its points are fractions of, as straight knots.
+Contour flattened(const Contour& k, double width, double height) {
+    std::vector<drawing::Vec2> points;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        const auto &a = k[i], &b = k[(i + 1) % k.size()];
+        auto px = [&](const PathPoint& p) { return drawing::Vec2{p.x * width, p.y * height}; };
+        if (i == 0) points.push_back(px(a[1]));
+        drawing::flatten_cubic(px(a[1]), px(a[2]), px(b[0]), px(b[1]), PathMask::flatten_tolerance, points);
+    }
+    points.pop_back();  // back at the first anchor
+    Contour out;
+    for (const drawing::Vec2& v : points) {
+        const PathPoint p{v.x / width, v.y / height};
+        out.push_back({p, p, p});
+    }
+    return out;
+}
+
+// The sink's contours as path records of fractions of a `width` x `height`
+// space.
+std::vector<PathRecord> records_of(OutlineSink& sink, double width, double height) {
     std::vector<PathRecord> out;
     bool first = true;
     for (auto& k : sink.contours) {
@@ -197,7 +222,7 @@ std::vector<PathRecord> records_of(OutlineSink& sink) {
             }
         if (!(r >= kMarginLow && l <= kMarginHigh && b >= kMarginLow && t <= kMarginHigh)) continue;
         if (l < -kRecordLimit || t < -kRecordLimit || r > kRecordLimit || b > kRecordLimit) {
-            if (!straight) continue;
+            if (!straight) k = flattened(k, width, height);
             k = clipped_straight(k, kMarginLow - 1, kMarginHigh + 1);
         }
         if (k.size() < 2 || k.size() > 65535) continue;
@@ -638,8 +663,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     const Proportions shares = proportions_of(doc);
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
-    if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
+    if (kept.full) kept = KeptGlyphs();
     const bool plain_frame = !vertical && !ruler && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
+    // Whether a glyph's own frame, its origin at (x, y) `pad` pixels in,
+    // lies wholly past the margin of the document's size that ink is cut at.
+    auto misses_margin = [&](long x, long y, long pad) {
+        return x + pad < -width || x - pad > 2L * width || y + pad < -height || y - pad > 2L * height;
+    };
     double baseline = boxed ? box_top : 0;
     // The lines' box in layout units, and how many lines it holds.
     std::array<double, 4> frame{};
@@ -990,7 +1020,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const PathPoint q = sink.map(x, y);
                     sink.cubic(sink.last, q, q);
                 }
-                Glyph bar{records_of(sink), b.argb};
+                Glyph bar{records_of(sink, W, H), b.argb};
                 if (!bar.records.empty()) glyphs.push_back(std::move(bar));
             };
             double spread = 0;
@@ -1045,7 +1075,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aa_mode, phase_x, phase_y};
                     if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
                         const KeptGlyph& k = it->second;
-                        glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
+                        if (!misses_margin(frame_x, frame_y, k.pad))
+                            glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
                         continue;
                     }
                 }
@@ -1057,20 +1088,24 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
                 if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
                 bool keep = plain_frame && !g.upright;
+                // The glyph in a frame of its own, its origin `pad` pixels
+                // in from the corner at the glyph's phase.
+                const long pad = keep ? static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8 : 0;
                 if (keep) {
                     FT_BBox cb;
                     FT_Outline_Get_CBox(&g.face->glyph->outline, &cb);
                     const double h = g.vscale * double(cb.yMax - cb.yMin) / 64.0;
                     const double w = g.hscale * double(cb.xMax - cb.xMin) / 64.0 + shear * h;
-                    keep = (w + 2) * (h + 2) * sizeof(float) <= double(kKeptGlyphMost);
+                    const double bytes = (w + 2) * (h + 2) * sizeof(float);
+                    keep = bytes <= double(kKeptGlyphMost);
+                    // Its frame wholly past the margin its ink is cut at, it
+                    // draws nothing.
+                    if (keep && misses_margin(frame_x, frame_y, pad)) continue;
+                    if (keep && kept.bytes + bytes > double(kKeptBudget)) keep = false, kept.full = true;
                 }
                 OutlineSink sink;
-                long pad = 0;
                 double frame = 0;
                 if (keep) {
-                    // The glyph in a frame of its own, its origin `pad`
-                    // pixels in from the corner at the glyph's phase.
-                    pad = static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8;
                     frame = 2.0 * pad;
                     const double x0 = pad + double(phase_x) / kPhases, y0 = pad + double(phase_y) / kPhases;
                     sink.map = [&, x0, y0, frame](double fx, double fy) {
@@ -1105,7 +1140,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 }
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
-                Glyph glyph{records_of(sink), g.argb};
+                Glyph glyph{records_of(sink, frame > 0 ? frame : W, frame > 0 ? frame : H), g.argb};
                 if (glyph.records.empty()) continue;
                 if (frame > 0) {
                     KeptGlyph k;

@@ -237,6 +237,42 @@ TEST(Adjustments, CurvesInDeepDocumentsFollowTheSpline) {
         EXPECT_GT(off_chord, 0.01) << off_chord;
         EXPECT_LT(off_chord, 0.05) << off_chord;
     }
+    // Anywhere between the levels too, master and channel curves chained.
+    std::vector<float> fine;
+    for (int i = 0; i <= 20000; ++i) fine.push_back(static_cast<float>(i * 255.0 / 20000));
+    const psd::CurveSpline spline = psd::curve_spline(bent);
+    for (int depth : {16, 32}) {
+        psd::CurvesBlock both = curve(bent);
+        psd::CurveChannel gray;
+        gray.id = 1;
+        gray.points = {{0, 30}, {255, 230}};
+        both.set_channel(1, gray);
+        const std::vector<float> got = through(both, depth, fine);
+        double worst = 0;
+        for (std::size_t i = 0; i < fine.size(); ++i) {
+            const double first = std::clamp(30 + fine[i] / 255.0 * 200, 0.0, 255.0);
+            worst = std::max(worst, std::fabs(got[i] - std::clamp(spline(first), 0.0, 255.0)));
+        }
+        EXPECT_LT(worst, depth == 32 ? 1e-3 : 0.02) << "depth " << depth;
+    }
+    // A diagonal that does not reach from 0 to 255 is flat past its ends,
+    // as the 8-bit table holds it, at every depth.
+    const struct {
+        std::vector<psd::CurvePoint> points;
+        std::vector<float> in, want;
+    } diagonals[] = {
+        {{{30, 30}, {220, 220}}, {10, 128, 240}, {30, 128, 220}},
+        {{{0, 0}, {200, 200}}, {10, 128, 240}, {10, 128, 200}},
+        {{{50, 50}, {128, 128}, {255, 255}}, {10, 128, 240}, {50, 128, 240}},
+        {{{0, 0}, {128, 128}, {255, 255}}, {10, 128, 240}, {10, 128, 240}},
+    };
+    for (const auto& d : diagonals)
+        for (int depth : {8, 16, 32}) {
+            const std::vector<float> got = through(curve(d.points), depth, d.in);
+            for (std::size_t i = 0; i < d.in.size(); ++i)
+                EXPECT_NEAR(got[i], d.want[i], 0.02) << "depth " << depth << ", from " << d.points.front().x << " to "
+                                                     << d.points.back().x << ", at " << d.in[i];
+        }
 }
 
 TEST(Adjustments, BrightnessAndExposure) {
@@ -761,5 +797,39 @@ TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
         EXPECT_NE(p.unsupported().find("exposure not rendered"), std::string::npos);
         expect_color(apply1(exposure(0.5f, bad, 1), {180, 90, 60, 0}, ColorMode::RGB, 32), {180, 90, 60, 0}, 0,
                      "left as it was");
+    }
+}
+
+TEST(Adjustments, NotANumberInA32BitDocumentReadsAsBlack) {
+    // A 32-bit document may store a value that is not a number: the tonal
+    // adjustments read it as 0 (none indexes its table with it), and no
+    // kind fails on it.
+    psd::CurvesBlock discrete = curve({{0, 20}, {100, 160}, {255, 230}});
+    discrete.discrete = 1;
+    for (auto* list : {&discrete.first, &discrete.extra})
+        for (psd::CurveChannel& ch : *list) ch.table = psd::curve_table(ch.points);
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    const struct {
+        std::string name;
+        AdjustmentSettings settings;
+        int touches;  // the channels it changes, from the first (others keep what they hold)
+    } tonal[] = {
+        {"discrete curves", discrete, 3},
+        {"curves", curve({{0, 20}, {100, 160}, {255, 230}}), 3},
+        {"curves on red", curve({{0, 40}, {255, 200}}, 1), 1},
+        {"levels", levels, 3},
+        {"posterize", psd::PosterizeBlock{3, {0, 0}}, 3},
+        {"brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, false, false}, 3},
+    };
+    const float nan = std::nanf("");
+    for (ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
+        const int n = mode == ColorMode::RGB ? 3 : 1;
+        for (const auto& c : tonal) {
+            SCOPED_TRACE(c.name + ", mode " + std::to_string(int(mode)));
+            const Color got = apply1(c.settings, {nan, nan, nan, 0}, mode, 32);
+            expect_color(got, apply1(c.settings, {0, 0, 0, 0}, mode, 32), 1e-4f, c.name, std::min(n, c.touches));
+        }
+        for (const auto& [name, s] : colour_changes()) apply1(s, {nan, 90, nan, 0}, mode, 32);
     }
 }

@@ -843,6 +843,53 @@ TEST(TextRender, TextFarPastASmallDocument) {
     EXPECT_GT(inked, 255 * 40);
 }
 
+// Close lines of large letters over a small document, most of them far
+// below it, more than the room kept for glyphs holds: what shows is the
+// same when the lines past the document are left out, and when drawn a
+// second time (glyphs kept from the first rendering, or drawn anew once
+// they fill the room kept for them).
+TEST(TextRender, LargeGlyphsPastASmallDocument) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto draw = [](int lines) {
+        std::u16string text;
+        for (int i = 0; i < 10 * lines; ++i) {
+            text += static_cast<char16_t>(u'A' + (i * 7) % 26);
+            if (i % 10 == 9 && i + 1 < 10 * lines) text += u'\r';
+        }
+        const auto data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, 10.3, 150.7}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        tx::Portion& p = doc.portions()[0];
+        p.style().set("FontSize", tx::Node::real(1700));
+        p.style().set("Tracking", tx::Node::real(13.7));
+        p.style().set("AutoLeading", tx::Node::boolean_of(false));
+        p.style().set("Leading", tx::Node::real(50));
+        doc.apply();
+        return tx::render(block, doc, 200, 200);
+    };
+    // Line 30 and after stand wholly below the document.
+    const tx::RenderedText many = draw(60), again = draw(60), one = draw(30);
+    ASSERT_FALSE(one.bounds.empty());
+    long inked = 0;
+    for (const tx::RenderedText* r : {&many, &again}) {
+        EXPECT_TRUE(r->bounds.left == one.bounds.left && r->bounds.top == one.bounds.top &&
+                    r->bounds.right == one.bounds.right && r->bounds.bottom == one.bounds.bottom);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                auto at = [&](const tx::RenderedText& t) -> int {
+                    if (x < t.bounds.left || x >= t.bounds.right || y < t.bounds.top || y >= t.bounds.bottom) return 0;
+                    return t.rgba.row(static_cast<int>(y - t.bounds.top))[4 * (x - t.bounds.left) + 3];
+                };
+                const int a = at(*r), b = at(one);
+                EXPECT_NEAR(a, b, 0) << x << "," << y;
+                if (a != b) return;
+                inked += a > 128;
+            }
+    }
+    EXPECT_GT(inked, 2 * 200 * 10);
+}
+
 namespace {
 
 // The box of a rendering's pixels of at least a quarter alpha, in document
@@ -946,9 +993,22 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
     struct Case {
         double size, hscale, vscale;
         const char16_t* text;
+        double across, up;  // where the document's corner sits, in ems right of the origin and above the baseline
     } cases[] = {
-        {1000, 10, 1, u"I"},  {10000, 1, 1, u"I"},  {10000, 10, 10, u"I"},
-        {10000, 10, 1, u"I"}, {10000, 1, 10, u"I"}, {1e300, 1e300, 1e300, u"IIIIIIII"},
+        // The I's stem runs from about 0.09 to 0.18 em right of its origin,
+        // up to 0.72 em above the baseline.
+        {1000, 10, 1, u"I", 0.12, 0.35},
+        {10000, 1, 1, u"I", 0.12, 0.35},
+        {10000, 10, 10, u"I", 0.12, 0.35},
+        {10000, 10, 1, u"I", 0.12, 0.35},
+        {10000, 1, 10, u"I", 0.12, 0.35},
+        {1e300, 1e300, 1e300, u"IIIIIIII", 0.12, 0.35},
+        // The O's left stroke, about 0.05 to 0.13 em right of the origin at
+        // mid-height: curves, flattened where they reach far past the
+        // document.
+        {10000, 10, 10, u"O", 0.09, 0.37},
+        {10000, 10, 1, u"O", 0.09, 0.37},
+        {10000, 1, 10, u"O", 0.07, 0.37},
     };
     auto draw = [&](const Case& c) {
         const std::u16string text = c.text;
@@ -956,9 +1016,8 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
         // The em as drawn across and down, after the engine's own limits.
         const double across = std::min(c.size, 10000.0) * std::min(c.hscale, 10.0);
         const double down = std::min(c.size, 10000.0) * std::min(c.vscale, 10.0);
-        // The I's stem runs from about 0.09 to 0.18 em right of its origin,
-        // up to 0.72 em above the baseline.
-        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, -0.12 * across, 0.35 * down}, {0, -16, 40, 4});
+        const TypeToolBlock block =
+            make_type_tool(data, text, {1, 0, 0, 1, -c.across * across, c.up * down}, {0, -16, 40, 4});
         tx::TextDocument doc(data);
         tx::Portion& p = doc.portions()[0];
         p.style().set("FontSize", tx::Node::real(c.size));
