@@ -757,6 +757,47 @@ class SmartObjectEditsTest(unittest.TestCase):
             self.assertEqual(len(ids), 4)
             self.assertEqual(len(set(ids)), 3)
 
+    def test_a_moved_layer_is_drawn_anew_where_it_was_moved(self):
+        # The layer moved by the offset of the frame made active carries its
+        # placement along: drawn anew from its contents, it stays where it
+        # was moved, also once saved and reopened.
+        animation = psd.fileformats.psd.layers.animation
+        out = self.path("moved.psd")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            layer.update_modified_content()
+            left, top = layer.left, layer.top
+            frame = list(smart_resource(layer).transform_matrix)
+            moved = [v + (40 if i % 2 == 0 else -3) for i, v in enumerate(frame)]
+            layer_id = [lr.LyidResource._cast_as(r).value.value for r in layer.resources
+                        if r.key == lr.LyidResource.TYPE_TOOL_KEY][0]
+            frames = []
+            for frame_id, offset in ((1, psd.Point(0, 0)), (2, psd.Point(40, -3))):
+                state = animation.LayerState()
+                state.id = layer_id
+                state.position_offset = offset
+                f = animation.Frame()
+                f.id = frame_id
+                f.layer_states = [state]
+                frames.append(f)
+            image.timeline.frames = frames
+            image.timeline.switch_active_frame(1)
+            self.assertEqual((layer.left, layer.top), (left + 40, top - 3))
+            self.assertEqual(list(smart_resource(layer).transform_matrix), moved)
+            layer.update_modified_content()
+            self.assertEqual((layer.left, layer.top), (left + 40, top - 3))
+            image.save(out)
+        with PsdImage(out) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual((layer.left, layer.top), (left + 40, top - 3))
+            self.assertEqual(list(smart_resource(layer).transform_matrix), moved)
+            layer.update_modified_content()
+            self.assertEqual((layer.left, layer.top), (left + 40, top - 3))
+            # Back at the first frame, it is drawn where it was before.
+            image.timeline.switch_active_frame(0)
+            layer.update_modified_content()
+            self.assertEqual((layer.left, layer.top), (left, top))
+
     def test_provider_makes_layers_into_a_smart_object(self):
         with PsdImage(PLAIN) as image:
             provider = image.smart_object_provider

@@ -13,6 +13,7 @@
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
 #include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include <algorithm>
@@ -314,10 +315,9 @@ std::optional<SmartFilterMask> smart_filter_mask_of(const psd::Document& documen
     if (!fx) return std::nullopt;
     const sf::Settings style(*fx, SK::Style);
     if (!style.flag(SI::MaskEnabled)) return std::nullopt;
-    const d::Value* placed = smart_object.find("placed");
-    if (!placed || placed->type != d::type::text) return std::nullopt;
-    std::string id;
-    for (char16_t c : placed->plain_text()) id += c < 0x80 ? static_cast<char>(c) : '?';
+    const std::optional<std::string> placed = psd::placed_id_of(smart_object);
+    if (!placed) return std::nullopt;
+    const std::string& id = *placed;
     // The record of the placed layer keeps the unfiltered pixels and,
     // after them, the plane of its filter mask; only that plane is taken.
     for (const psd::TaggedBlock& b : document.global_blocks().items()) {

@@ -6,6 +6,7 @@
 
 #include "psd/layout.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -192,7 +193,7 @@ void follow_record(const Layer& layer, LayerState& s) {
 // Gives a layer record the settings of state `s`, where it holds those of
 // state `base` now: only what differs between the two changes, so that
 // what the states do not say stays as the record has it.
-void apply_state(const Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
+void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
     const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
     if (dx || dy) {
         auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
@@ -208,6 +209,9 @@ void apply_state(const Document& doc, Layer& layer, const LayerState& s, const L
         move_layer_vector_data(layer, CanvasMove{w, h, w, h, [&](double x, double y) {
                                                      return std::pair{x + dx, y + dy};
                                                  }});
+        // So do a smart object's placement and its filter mask, which it is
+        // drawn anew from.
+        move_placement(doc, layer, dx, dy);
     }
     if (s.enabled() != base.enabled()) layer.set_visible(s.enabled());
     if (s.opacity() != base.opacity()) layer.set_opacity(byte(s.opacity()));

@@ -6,6 +6,7 @@
 #include "vemora/engine/psd/channel.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -302,6 +303,34 @@ std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::u
     } catch (const ByteOverrun&) {
     }
     return std::nullopt;
+}
+
+bool move_filter_effect_record(std::vector<std::uint8_t>& block, std::string_view id, std::int32_t dx,
+                               std::int32_t dy) {
+    FilterEffectsBlock parsed;
+    try {
+        parsed = parse_filter_effects(block);
+    } catch (const Exception&) {
+        return false;
+    }
+    auto moved = [&](Rect& r) {
+        const std::int64_t edges[] = {std::int64_t(r.top) + dy, std::int64_t(r.left) + dx, std::int64_t(r.bottom) + dy,
+                                      std::int64_t(r.right) + dx};
+        for (std::int64_t e : edges)
+            if (e < std::numeric_limits<std::int32_t>::min() || e > std::numeric_limits<std::int32_t>::max())
+                return false;
+        r = Rect{static_cast<std::int32_t>(edges[0]), static_cast<std::int32_t>(edges[1]),
+                 static_cast<std::int32_t>(edges[2]), static_cast<std::int32_t>(edges[3])};
+        return true;
+    };
+    bool found = false;
+    for (FilterEffectMask& m : parsed.masks) {
+        if (m.id != id) continue;
+        if (!moved(m.rect) || (m.has_extra && !moved(m.extra_rect))) return false;
+        found = true;
+    }
+    if (found) block = encode(parsed);
+    return found;
 }
 
 std::unique_ptr<ChannelRowReader> plane_rows(const FilterEffectPlane& plane, const PlaneFormat& format) {

@@ -5,6 +5,8 @@
 #include "io.hpp"
 #include "layout.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 namespace vemora::engine::psd {
 
@@ -83,6 +85,63 @@ void set_corners(d::Descriptor& desc, std::string_view key, const Corners& corne
     std::vector<d::Value> items;
     for (double c : corners) items.push_back(d::Value::of_double(c));
     desc.set(d::Identifier(key), d::Value::of_list(std::move(items)));
+}
+
+std::optional<std::string> placed_id_of(const d::Descriptor& smart_object) {
+    const d::Value* placed = smart_object.find("placed");
+    if (!placed || placed->type != d::type::text) return std::nullopt;
+    std::string id;
+    for (char16_t c : placed->plain_text()) id += c < 0x80 ? static_cast<char>(c) : '?';
+    return id;
+}
+
+namespace {
+
+// Corners stored as numbers of any kind keep their kind.
+void move_corners(d::Descriptor& desc, std::string_view key, std::int32_t dx, std::int32_t dy) {
+    d::Value* v = desc.find(key);
+    if (!v || v->type != d::type::list || v->list.size() != 8) return;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (!v->list[i].as_number()) return;
+    for (std::size_t i = 0; i < 8; ++i) {
+        d::Value& n = v->list[i];
+        const std::int32_t by = i % 2 ? dy : dx;
+        if (n.type == d::type::integer || n.type == d::type::large_integer)
+            n.integer += by;
+        else
+            n.number += by;
+    }
+}
+
+}  // namespace
+
+void move_placement(Document& document, Layer& layer, std::int32_t dx, std::int32_t dy) {
+    if (!dx && !dy) return;
+    std::optional<std::string> placed_id;
+    for (TaggedBlock& b : layer.blocks().items()) {
+        try {
+            if (is_smart_object_key(b.key)) {
+                SmartObjectRecord s = parse_smart_object(b.data);
+                move_corners(s.descriptor, "Trnf", dx, dy);
+                move_corners(s.descriptor, "nonAffineTransform", dx, dy);
+                if (std::optional<std::string> id = placed_id_of(s.descriptor)) placed_id = std::move(id);
+                b.replace_payload(encode_smart_object(s));
+            } else if (is_placed_layer_key(b.key)) {
+                PlacedLayerRecord p = parse_placed_layer(b.data);
+                for (std::size_t i = 0; i < p.transform.size(); ++i) p.transform[i] += i % 2 ? dy : dx;
+                if (!placed_id) placed_id = p.unique_id;
+                b.replace_payload(encode_placed_layer(p));
+            }
+        } catch (const Exception&) {
+            // a record this reader cannot follow stays as it was read
+        }
+    }
+    if (!placed_id) return;
+    for (TaggedBlock& b : document.global_blocks().items())
+        if (b.key == fourcc("FEid") || b.key == fourcc("FXid")) {
+            std::vector<std::uint8_t> bytes = b.data;
+            if (move_filter_effect_record(bytes, *placed_id, dx, dy)) b.replace_payload(std::move(bytes));
+        }
 }
 
 d::Descriptor new_smart_object_descriptor(const std::string& unique_id, const std::string& placed_id, double width,

@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/smart_object.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
@@ -331,6 +332,23 @@ void keep_columns(Raster& r, int left, int from, int to) {
             if (x + left < from || x + left >= to) std::memset(r.row(y) + 4 * x, 0, 4);
 }
 
+// The one filter mask of the document made black over the columns from
+// document x `from` on, stored raw.
+void black_mask_from(psd::Document& doc, int from) {
+    psd::TaggedBlock* fe = doc.global_blocks().find(psd::fourcc("FEid"));
+    ASSERT_TRUE(fe);
+    psd::FilterEffectsBlock block = psd::parse_filter_effects(fe->data);
+    ASSERT_EQ(block.masks.size(), 1u);
+    psd::FilterEffectMask& m = block.masks[0];
+    const psd::Rect r = m.extra_rect;
+    ASSERT_TRUE(r.left <= from && from < r.right);
+    std::vector<std::uint8_t> half(static_cast<std::size_t>(r.width() * r.height()), 255);
+    for (int y = 0; y < r.height(); ++y) std::fill_n(half.begin() + y * r.width() + (from - r.left), r.right - from, 0);
+    m.extra.compression = 0;
+    m.extra.data = half;
+    fe->data = psd::encode(block);
+}
+
 // The corpus's blurred smart object keeps its filter mask, white over the
 // canvas, and the unfiltered pixels beside it. Drawn anew with the mask
 // black over the right half, the left half is Photoshop's filtered layer
@@ -379,17 +397,10 @@ TEST(SmartFilters, CorpusFilterMaskHidesTheFilters) {
     ASSERT_FALSE(contents.empty());
 
     // The mask made black over x 250 and on, stored raw.
-    psd::TaggedBlock* fe = doc.global_blocks().find(psd::fourcc("FEid"));
-    ASSERT_TRUE(fe);
-    psd::FilterEffectsBlock block = psd::parse_filter_effects(fe->data);
-    ASSERT_EQ(block.masks.size(), 1u);
-    psd::FilterEffectMask& m = block.masks[0];
-    const psd::Rect r = m.extra_rect;
-    std::vector<std::uint8_t> half(static_cast<std::size_t>(r.width() * r.height()), 255);
-    for (int y = 0; y < r.height(); ++y) std::fill_n(half.begin() + y * r.width() + (250 - r.left), r.right - 250, 0);
-    m.extra.compression = 0;
-    m.extra.data = half;
-    fe->data = psd::encode(block);
+    ASSERT_NO_FATAL_FAILURE(black_mask_from(doc, 250));
+    const psd::FilterEffectsBlock block =
+        psd::parse_filter_effects(doc.global_blocks().find(psd::fourcc("FEid"))->data);
+    const psd::FilterEffectMask& m = block.masks[0];
 
     // Photoshop's unfiltered pixels: the record's colour channels and its
     // transparency, the last channel.
@@ -418,6 +429,63 @@ TEST(SmartFilters, CorpusFilterMaskHidesTheFilters) {
     std::printf("filter mask: filtered half %.3f, unfiltered half %.3f levels\n", shown, hidden);
     EXPECT_LE(shown, 2.0);
     EXPECT_LE(hidden, 2.0);
+}
+
+// A frame's offset moves a smart object, and with it the placement and
+// the filter mask it is drawn anew from: drawn after the move, the layer is
+// the one drawn before, moved, the half its mask hides included.
+TEST(SmartFilters, AMovedSmartObjectIsDrawnWhereItWasMoved) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const auto path =
+        std::filesystem::path(env ? env : VEMORA_DEFAULT_CORPUS) / "agpsd" / "smart-filter-blur" / "src.psd";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not found";
+    psd::Document doc = psd::Document::open(path.string());
+    ASSERT_NO_FATAL_FAILURE(black_mask_from(doc, 250));
+    std::size_t at = doc.layers().size();
+    for (std::size_t i = 0; i < doc.layers().size(); ++i)
+        if (doc.layers()[i].blocks().find(psd::fourcc("SoLd"))) at = i;
+    ASSERT_LT(at, doc.layers().size());
+    psd::Layer& layer = doc.layers()[at];
+    ASSERT_TRUE(layer.layer_id());
+    auto smart = [&] { return psd::parse_smart_object(layer.blocks().find(psd::fourcc("SoLd"))->data).descriptor; };
+    const d::Descriptor before = smart();
+    const std::vector<std::uint8_t> contents = embedded_contents(doc, before);
+    ASSERT_FALSE(contents.empty());
+    const psd::Rect mask_before = smart_filter_mask_of(doc, before)->plane->rect;
+    psd::Layer drawn = layer;
+    render_smart_object(doc, drawn, contents);
+
+    const int dx = 40, dy = -30;
+    psd::animation::Frame frame;
+    psd::animation::LayerState state;
+    state.layer_id = static_cast<std::int32_t>(*layer.layer_id());
+    state.set_offset(dx, dy);
+    frame.layer_states.push_back(state);
+    const psd::Rect bounds = layer.bounds();
+    psd::animation::apply_frame(doc, frame, nullptr);
+    EXPECT_EQ(layer.bounds(), (psd::Rect{bounds.top + dy, bounds.left + dx, bounds.bottom + dy, bounds.right + dx}));
+
+    const d::Descriptor after = smart();
+    for (const char* key : {"Trnf", "nonAffineTransform"}) {
+        SCOPED_TRACE(key);
+        const auto was = psd::corners_of(before, key), is = psd::corners_of(after, key);
+        ASSERT_TRUE(was && is);
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ((*is)[i], (*was)[i] + (i % 2 ? dy : dx));
+    }
+    if (const psd::TaggedBlock* placed = layer.blocks().find(psd::fourcc("PlLd"))) {
+        const psd::Corners t = psd::parse_placed_layer(placed->data).transform;
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(t[i], (*psd::corners_of(before, "Trnf"))[i] + (i % 2 ? dy : dx));
+    }
+    const psd::Rect mask_after = smart_filter_mask_of(doc, after)->plane->rect;
+    EXPECT_EQ(mask_after, (psd::Rect{mask_before.top + dy, mask_before.left + dx, mask_before.bottom + dy,
+                                     mask_before.right + dx}));
+
+    render_smart_object(doc, layer, contents);
+    EXPECT_EQ(layer.bounds(), (psd::Rect{drawn.bounds().top + dy, drawn.bounds().left + dx, drawn.bounds().bottom + dy,
+                                         drawn.bounds().right + dx}));
+    EXPECT_EQ(testing::mean_placed_error(doc.layer_rgba(layer), drawn.bounds().left, drawn.bounds().top,
+                                         doc.layer_rgba(drawn), drawn.bounds().left, drawn.bounds().top),
+              0.0);
 }
 
 // Layers made into a smart object: one record whose contents are their

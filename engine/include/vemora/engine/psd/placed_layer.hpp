@@ -16,6 +16,9 @@
 
 namespace vemora::engine::psd {
 
+class Document;
+class Layer;
+
 // Four corners, x then y of each: top-left, top-right, bottom-right,
 // bottom-left.
 using Corners = std::array<double, 8>;
@@ -55,6 +58,18 @@ bool is_smart_object_key(FourCC key);  // SoLd, SoLE
 // nullopt when absent or not eight numbers.
 std::optional<Corners> corners_of(const descriptor::Descriptor& d, std::string_view key);
 void set_corners(descriptor::Descriptor& d, std::string_view key, const Corners& corners);
+
+// The placed id of a smart-object descriptor ('placed'), which names its
+// filter-effect record, non-ASCII characters as '?'; none when absent.
+std::optional<std::string> placed_id_of(const descriptor::Descriptor& smart_object);
+
+// Moves the placement a smart-object or placed layer keeps by whole
+// pixels, as a move of the layer carries it: the corners of its records
+// (SoLd, SoLE: 'Trnf' and 'nonAffineTransform'; PlLd, plLd: the
+// transform) and the bounds of its filter mask, the document's
+// filter-effect record of its placed id. A record this reader cannot
+// follow stays as read.
+void move_placement(Document& document, Layer& layer, std::int32_t dx, std::int32_t dy);
 
 // A new smart-object descriptor as Photoshop writes one for contents of
 // `width` x `height` pixels at `resolution` placed on `corners`, linked to
