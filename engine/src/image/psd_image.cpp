@@ -392,10 +392,11 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         }
     }
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
-    // Options of another colour mode or depth convert the layers with the
-    // document, in a copy that this output is written from; where the
-    // conversion cannot be made, the composite alone is written below.
-    if (o && whole && !pixels_modified() && !document_->layers().empty() &&
+    // Options of another colour mode or depth convert the document, its
+    // layers and image resources with it, in a copy that this output is
+    // written from; where the conversion cannot be made, the composite
+    // alone is written below.
+    if (o && whole && !pixels_modified() &&
         (o->color_mode != document_->color_mode() || o->channel_bits_count != document_->depth())) {
         const ConvertTarget target{o->color_mode, o->channel_bits_count, o->channels_count, {}};
         std::shared_ptr<psd::Document> converted;
