@@ -294,6 +294,33 @@ class TimelineEditTest(unittest.TestCase):
             fx.add_stroke(1)
 
 
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class TimelineSaveToPathTest(unittest.TestCase):
+    """A timeline save to a path replaces the file only once the whole
+    output is written: a refused save leaves what was there."""
+
+    def test_a_refused_save_leaves_the_file_as_it_was(self):
+        disposed = PngOptions()
+        disposed.__exit__(None, None, None)
+        lone = Timeline()
+        lone.frames = [Frame()]
+        with PsdImage(OFFSET) as image, PsdImage(6, 4) as flat, tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "out.png")
+            cases = [("disposed options", image.timeline, disposed),
+                     ("no document", lone, PngOptions()),
+                     ("no frames", flat.timeline, PngOptions())]
+            for what, timeline, options in cases:
+                with self.subTest(case=what):
+                    with open(path, "wb") as fh:
+                        fh.write(b"kept")
+                    with self.assertRaises(RuntimeError):
+                        timeline.save(path, options)
+                    self.assertEqual(read_bytes(path), b"kept")
+                    self.assertEqual(os.listdir(tmp), ["out.png"])
+            image.timeline.save(path, PngOptions())
+            self.assertEqual(read_bytes(path)[:8], b"\x89PNG\r\n\x1a\n")
+
+
 class ArgumentRulesTest(unittest.TestCase):
 
     def test_constructors_and_conversions(self):

@@ -459,6 +459,36 @@ class DisposedOptionsTest(unittest.TestCase):
                         self.assertIn("'%s'" % name, str(caught.exception))
                 self.assertFalse(os.path.exists(path))
 
+    def test_a_refused_save_leaves_an_edited_packet_where_it_was(self):
+        """A save refused for its options keeps the image as it was: an
+        edit made in the packet view is not taken into the document yet."""
+        disposed = psd.imageoptions.PngOptions()
+        disposed.__exit__(None, None, None)
+        label = psd.xmp.schemas.xmpbaseschema.XmpBasicPackage()
+        packet = psd.xmp.XmpPacketWrapper()
+        packet.add_package(label)
+        with psd.fileformats.psd.PsdImage(6, 4) as image, tempfile.TemporaryDirectory() as folder:
+            image.xmp_data = packet
+
+            def stored():
+                return [b.data_size for b in image.image_resources if b.id & 0xFFFF == 1060]
+
+            before = stored()
+            label.set_label("edited in place " * 8)
+            bounds = psd.Rectangle(0, 0, 2, 2)
+            path = os.path.join(folder, "out")
+            saves = [("to a path", lambda o: image.save(path, o)),
+                     ("to a path, bounded", lambda o: image.save(path, o, bounds)),
+                     ("to a stream", lambda o: image.save(io.BytesIO(), o)),
+                     ("to a stream, bounded", lambda o: image.save(io.BytesIO(), o, bounds))]
+            for what, save in saves:
+                with self.subTest(save=what):
+                    with self.assertRaises(RuntimeError):
+                        save(disposed)
+                    self.assertEqual(stored(), before)
+            image.save(io.BytesIO(), psd.imageoptions.PngOptions())
+            self.assertGreater(stored()[0], before[0])
+
 
 @unittest.skipUnless(os.path.exists(DOCUMENTS[3]), "no corpus")
 class DisposedFlagTest(unittest.TestCase):

@@ -88,6 +88,16 @@ class DocumentOperationTest(unittest.TestCase):
         image.save(path, PsdOptions(image))
         return path, PsdImage(path)
 
+    def saved_as(self, image, mode, depth, channels):
+        """Saves as PSD in that mode, depth and channel count: the file's path."""
+        options = PsdOptions(image)
+        options.color_mode = mode
+        options.channel_bits_count = depth
+        options.channels_count = channels
+        path = self.path()
+        image.save(path, options)
+        return path
+
     def read(self, path, queries=()):
         return outside.oracle_json("psd_operations/read_document", path, json.dumps(list(queries)))
 
@@ -334,12 +344,7 @@ class DocumentOperationTest(unittest.TestCase):
         cases = [(ColorModes.GRAYSCALE, 16, 2, 1), (ColorModes.RGB, 16, 3, 3), (ColorModes.CMYK, 8, 5, 4)]
         for mode, depth, channels, file_mode in cases:
             with self.subTest(mode=mode, depth=depth):
-                options = PsdOptions(image)
-                options.color_mode = mode
-                options.channel_bits_count = depth
-                options.channels_count = channels
-                path = self.path()
-                image.save(path, options)
+                path = self.saved_as(image, mode, depth, channels)
                 info = self.read(path, [])
                 self.assertEqual((info["mode"], info["depth"], info["channels"]), (file_mode, depth, channels))
                 self.assertEqual(len(self.pixel_layers(info)), 4)
@@ -348,6 +353,26 @@ class DocumentOperationTest(unittest.TestCase):
                 self.assertEqual((back.color_mode, back.bits_per_channel), (mode, depth))
         self.assertEqual((image.color_mode, image.bits_per_channel, image.channels_count), (ColorModes.RGB, 8, 3))
         self.assertEqual(composite(image), start)
+
+    def test_a_document_without_layers_saved_in_another_mode_or_depth_keeps_its_resources(self):
+        # A flat document converts as one with layers does: its image
+        # resources go into the file, all but the profile of a mode it left.
+        flat = os.path.join(CORPUS, "psdtools", "0layers_tblocks.psd")
+        with PsdImage(flat) as image:
+            ids = [b.id for b in image.image_resources]
+            self.assertEqual(len(image.layers), 0)
+            self.assertGreater(len(ids), 20)
+            cases = [(ColorModes.RGB, 16, 3), (ColorModes.RGB, 32, 3), (ColorModes.GRAYSCALE, 16, 1),
+                     (ColorModes.CMYK, 16, 4)]
+            for mode, depth, channels in cases:
+                with self.subTest(mode=mode, depth=depth):
+                    path = self.saved_as(image, mode, depth, channels)
+                    with PsdImage(path) as back:
+                        self.assertEqual((back.color_mode, back.bits_per_channel, back.channels_count),
+                                         (mode, depth, channels))
+                        kept = ids if mode == image.color_mode else [i for i in ids if i != 1039]
+                        self.assertEqual([b.id for b in back.image_resources], kept)
+            self.assertEqual((image.color_mode, image.bits_per_channel), (ColorModes.RGB, 8))
 
     def test_colour_profiles_embedded_and_taken_by_conversions(self):
         icc = "/usr/share/color/icc/ghostscript/"

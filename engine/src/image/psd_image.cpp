@@ -81,6 +81,15 @@ PixelStore composite_store(const std::shared_ptr<psd::Document>& document, std::
         [doc, light] { return *light == global_light(*doc); });
 }
 
+// Drops the decoded planes that the stored bytes can give again.
+void release_decoded(const psd::Document& d) {
+    for (const psd::Layer& layer : d.layers())
+        for (const psd::Channel& c : layer.channels())
+            if (c.has_stored()) c.release_pixels();
+    for (const psd::Channel& c : d.merged())
+        if (c.has_stored()) c.release_pixels();
+}
+
 }  // namespace
 
 PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
@@ -383,20 +392,27 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         }
     }
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
-    // Options of another colour mode or depth convert the layers with the
-    // document, in a copy that this output is written from; where the
-    // conversion cannot be made, the composite alone is written below.
-    if (o && whole && !pixels_modified() && !document_->layers().empty() &&
+    // Options of another colour mode or depth convert the document, its
+    // layers and image resources with it, in a copy that this output is
+    // written from; where the conversion cannot be made, the composite
+    // alone is written below.
+    if (o && whole && !pixels_modified() &&
         (o->color_mode != document_->color_mode() || o->channel_bits_count != document_->depth())) {
-        auto converted = std::make_shared<psd::Document>(*document_);
-        bool done = false;
+        const ConvertTarget target{o->color_mode, o->channel_bits_count, o->channels_count, {}};
+        std::shared_ptr<psd::Document> converted;
         try {
-            convert(*converted, ConvertTarget{o->color_mode, o->channel_bits_count, o->channels_count, {}});
-            done = true;
+            check_conversion(*document_, target);
+            converted = std::make_shared<psd::Document>(*document_);
+            // The copy decodes from the stored bytes as convert reaches each
+            // layer, rather than holding every decoded plane at once.
+            release_decoded(*converted);
+            convert(*converted, target);
         } catch (const NotSupportedException&) {
+            converted.reset();
         } catch (const ArgumentException&) {
+            converted.reset();
         }
-        if (done) {
+        if (converted) {
             PsdImage output(converted);
             output.merged_stale_ = merged_stale_;
             output.merged_outdated_ = merged_outdated_;

@@ -931,7 +931,17 @@ Plane convert_plane(const Plane& p, std::int64_t w, std::int64_t h, int from, in
 
 }  // namespace
 
-void convert(Document& d, const ConvertTarget& t) {
+namespace {
+
+// What a conversion makes of the modes, once the target is found sound.
+struct ConversionPlan {
+    bool bitmap, indexed, same;
+    ColorModel to_model;
+    int to_color;
+    std::optional<ColorModel> from_model;
+};
+
+ConversionPlan plan_conversion(const Document& d, const ConvertTarget& t) {
     const ColorMode from = d.color_mode();
     if (!is_known_color_mode(static_cast<int>(t.color_mode)))
         throw ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(t.color_mode)) +
@@ -961,6 +971,21 @@ void convert(Document& d, const ConvertTarget& t) {
         from == ColorMode::Indexed ? std::optional<ColorModel>(ColorModel::RGB) : raster_model(from);
     if (!same && !from_model)
         throw NotSupportedException("Converting a " + mode_name(from) + " document is not supported.");
+    return {bitmap, indexed, same, *to_model, to_color, from_model};
+}
+
+}  // namespace
+
+void check_conversion(const Document& d, const ConvertTarget& t) {
+    (void)plan_conversion(d, t);
+}
+
+void convert(Document& d, const ConvertTarget& t) {
+    const ConversionPlan plan = plan_conversion(d, t);
+    const ColorMode from = d.color_mode();
+    const bool bitmap = plan.bitmap, indexed = plan.indexed, same = plan.same;
+    const std::optional<ColorModel> to_model = plan.to_model, from_model = plan.from_model;
+    const int to_color = plan.to_color;
 
     const int depth = d.depth();
     const std::int64_t w = d.width(), h = d.height();

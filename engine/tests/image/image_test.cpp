@@ -409,6 +409,37 @@ TEST(PixelStore, ComputesThePixelsOnceOnFirstUse) {
     EXPECT_THROW((void)wrong.get(), InvalidOperationException);
 }
 
+// A save in another mode or depth converts a copy of the document: what it
+// writes does not hang on which planes the document had decoded, and the
+// document keeps its own.
+TEST(PsdImage, ASaveInAnotherModeOrDepthWritesTheSameWhateverWasDecoded) {
+    const auto file = corpus() / "psdtools" / "adjustments" / "adjustment_nested_composition_4.psd";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    struct Case {
+        psd::ColorMode mode;
+        int depth, channels;
+    };
+    for (const Case& c : {Case{psd::ColorMode::RGB, 16, 3}, Case{psd::ColorMode::Grayscale, 16, 2},
+                          Case{psd::ColorMode::CMYK, 8, 5}}) {
+        SCOPED_TRACE(c.depth);
+        PsdOptions o;
+        o.color_mode = c.mode;
+        o.channel_bits_count = c.depth;
+        o.channels_count = c.channels;
+        MemoryStream fresh, decoded;
+        load(file.string())->save(fresh, o);
+        auto image = load(file.string());
+        const psd::Document& doc = *dynamic_cast<PsdImage&>(*image).document();
+        for (const psd::Layer& layer : doc.layers())
+            for (const psd::Channel& ch : layer.channels()) ch.decode();
+        image->save(decoded, o);
+        EXPECT_EQ(fresh.take_bytes(), decoded.take_bytes());
+        EXPECT_EQ(doc.depth(), 8);
+        for (const psd::Layer& layer : doc.layers())
+            for (const psd::Channel& ch : layer.channels()) EXPECT_TRUE(ch.decoded());
+    }
+}
+
 // A document opens as its composite; unchanged, it saves as itself.
 TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     auto dir = corpus() / "psdtools";

@@ -33,28 +33,32 @@ engine::Stream& stream_of(const StreamRef& stream) {
 void Image::call_001_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options));
+    const engine::image::SaveOptions o = engine_options(options, "options");
     commit_views();
-    image().save(path_of(file_path), engine_options(options, "options"));
+    image().save(path_of(file_path), o);
 }
 void Image::call_002_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options,
                           const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options));
+    const engine::image::SaveOptions o = engine_options(options, "options");
     commit_views();
-    image().save(path_of(file_path), engine_options(options, "options"), bounds_rectangle.value);
+    image().save(path_of(file_path), o, bounds_rectangle.value);
 }
 void Image::call_003_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options_base));
+    const engine::image::SaveOptions o = engine_options(options_base, "optionsBase");
     commit_views();
-    image().save(stream_of(stream), engine_options(options_base, "optionsBase"));
+    image().save(stream_of(stream), o);
 }
 void Image::call_004_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
                           const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options_base));
+    const engine::image::SaveOptions o = engine_options(options_base, "optionsBase");
     commit_views();
-    image().save(stream_of(stream), engine_options(options_base, "optionsBase"), bounds_rectangle.value);
+    image().save(stream_of(stream), o, bounds_rectangle.value);
 }
 bool Image::call_000_CanSave(const std::shared_ptr<ImageOptionsBase>& options) {
     return image().can_save(engine_options(options, "options"));

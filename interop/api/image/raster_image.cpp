@@ -8,8 +8,9 @@ void RasterImage::call_000_Save(const StreamRef& stream, const std::shared_ptr<I
                                 const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(options_base ? options_base->buffer_size_hint() : 0);
+    const engine::image::SaveOptions options = engine_save_options(options_base, "optionsBase");
     commit_views();
-    raster().save(required_stream(stream), engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
+    raster().save(required_stream(stream), options, bounds_rectangle.value);
 }
 
 DateTimeValue RasterImage::call_000_GetModifyDate(bool use_default) {

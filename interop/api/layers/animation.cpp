@@ -102,16 +102,31 @@ std::shared_ptr<Timeline> Timeline::ctor_000_Timeline() {
 
 namespace {
 
+// What a timeline save writes, settled before any output is opened: a
+// refused save touches nothing.
+struct TimelineSave {
+    std::shared_ptr<engine::psd::Document> doc;
+    eanim::Timeline timeline;
+    engine::image::SaveOptions options;
+};
+
+TimelineSave prepare_save(const TimelineState& state,
+                          const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
+    if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
+    engine::image::SaveOptions o = options->live_save_options();
+    std::shared_ptr<engine::psd::Document> doc = state.document.lock();
+    if (!doc) throw engine::InvalidOperationException("The timeline belongs to no document.");
+    eanim::Timeline t = state.current();
+    if (t.frames.empty()) throw engine::InvalidOperationException("The timeline has no frames to save.");
+    return {std::move(doc), std::move(t), std::move(o)};
+}
+
 // The frames composited by the engine and written as an animated GIF, or
 // the active frame written in the options' format.
-void save_timeline(const TimelineState& state, engine::Stream& out,
-                   const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
-    if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
-    const std::shared_ptr<engine::psd::Document> doc = state.document.lock();
-    if (!doc) throw engine::InvalidOperationException("The timeline belongs to no document.");
-    const eanim::Timeline t = state.current();
-    if (t.frames.empty()) throw engine::InvalidOperationException("The timeline has no frames to save.");
-    engine::image::SaveOptions o = options->live_save_options();
+void write_timeline(const TimelineSave& save, engine::Stream& out) {
+    const engine::psd::Document* doc = save.doc.get();
+    const eanim::Timeline& t = save.timeline;
+    const engine::image::SaveOptions& o = save.options;
     if (auto* gif = std::get_if<engine::formats::GifOptions>(&o)) {
         std::vector<engine::formats::GifFrame> frames;
         for (std::size_t i = 0; i < t.frames.size(); ++i) {
@@ -148,14 +163,16 @@ void Timeline::call_000_Save(const String& file_path,
                              const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
     if (!file_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
     if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
-    engine::FileStream out(*file_path, engine::FileMode::Create);
-    save_timeline(*state, out, options);
+    const TimelineSave save = prepare_save(*state, options);
+    engine::AtomicFileWriter writer(*file_path);
+    write_timeline(save, writer.stream());
+    writer.commit();
 }
 
 void Timeline::call_001_Save(const StreamRef& output_stream,
                              const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
     if (!output_stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'outputStream')");
-    save_timeline(*state, *output_stream, options);
+    write_timeline(prepare_save(*state, options), *output_stream);
 }
 
 void Timeline::call_000_SwitchActiveFrame(int32_t index) {

@@ -108,6 +108,8 @@ struct ConvertTarget {
 // image, so a document with layers is refused for them; conversions the
 // colour module lacks raise NotSupportedException naming them.
 void convert(psd::Document& document, const ConvertTarget& target);
+// What convert refuses before it touches a pixel, refused the same way.
+void check_conversion(const psd::Document& document, const ConvertTarget& target);
 
 // The merged image becomes the composite of the layers (its extra channels
 // are kept), so that readers of the merged image see what the layers show.
