@@ -81,15 +81,6 @@ PixelStore composite_store(const std::shared_ptr<psd::Document>& document, std::
         [doc, light] { return *light == global_light(*doc); });
 }
 
-// Drops the decoded planes that the stored bytes can give again.
-void release_decoded(const psd::Document& d) {
-    for (const psd::Layer& layer : d.layers())
-        for (const psd::Channel& c : layer.channels())
-            if (c.has_stored()) c.release_pixels();
-    for (const psd::Channel& c : d.merged())
-        if (c.has_stored()) c.release_pixels();
-}
-
 }  // namespace
 
 PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
@@ -403,9 +394,6 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         try {
             check_conversion(*document_, target);
             converted = std::make_shared<psd::Document>(*document_);
-            // The copy decodes from the stored bytes as convert reaches each
-            // layer, rather than holding every decoded plane at once.
-            release_decoded(*converted);
             convert(*converted, target);
         } catch (const NotSupportedException&) {
             converted.reset();
