@@ -243,14 +243,14 @@ public:
     double to_light(double v) const {
         if (!table_) return std::pow(std::max(v, 0.0), 2.2);
         const std::vector<float>& t = *table_;
-        const double x = std::clamp(v, 0.0, 1.0) * double(t.size() - 1);
+        const double x = clamp01(v) * double(t.size() - 1);
         const std::size_t i = std::min(static_cast<std::size_t>(x), t.size() - 2);
         return t[i] + (t[i + 1] - t[i]) * (x - double(i));
     }
     double to_value(double light) const {
         if (!table_) return std::pow(std::max(light, 0.0), 1 / 2.2);
         const std::vector<float>& t = *table_;
-        if (light <= t.front()) return 0;
+        if (!(light > t.front())) return 0;  // (no number, too)
         if (light >= t.back()) return 1;
         // The first sample above, then straight back between the two.
         const std::size_t i = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), float(light)) - t.begin());
@@ -1097,6 +1097,8 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
             } else {
                 for (int k = 0; k < m; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
             }
+            for (int k = 0; k < m; ++k)
+                if (std::isnan(c[k])) c[k] = 0;  // a sample of no number reads as black
             s.pixel(c);
             if (s.via_rgb)
                 rows.planes[0][i] = static_cast<float>(clamp01(luma(c)));
