@@ -8,6 +8,8 @@
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
+#include <limits>
+
 namespace vemora::engine::psd {
 
 using detail::Ref;
@@ -101,8 +103,21 @@ namespace {
 void move_corners(d::Descriptor& desc, std::string_view key, std::int32_t dx, std::int32_t dy) {
     d::Value* v = desc.find(key);
     if (!v || v->type != d::type::list || v->list.size() != 8) return;
-    for (std::size_t i = 0; i < 8; ++i)
-        if (!v->list[i].as_number()) return;
+    // Integer corners move only where every one stays within its kind's
+    // range; else the corners are left as they were read.
+    for (std::size_t i = 0; i < 8; ++i) {
+        const d::Value& n = v->list[i];
+        if (!n.as_number()) return;
+        const std::int64_t by = i % 2 ? dy : dx;
+        const bool narrow = n.type == d::type::integer;
+        const std::int64_t lo = narrow ? std::numeric_limits<std::int32_t>::min()
+                                       : std::numeric_limits<std::int64_t>::min(),
+                           hi = narrow ? std::numeric_limits<std::int32_t>::max()
+                                       : std::numeric_limits<std::int64_t>::max();
+        if ((n.type == d::type::integer || n.type == d::type::large_integer) &&
+            (by > 0 ? n.integer > hi - by : n.integer < lo - by))
+            return;
+    }
     for (std::size_t i = 0; i < 8; ++i) {
         d::Value& n = v->list[i];
         const std::int32_t by = i % 2 ? dy : dx;
