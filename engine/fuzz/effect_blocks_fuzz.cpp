@@ -57,7 +57,10 @@ void decode_planes(std::span<const std::uint8_t> bytes) {
 // Finds a record's extra plane by id (no id, and the first record's as the
 // bytes would hold it) and reads the rows of what is found.
 void find_planes(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t budget = std::size_t(1) << 22;
+    // Row by row through the row readers, whose buffers a sanitized run
+    // keeps long after each input: small planes only, so that a run's
+    // memory stays within its limit.
+    constexpr std::size_t budget = std::size_t(1) << 16;
     std::string first;
     if (bytes.size() > 12)
         first.assign(bytes.begin() + 13, bytes.begin() + 13 + std::min<std::size_t>(bytes[12], bytes.size() - 13));
