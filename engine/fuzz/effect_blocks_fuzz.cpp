@@ -70,7 +70,8 @@ void find_planes(std::span<const std::uint8_t> bytes) {
             if (!p) continue;
             if (p->depth != 8 && p->depth != 16 && p->depth != 32) continue;
             const PlaneFormat f{p->rect.width(), p->rect.height(), static_cast<int>(p->depth)};
-            if (!plane_fits(f, budget)) continue;
+            // (A plane of no width has rows of no bytes, as many as it says.)
+            if (f.width <= 0 || f.height <= 0 || !plane_fits(f, budget)) continue;
             std::vector<std::uint8_t> row(f.row_bytes());
             const auto rows = plane_rows(*p, f);
             for (std::int64_t y = 0; y < f.height; ++y) rows->read_rows(y, 1, row.data(), row.size());
