@@ -1045,7 +1045,8 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
                 p[i] = table[static_cast<std::size_t>(k)];
             }
         } else if (const Tone& t = s.tones[static_cast<std::size_t>(c)]) {
-            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<float>(t(p[i]));
+            // A value that is not a number reads as 0, as in the tables.
+            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<float>(t(std::isnan(p[i]) ? 0.0f : p[i]));
         }
     }
     if (s.threshold && s.lab && n == 3) {

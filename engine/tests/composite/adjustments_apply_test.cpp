@@ -801,9 +801,8 @@ TEST(Adjustments, SettingsPastTheirRangeActAsTheNearestEnd) {
 }
 
 TEST(Adjustments, NotANumberInA32BitDocumentReadsAsBlack) {
-    // A 32-bit document may store a value that is not a number: the tonal
-    // adjustments read it as 0 (none indexes its table with it), and no
-    // kind fails on it.
+    // A 32-bit document may store a value that is not a number: every
+    // adjustment reads it as 0 (none indexes its table with it).
     psd::CurvesBlock discrete = curve({{0, 20}, {100, 160}, {255, 230}});
     discrete.discrete = 1;
     for (auto* list : {&discrete.first, &discrete.extra})
@@ -830,6 +829,9 @@ TEST(Adjustments, NotANumberInA32BitDocumentReadsAsBlack) {
             const Color got = apply1(c.settings, {nan, nan, nan, 0}, mode, 32);
             expect_color(got, apply1(c.settings, {0, 0, 0, 0}, mode, 32), 1e-4f, c.name, std::min(n, c.touches));
         }
-        for (const auto& [name, s] : colour_changes()) apply1(s, {nan, 90, nan, 0}, mode, 32);
+        for (const auto& [name, s] : colour_changes()) {
+            SCOPED_TRACE(name + ", mode " + std::to_string(int(mode)));
+            expect_color(apply1(s, {nan, 90, nan, 0}, mode, 32), apply1(s, {0, 90, 0, 0}, mode, 32), 1e-4f, name, n);
+        }
     }
 }
