@@ -1323,11 +1323,23 @@ struct Painter {
         emit(e, p, e.mode, e.opacity, e.color, 2);
     }
 
+    // A satin's two copies blur less than a shadow of its size: by the
+    // tent whose spread is that of a Gaussian of a third of the size, so
+    // about 0.82 of it wide. (Of a 14 pixel satin, the merged image
+    // matches a tent 11 wide within a level along most rows, where the
+    // shadow's tent 14 wide stays 2 to 5 levels off; its offset is the
+    // distance along the light, whole pixels, as a shadow's.)
+    static double satin_blur(double size) {
+        const double s = std::clamp(size, 0.0, 1e6);
+        return s > 0 ? std::sqrt(2 * s * s / 3 + 1) : 0;
+    }
+
     void satin(const FxParams& e) {
         const auto [dx, dy] = offset(e.angle, e.distance);
         Plane a = shifted(shape(), dx, dy, false), b = shifted(shape(), -dx, -dy, false);
-        blur(a, e.size);
-        blur(b, e.size);
+        const double size = satin_blur(e.size);
+        blur(a, size);
+        blur(b, size);
         for (std::size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::fabs(a.v[i] - b.v[i]);
         contour(a, e);
         if (e.invert)

@@ -309,6 +309,47 @@ TEST(LayerEffects, ShadowsAndGlowsFallOffAsATentOfTheirSize) {
     }
 }
 
+TEST(LayerEffects, ASatinBlursLessThanAShadowOfItsSize) {
+    // Each copy of a satin blurs by a tent narrower than its size: of the
+    // spread of a Gaussian of a third of it. Along the light (angle 0,
+    // the copies `distance` each way), black over a red square, the satin
+    // inside its left edge is |T(x + d) - T(x - d)| of the blurred edge T,
+    // and ends where both copies are covered whole. Large sizes blur on a
+    // coarser grid, within a level or two of it.
+    struct Case {
+        int size, width, distance;
+        double tolerance;
+    };
+    for (const Case c : {Case{6, 5, 2, 1}, Case{9, 7, 3, 1}, Case{14, 11, 4, 1}, Case{30, 25, 5, 2.5}}) {
+        SCOPED_TRACE("satin of " + std::to_string(c.size));
+        const int n = 8 * c.size + 16, lo = 3 * c.size + 4, hi = n - 4;
+        Document d = Document::create(n, n, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, n, n}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {4, lo, hi, hi}, {255, 0, 0, 255});
+        dsc::Descriptor e = effect("ChFX", rgb(0, 0, 0));
+        e.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+        e.set("Dstn", pixels(c.distance));
+        e.set("blur", pixels(c.size));
+        set_effects(l, {{"ChFX", std::move(e)}});
+        const Raster r = Compositor(d).render();
+        const double w = c.width;
+        // How far the blurred square covers the pixel `k` in from its
+        // left edge (0 the first inside), far from its other edges.
+        const auto covered = [w](int k) {
+            double beyond = 0;
+            for (int j = std::max(1, k + 1); j < w; ++j) beyond += (w - j) / (w * w);
+            if (k >= 0) return 1 - beyond;
+            double in = 0;
+            for (int j = -k; j < w; ++j) in += (w - j) / (w * w);
+            return in;
+        };
+        for (int k = 0; k <= c.width + c.distance; ++k) {
+            const double satin = std::fabs(covered(k + c.distance) - covered(k - c.distance));
+            EXPECT_NEAR(at(r, lo + k, n / 2)[0], 255 * (1 - satin), c.tolerance) << "at " << k;
+        }
+    }
+}
+
 TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
     // A blur spreads the shadow without adding or losing any: beside a
     // square that knocks nothing out, the darkness sums to its area.
