@@ -50,6 +50,18 @@ int LayerEffects::reach() const {
     return r;
 }
 
+int LayerEffects::read_reach() const {
+    int r = reach();
+    for (const FxParams& e : effects)
+        if (draws_matte(e)) {
+            // A shadow's matte lies as far off as the light moves it.
+            const double off =
+                e.kind == FxKind::DropShadow && e.distance > 0 ? std::ceil(std::min(e.distance, 8192.0)) + 1 : 0;
+            r = std::max(r, matte_reach(e) + static_cast<int>(off));
+        }
+    return r;
+}
+
 namespace {
 
 using psd::effects::Item;

@@ -299,6 +299,9 @@ void tent_blur_by_variance(Plane& p, double variance) {
     box_passes(p, {b, b, BoxPass{}});
 }
 
+// Blurs of this many pixels and more run on a shrunk plane.
+constexpr int shrunk_blur = 24;
+
 int floor_div(int a, int k) {
     return a >= 0 ? a / k : -((-a + k - 1) / k);
 }
@@ -321,7 +324,7 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
         std::fill(out.v.begin(), out.v.end(), 0.0f);
         return out;
     }
-    if (total < 24) {
+    if (total < shrunk_blur) {
         Plane b = copied(p);
         tent_blur(b, tent_width(size));
         for (int y = 0; y < out.h; ++y) {
@@ -376,13 +379,21 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     const double spread_by_grid = (3.0 * k * k - 1) / 12;
     tent_blur_by_variance(small,
                           std::max(0.0, tent_variance(tent_width(size)) - spread_by_grid) / (static_cast<double>(k) * k));
-    // Where a document pixel falls between the shrunk cells' centres.
+    // Where a document pixel falls between the shrunk cells' centres: the
+    // share of the way from one to the next is found in document cells,
+    // so that it is the same in any plane, wherever its first cell lies.
     auto place = [k](int at, int first, int count, int& i0, float& f) {
-        const float s =
-            std::clamp((static_cast<float>(at) + 0.5f) / static_cast<float>(k) - 0.5f - static_cast<float>(first), 0.0f,
-                       static_cast<float>(count - 1));
-        i0 = std::min(static_cast<int>(s), std::max(0, count - 2));
-        f = s - static_cast<float>(i0);
+        const float d = (static_cast<float>(at) + 0.5f) / static_cast<float>(k) - 0.5f, below = std::floor(d);
+        const int cell = static_cast<int>(below) - first;
+        if (cell < 0) {
+            i0 = 0, f = 0;
+        } else if (cell >= count - 1) {
+            i0 = std::max(0, count - 2);
+            f = static_cast<float>(count - 1 - i0);
+        } else {
+            i0 = cell;
+            f = d - below;
+        }
     };
     std::vector<int> x0(static_cast<std::size_t>(out.w));
     std::vector<float> fx(x0.size());
@@ -439,11 +450,24 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
     return out;
 }
 
+// How far around its window blurred() reads: the tent's width, or the
+// shrunk cells its blur and the growing back between cells reach (a cell
+// only partly within the plane would hold less than it should).
+int blur_reach(double size) {
+    const int total = static_cast<int>(std::lround(std::clamp(size, 0.0, 1e6)));
+    if (total < shrunk_blur) return total;
+    const int k = total / 8;
+    const double v = std::max(0.0, tent_variance(tent_width(size)) - (3.0 * k * k - 1) / 12) /
+                     (static_cast<double>(k) * k);
+    const int half = v > 0 ? imaging::box_of_variance(v / 2).half() : 0;
+    return (2 * half + 2) * k;
+}
+
 // The whole plane blurred in place, as blurred() blurs it.
 void blur(Plane& p, int px, int py, double size) {
     const int total = static_cast<int>(std::lround(size));
     if (total <= 0) return;
-    if (total < 24)
+    if (total < shrunk_blur)
         tent_blur(p, tent_width(size));
     else
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
@@ -1267,13 +1291,24 @@ struct Painter {
         }
     }
 
+    // Where the matte of a shadow or softer outer glow over the area lies;
+    // matte() draws it there.
+    psd::Rect matte_window(const FxParams& e) const {
+        if (e.kind != FxKind::DropShadow) return area;
+        const auto [dx, dy] = offset(e.angle, e.distance);
+        return {area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
+    }
+    Plane matte(const FxParams& e) {
+        return soft_matte(e, matte_window(e), e.kind == FxKind::DropShadow ? 1 : e.range);
+    }
+
     void shadow(const FxParams& e, bool inner) {
         const auto [dx, dy] = offset(e.angle, e.distance);
         if (!inner) {
             // The shape blurred where the shadow of the area comes from.
             // The matte grows in place: only the knockout reads it again,
             // as it was.
-            Plane p = soft_matte(e, psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, 1);
+            Plane p = matte(e);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
@@ -1303,7 +1338,7 @@ struct Painter {
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
             // Softer: as a shadow's matte, over the area.
-            p = soft_matte(e, area, e.range);
+            p = matte(e);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {
@@ -1662,62 +1697,93 @@ bool has_stage(const LayerEffects& fx, FxStage stage) {
     return std::any_of(fx.effects.begin(), fx.effects.end(), [stage](const FxParams& e) { return draws_at(e, stage); });
 }
 
+namespace {
+
+// The painter of effect `e` over `area`, reading the shape over the part of
+// `padded` the effect reads, handed to `paint`.
+template <class Paint>
+void with_painter(const FxParams& e, const float* shape, const psd::Rect& padded, const psd::Rect& area,
+                  const std::function<void(const FxCoat&)>& coat, const psd::Rect* support, Paint&& paint) {
+    const int pw = static_cast<int>(padded.width());
+    // Each effect works on the area grown by its own reach only (a
+    // matte's, as far as it reads).
+    psd::Rect local =
+        intersect(padded, inflate(area, std::max(effect_reach(e), draws_matte(e) ? matte_reach(e) : 0)));
+    if (e.kind == FxKind::DropShadow) {
+        // An offset shadow reads the shape on its own side only.
+        const auto [dx, dy] = light_offset(e.angle, e.distance);
+        const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
+        local = intersect(padded, unite(area, inflate(from, matte_reach(e))));
+    }
+    const View original(shape + static_cast<std::size_t>(local.top - padded.top) * pw + (local.left - padded.left),
+                        static_cast<int>(local.width()), static_cast<int>(local.height()),
+                        static_cast<std::size_t>(pw));
+    // Where the shape may be other than 0, in the plane.
+    const psd::Rect held = support ? intersect(*support, local) : local;
+    const psd::Rect within = held.empty() ? psd::Rect{}
+                                          : psd::Rect{held.top - local.top, held.left - local.left,
+                                                      held.bottom - local.top, held.right - local.left};
+    Painter painter{original, within, local, area, coat, {}, {}, {}, {}, {}, {}};
+    paint(painter);
+}
+
+}  // namespace
+
+bool draws_matte(const FxParams& e) {
+    return e.kind == FxKind::DropShadow || (e.kind == FxKind::OuterGlow && !e.precise);
+}
+
+int matte_reach(const FxParams& e) {
+    const double size = e.size > 0 ? std::min(e.size, 8192.0) : 0.0;
+    const double spread = std::min(spread_pixels(e), size), solid = spread > 0 ? spread : 0.0;
+    // Widening reads a pixel beyond its spread; a smooth contour a pixel
+    // around the blur.
+    const int widened = solid > 0 ? static_cast<int>(std::ceil(solid)) + 1 : 0;
+    const int blurred = widened + blur_reach(size - solid) + Painter::contour_margin(e);
+    return std::max(static_cast<int>(std::ceil(size)), blurred) + 2;
+}
+
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
                    const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage,
                    const psd::Rect* support) {
     if (area.empty()) return;
-    const int pw = static_cast<int>(padded.width());
     FxStorage own;
     const UsePlanePool using_pool(storage ? *storage : own);
-    for (const FxParams& e : fx.effects) {
+    for (std::size_t i = 0; i < fx.effects.size(); ++i) {
+        const FxParams& e = fx.effects[i];
         if (!draws_at(e, stage)) continue;
-        // Each effect works on the area grown by its own reach only.
-        psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
-        if (e.kind == FxKind::DropShadow) {
-            // An offset shadow reads the shape on its own side only.
-            const auto [dx, dy] = light_offset(e.angle, e.distance);
-            const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
-            local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
-        }
-        const View original(shape + static_cast<std::size_t>(local.top - padded.top) * pw + (local.left - padded.left),
-                            static_cast<int>(local.width()), static_cast<int>(local.height()),
-                            static_cast<std::size_t>(pw));
-        // Where the shape may be other than 0, in the plane.
-        const psd::Rect held = support ? intersect(*support, local) : local;
-        const psd::Rect within = held.empty() ? psd::Rect{}
-                                              : psd::Rect{held.top - local.top, held.left - local.left,
-                                                          held.bottom - local.top, held.right - local.left};
-        Painter painter{original, within, local, area, coat, {}, {}, {}, {}, {}, {}};
-        switch (e.kind) {
-            case FxKind::DropShadow:
-                painter.shadow(e, false);
-                break;
-            case FxKind::InnerShadow:
-                painter.shadow(e, true);
-                break;
-            case FxKind::OuterGlow:
-                painter.glow(e, false);
-                break;
-            case FxKind::InnerGlow:
-                painter.glow(e, true);
-                break;
-            case FxKind::Satin:
-                painter.satin(e);
-                break;
-            case FxKind::Stroke:
-                painter.stroke(e, stage);
-                break;
-            case FxKind::ColorOverlay:
-                painter.overlay(e);
-                break;
-            case FxKind::BevelEmboss:
-                painter.bevel(e);
-                break;
-            case FxKind::GradientOverlay:
-            case FxKind::PatternOverlay:
-                painter.overlay(e);
-                break;
-        }
+        with_painter(e, shape, padded, area, coat, support, [&](Painter& painter) {
+            switch (e.kind) {
+                case FxKind::DropShadow:
+                    painter.shadow(e, false);
+                    break;
+                case FxKind::InnerShadow:
+                    painter.shadow(e, true);
+                    break;
+                case FxKind::OuterGlow:
+                    painter.glow(e, false);
+                    break;
+                case FxKind::InnerGlow:
+                    painter.glow(e, true);
+                    break;
+                case FxKind::Satin:
+                    painter.satin(e);
+                    break;
+                case FxKind::Stroke:
+                    painter.stroke(e, stage);
+                    break;
+                case FxKind::ColorOverlay:
+                    painter.overlay(e);
+                    break;
+                case FxKind::BevelEmboss:
+                    painter.bevel(e);
+                    break;
+                case FxKind::GradientOverlay:
+                case FxKind::PatternOverlay:
+                    painter.overlay(e);
+                    break;
+            }
+        });
     }
 }
 

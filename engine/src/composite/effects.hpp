@@ -120,6 +120,10 @@ struct LayerEffects {
     std::vector<std::string> unrendered;  // names of enabled effects left out
     // How far beyond the layer's shape the effects read or draw.
     int reach() const;
+    // How far around the area they are drawn over the effects read the
+    // layer's shape: their reach, or further for a matte whose blur reads
+    // beyond it.
+    int read_reach() const;
     bool empty() const { return effects.empty(); }
 };
 
@@ -234,8 +238,16 @@ private:
     std::vector<Floats> free_;
 };
 
+// Whether `e` draws the matte of a shadow or a softer outer glow (the
+// shape widened, grown and blurred, which reads far around what it draws).
+bool draws_matte(const FxParams& e);
+
+// How far around where it lies such a matte reads the shape, so that each
+// of its values is the same whatever the rows it is drawn over.
+int matte_reach(const FxParams& e);
+
 // Computes the coats of one stage over `area` from the layer's shape over
-// `padded` (`area` grown by reach() on every side), bottom first. Its
+// `padded` (`area` grown by read_reach() on every side), bottom first. Its
 // planes come from `storage` when given. `support`, when given, holds
 // every value of the shape that is not 0.
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,

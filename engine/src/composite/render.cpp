@@ -1027,7 +1027,7 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
     k.node = &n;
     k.area = area;
     k.counts = {};
-    const psd::Rect padded = inflate(area, n.effects->reach());
+    const psd::Rect padded = inflate(area, n.effects->read_reach());
     Floats fx_shape =
         fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
     const psd::Rect support = effect_shape(n, padded, fx_shape);

@@ -1532,6 +1532,67 @@ TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
     set_worker_count(0);
 }
 
+TEST(LayerEffects, LargeBlursOfATallLayerAreTheSameHoweverItsRowsAreDrawn) {
+    // A soft-edged layer far taller than the rows drawn at once, reaching
+    // above the canvas, with a widened offset shadow and glows blurred on
+    // the shrunk grid: drawn in one band, in thin bands, a band per worker
+    // or chunk by chunk by several workers, every pixel comes out the same.
+    Document d = Document::create(320, 1500, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 1500, 320}, {255, 255, 255, 255});
+    const Rect box{-70, 60, 1420, 250};
+    Layer& l = solid(d, "soft", box, {200, 40, 40, 255});
+    const PlaneFormat f{box.width(), box.height(), 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes());
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x) {
+            const double dx = (x - box.width() / 2.0) / (box.width() / 2.0),
+                         dy = (y - box.height() / 2.0) / (box.height() / 2.0);
+            alpha[static_cast<std::size_t>(y) * box.width() + x] =
+                static_cast<std::uint8_t>(std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * 900, 0.0, 255.0));
+        }
+    l.set_channel(channel_id::transparency, f, std::move(alpha));
+    struct Case {
+        const char* name;
+        double spread, range;
+    } cases[] = {{"no spread", 0, 100}, {"spread", 30, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dsc::Descriptor drop = shadow("DrSh", 120, 45, 90);
+        drop.set("Ckmt", pixels(c.spread));
+        dsc::Descriptor glow = effect("OrGl", rgb(40, 40, 255));
+        glow.set("Md  ", dsc::Value::of_enum("BlnM", "Mltp"));
+        glow.set("blur", pixels(60));
+        glow.set("Ckmt", pixels(c.spread));
+        glow.set("Inpr", percent(c.range));
+        set_effects(l, {{"DrSh", std::move(drop)}, {"OrGl", std::move(glow)}});
+        composite::CompositeOptions whole;
+        whole.band_rows = 1500;
+        set_worker_count(1);
+        const Raster want = Compositor(d, whole).render();
+        struct Way {
+            const char* name;
+            unsigned threads;
+            int band_rows;
+        } ways[] = {{"thin bands", 1, 7}, {"a band per worker", 1, 0}, {"chunks", 8, 0}, {"chunks", 15, 0}};
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(w.threads) + " threads");
+            set_worker_count(w.threads);
+            composite::CompositeOptions o;
+            o.band_rows = w.band_rows;
+            const Raster got = Compositor(d, o).render();
+            set_worker_count(0);
+            int rows_differing = 0, first = -1;
+            for (int y = 0; y < got.height(); ++y)
+                if (std::memcmp(got.row(y), want.row(y), static_cast<std::size_t>(got.width()) * 4) != 0) {
+                    if (first < 0) first = y;
+                    ++rows_differing;
+                }
+            EXPECT_EQ(rows_differing, 0) << "first at row " << first;
+        }
+        set_worker_count(0);
+    }
+}
+
 TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
     // A 2 x 2 pattern, blue and green on the diagonals, linked with the
     // layer: its tiles start at the layer's corner, inside and out; or at
