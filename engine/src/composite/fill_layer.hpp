@@ -24,9 +24,15 @@ std::optional<std::array<float, 16>> color_in_document(const psd::descriptor::De
 
 // The bounds of a shape layer's outline points in whole pixels: rounded,
 // as Photoshop places a fill layer's gradient or pattern, or `outward` to
-// the pixels the bounds touch, as it places a layer effect's. None for a
-// layer without a vector mask.
+// the pixels the bounds touch, as versions since CS6 place a layer
+// effect's. None for a layer without a vector mask.
 std::optional<psd::Rect> shape_box(const psd::Document& document, const psd::Layer& layer, bool outward);
+
+// The bounds of the outline a shape layer's vector mask draws, the extremes
+// of its curves rather than their control points (which may stand well
+// outside them), each rounded to the nearest pixel. None for a layer
+// without a vector mask or with an empty outline.
+std::optional<psd::Rect> outline_box(const psd::Document& document, const psd::Layer& layer);
 
 // A gradient sampled into `n` entries in the document's colour space of
 // `channels` colour channels, mixed there as the document mixes its

@@ -195,26 +195,25 @@ bool platform_gray_text(const Layer& l) {
 }
 
 // Whether the version that wrote the document (the name its version
-// resource keeps, "Adobe Photoshop CS5") blended text that way: versions
-// before CS6 blended text colours plainly. A file without the resource is
-// drawn as Photoshop draws it now.
-bool blends_text_through_gamma(const psd::Document& d) {
+// resource keeps, "Adobe Photoshop CS5") came before CS6. A file without
+// the resource is taken as written by a later one.
+bool written_before_cs6(const psd::Document& d) {
     const auto v = d.resources().get<psd::VersionInfo>(psd::resource_id::version_info);
-    if (!v) return true;
+    if (!v) return false;
     std::string name;
     for (const char16_t c : v->reader_name) name += c < 128 ? static_cast<char>(c) : '?';
     const std::string app = "Photoshop ";
     const std::size_t at = name.find(app);
-    if (at == std::string::npos) return true;
+    if (at == std::string::npos) return false;
     const std::string rest = name.substr(at + app.size());
     if (rest.rfind("CS", 0) == 0) {
         // "CS" alone was the eighth version; "CS2" to "CS5" came after it.
         const bool digit = rest.size() > 2 && rest[2] >= '0' && rest[2] <= '9';
-        return digit && std::atoi(rest.c_str() + 2) >= 6;
+        return !digit || std::atoi(rest.c_str() + 2) < 6;
     }
     // "7.0" and earlier are numbered; "CC" and the years came after CS6.
     const bool numbered = !rest.empty() && rest[0] >= '0' && rest[0] <= '9' && rest.find('.') != std::string::npos;
-    return !numbered || std::atoi(rest.c_str()) >= 13;
+    return numbered && std::atoi(rest.c_str()) < 13;
 }
 
 struct Builder {
@@ -380,8 +379,16 @@ struct Builder {
             return named_pattern(e, [](const psd::Pattern& p) { return pattern_image(p); });
         };
         // What aligns with a shape layer spans its outline, not its pixels'
-        // antialiased margin.
-        const std::optional<psd::Rect> outline = shape_box(doc, l, true);
+        // antialiased margin. Versions before CS6 take the outline's own
+        // bounds, the extremes of its curves, each rounded to the nearest
+        // pixel: their merged images place gradient overlays and strokes
+        // so, on curves whose control points stand outside them as on
+        // straight outlines. Later versions draw the same settings on the
+        // same outline otherwise (about the same centre, a shorter line),
+        // by a rule not settled yet: they keep the box of the control
+        // points, widened to whole pixels.
+        const std::optional<psd::Rect> outline =
+            written_before_cs6(doc) ? outline_box(doc, l) : shape_box(doc, l, true);
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         context.pattern_origin = reference_point(l);
@@ -642,9 +649,10 @@ struct Builder {
         } else if (is_text(l)) {
             note(n, quoted(l) + ": text layer rendered from its stored pixels");
             // Photoshop blends text colours through a gamma of its own,
-            // as its merged images of 8- and 16-bit RGB documents show.
+            // as its merged images of 8- and 16-bit RGB documents show
+            // (versions before CS6 blended them plainly).
             if (plan.mode == psd::ColorMode::RGB && plan.depth <= 16 && n.mode == BlendMode::Normal &&
-                blends_text_through_gamma(doc) && !platform_gray_text(l))
+                !written_before_cs6(doc) && !platform_gray_text(l))
                 n.blend_gamma = text_blend_gamma;
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");

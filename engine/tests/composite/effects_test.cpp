@@ -2178,6 +2178,52 @@ TEST(LayerEffects, AGradientStrokePlacesItsPointsAsTheGradientToolWould) {
     }
 }
 
+TEST(LayerEffects, AGradientOverlayOnACurvedShapeSpansTheBoxItsVersionDrawsItIn) {
+    // A shape 24 x 12 whose left and right sides bulge as curves: their
+    // control points stand at x = 1 and 23, the curves reach x = 2.75 and
+    // 21.25. A black-to-white overlay along x, aligned with the layer:
+    // versions before CS6 run it across the curves' bounds rounded to the
+    // nearest pixel, x = 3 to 21; later ones across the control points',
+    // x = 1 to 23. Pixel x takes (x + 0.5 - start) / (end - start) of the
+    // way; a file without a version is drawn as later versions draw it.
+    struct Case {
+        const char* written_by;
+        double start, end;
+    };
+    const Case cases[] = {{"Adobe Photoshop CS5", 3, 21}, {"Adobe Photoshop CC 2017", 1, 23}, {nullptr, 1, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written_by ? c.written_by : "no version");
+        Document d = Document::create(24, 12, ColorMode::RGB, 8, 3);
+        if (c.written_by) {
+            VersionInfo v;
+            for (const char* p = c.written_by; *p; ++p) v.reader_name += static_cast<char16_t>(*p);
+            v.writer_name = u"Adobe Photoshop";
+            d.resources().set(v);
+        }
+        Layer& shape = solid(d, "shape", {0, 0, 12, 24}, {255, 0, 0, 255});
+        auto pt = [](double x, double y) { return PathPoint{x / 24, y / 12}; };
+        VectorMaskBlock outline;
+        outline.key = fourcc("vmsk");
+        // (8, 2) curving out left to (8, 10), a line to (16, 10), curving
+        // out right to (16, 2), a line back.
+        outline.records = {PathRecord::path_fill_rule(),
+                           PathRecord::length(true, 4),
+                           PathRecord::knot(true, false, {pt(8, 2), pt(8, 2), pt(1, 2)}),
+                           PathRecord::knot(true, false, {pt(1, 10), pt(8, 10), pt(8, 10)}),
+                           PathRecord::knot(true, false, {pt(16, 10), pt(16, 10), pt(23, 10)}),
+                           PathRecord::knot(true, false, {pt(23, 2), pt(16, 2), pt(16, 2)})};
+        shape.blocks().set(outline);
+        dsc::Descriptor o = effect("GrFl", rgb(0, 0, 0));
+        paint_black_to_white(o);
+        set_effects(shape, {{"GrFl", std::move(o)}});
+        const Raster r = Compositor(d).render();
+        for (int x : {4, 8, 12, 16, 19}) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(at(r, x, 6)[0], (x + 0.5 - c.start) / (c.end - c.start) * 255, 1.5);
+        }
+    }
+}
+
 TEST(LayerEffects, AStrokeTakesTheLayersPlaceWhereItLies) {
     // A 1 px stroke inside a red square over white (2 px when centred):
     // within the square, the stroke replaces the layer, so that what shows
