@@ -85,7 +85,11 @@ float thin_coverage(float sum) {
 // thin row through which more than this height of one direction passes
 // within one cell is measured exactly instead. (Edges that each pass
 // through only part of a thin row wind the cells right of them unevenly
-// too; those thin rows are found from the edges' ends.)
+// too; those thin rows are found from the edges' ends. A rising and a
+// falling edge that cross within the thin row make three values as well,
+// one more between them on one side of the crossing and one less on the
+// other; the cells that edges of both directions pass are looked at for
+// such crossings.)
 constexpr float single_height = 1.0f + 1.0f / 256;
 
 // Measures the wound cells of one pixel row exactly. Within a thin row,
@@ -107,9 +111,9 @@ public:
         edges_.clear();
         for (const std::uint32_t at : reaching) {
             const Edge& e = edges[at];
-            const bool down = e.y1 > e.y0;
-            const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
+            const double lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
             if (!(hi > y && lo < y + 1)) continue;
+            const bool down = e.y1 > e.y0;
             const double x0 = e.x0 - left, x1 = e.x1 - left;
             const double slope = (x1 - x0) / (e.y1 - e.y0);
             // Where it enters and leaves the pixel row: every thin row's
@@ -249,6 +253,67 @@ public:
         std::stable_sort(out.begin(), out.end(), [](const Change& a, const Change& b) { return a.col < b.col; });
     }
 
+    // Finds the cells where a rising and a falling edge cross within a thin
+    // row: there the winding takes three values down the thin row (one
+    // more between the two on one side of the crossing, one less on the
+    // other), and the sum counts the two stretches against each other.
+    // Gives each such cell with those thin rows as bits, in order, merged
+    // per cell. Edges that only meet where both begin or both end (a top
+    // or a bottom) do not cross.
+    void crossed(std::vector<std::pair<int, unsigned>>& out) {
+        out.clear();
+        order_.clear();
+        for (std::size_t i = 0; i < edges_.size(); ++i) order_.push_back(static_cast<std::uint32_t>(i));
+        sort_few(order_.data(), order_.size(),
+                 [&](std::uint32_t a, std::uint32_t b) { return edges_[a].xlo < edges_[b].xlo; });
+        // Heights and places this close to a border count on both sides.
+        constexpr double near = 1e-7;
+        // A share of a pixel far below a level.
+        constexpr double negligible = 1.0 / 4096;
+        const double top = y_, bottom = y_ + 1.0;
+        for (std::size_t n = 0; n < order_.size() && spent_ < budget_; ++n) {
+            const RowEdge& p = edges_[order_[n]];
+            for (std::size_t m = n + 1; m < order_.size(); ++m) {
+                const RowEdge& q = edges_[order_[m]];
+                if (q.xlo > p.xhi) break;
+                ++spent_;
+                if (q.winding == p.winding || q.slope == p.slope) continue;
+                // Where the two lines meet, from their places at the row's top.
+                const double pt = p.x0 + (top - p.y0) * p.slope, qt = q.x0 + (top - q.y0) * q.slope;
+                const double h = top + (qt - pt) / (p.slope - q.slope);
+                const double from = std::max({p.lo, q.lo, top}), to = std::min({p.hi, q.hi, bottom});
+                if (!(h >= from - near && h <= to + near)) continue;
+                if ((p.lo == q.lo && h <= p.lo + near) || (p.hi == q.hi && h >= p.hi - near)) continue;
+                // The two stretches between them within the thin row, on
+                // either side of the crossing, are no larger than triangles
+                // as tall as the crossing lies from the thin row's top and
+                // bottom: the sum's fault is at most twice the smaller.
+                const double k = (h - top) * sub_rows,
+                             from_side = std::min(k - std::floor(k), std::ceil(k) - k) / sub_rows;
+                if (from_side * from_side * std::fabs(p.slope - q.slope) < negligible) continue;
+                // Along the steeper of the two, which moves least with h.
+                const RowEdge& s = std::fabs(p.slope) < std::fabs(q.slope) ? p : q;
+                const double x = s.x0 + (h - s.y0) * s.slope;
+                const int k0 = std::clamp(static_cast<int>(std::floor(k - near)), 0, sub_rows - 1);
+                const int k1 = std::clamp(static_cast<int>(std::floor(k + near)), 0, sub_rows - 1);
+                const unsigned rows = ((2u << k1) - 1u) & ~((1u << k0) - 1u);
+                const double c0 = std::floor(x - near), c1 = std::floor(x + near);
+                if (!(c1 >= 0 && c0 < double(1 << 30))) continue;
+                for (int c = static_cast<int>(std::max(c0, 0.0)); c <= static_cast<int>(c1); ++c)
+                    out.emplace_back(c, rows);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (kept > 0 && out[kept - 1].first == out[i].first)
+                out[kept - 1].second |= out[i].second;
+            else
+                out[kept++] = out[i];
+        }
+        out.resize(kept);
+    }
+
     // The share of pixel `col` that the rule covers: the thin rows whose
     // bits `rows` holds are measured, the others keep their share in
     // `shares`.
@@ -386,6 +451,7 @@ private:
     std::vector<End> ends_;
     std::vector<int> columns_;
     std::vector<std::pair<double, int>> steps_;
+    std::vector<std::uint32_t> order_;
 };
 
 struct Scratch {
@@ -417,6 +483,27 @@ struct Scratch {
     std::vector<unsigned> uneven;
     // The columns from which thin rows are wound unevenly or no longer.
     std::vector<MeasuredRow::Change> changes;
+    // The cells of a pixel row where a rising and a falling edge cross
+    // within a thin row, with those thin rows.
+    std::vector<std::pair<int, unsigned>> crossed;
+    // Per pixel row of a pass: the columns that rising edges (in [0] and
+    // [1]) and falling ones (in [2] and [3]) pass through, as first and
+    // last; empty between uses. Only where the two meet can a cell hold
+    // edges of both directions.
+    struct Reach {
+        int cols[4] = {std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::max(), -1};
+    };
+    std::vector<Reach> reach;
+    // Per pixel row of a pass: the cells where an outline turns (a top or
+    // a bottom, where a falling edge meets a rising one), each with the
+    // height, in thin rows, that its two edges pass through each thin row
+    // of the cell: rising ones first, then falling ones, as the cells hold
+    // them.
+    struct Turn {
+        int col;
+        float heights[2 * sub_rows];
+    };
+    std::vector<std::vector<Turn>> turns;
     MeasuredRow measured;
 };
 
@@ -435,6 +522,70 @@ inline Lanes nonzero_coverage(Lanes sum) {
     const LaneBits capped = (magnitude & ~over) | (std::bit_cast<LaneBits>(one) & over);
     const Lanes share = std::bit_cast<Lanes>(capped) * (1.0f / sub_rows);
     return std::bit_cast<Lanes>(std::bit_cast<LaneBits>(share) & (a >= residue));
+}
+
+// Whether a rising and a falling edge both pass through one thin row of
+// the cell, as they do where they cross within it (and at tops, bottoms
+// and outlines thinner than a pixel, where they need not).
+inline bool both_ways(const float* cell) {
+    LaneBits any{};
+    for (int l = 0; l < sub_rows / lane_count; ++l) {
+        Lanes up, down;
+        std::memcpy(&up, cell + sub_rows + l * lane_count, sizeof up);
+        std::memcpy(&down, cell + 2 * sub_rows + l * lane_count, sizeof down);
+        any |= (up > 0.0f) & (down > 0.0f);
+    }
+    return std::bit_cast<unsigned __int128>(any) != 0;
+}
+
+// The cells of one pixel row where edges cross, found at the first cell
+// that asks (rarely needed, and kept out of the loop over cells).
+struct RowCrossings {
+    int pixel_row;  // within the pass
+    int y;
+    std::span<const Edge> edges;
+    std::span<const std::uint32_t> reaching;
+    int left, width;
+    bool started;  // whether the row's measuring has started
+    bool found = false;
+    std::size_t next = 0;
+};
+
+// The thin rows of cell i (cells asked in order) where edges cross; the
+// heights that rising and falling edges pass through the cell's thin rows
+// are in `heights`. Where an outline turns within the cell and its two
+// edges there make up all of both heights in every thin row that both
+// pass, nothing else passes there to cross them.
+[[gnu::noinline]] unsigned crossed_rows(Scratch& scratch, RowCrossings& row, int i, const float* heights) {
+    const std::vector<Scratch::Turn>& turns = scratch.turns[static_cast<std::size_t>(row.pixel_row)];
+    const Scratch::Turn* turn = nullptr;
+    for (const Scratch::Turn& t : turns)
+        if (t.col == i) {
+            if (turn) {  // two turns, which may cross each other
+                turn = nullptr;
+                break;
+            }
+            turn = &t;
+        }
+    if (turn) {
+        // Edges that pass less than this of a thin row wind less of it than
+        // a level holds.
+        constexpr float slight = 1.0f / 8192;
+        bool alone = true;
+        for (int k = 0; k < sub_rows && alone; ++k)
+            if (heights[k] > 0 && heights[sub_rows + k] > 0)
+                alone = std::fabs(heights[k] - turn->heights[k]) < slight &&
+                        std::fabs(heights[sub_rows + k] - turn->heights[sub_rows + k]) < slight;
+        if (alone) return 0;
+    }
+    const std::vector<std::pair<int, unsigned>>& crossed = scratch.crossed;
+    if (!row.found) {
+        if (!row.started) scratch.measured.start(row.y, row.edges, row.reaching, row.left, row.width);
+        scratch.measured.crossed(scratch.crossed);
+        row.started = row.found = true;
+    }
+    while (row.next < crossed.size() && crossed[row.next].first < i) ++row.next;
+    return row.next < crossed.size() && crossed[row.next].first == i ? crossed[row.next].second : 0u;
 }
 
 // Hands the accumulated rows [r0, r0 + rows) of `area` to the sink and
@@ -459,7 +610,13 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         }
         std::vector<std::pair<int, int>>& ranges = scratch.touched[static_cast<std::size_t>(pr)];
         const unsigned uneven = std::exchange(scratch.uneven[static_cast<std::size_t>(pr)], 0u);
-        if (ranges.empty()) continue;
+        // The cells that edges of both directions may pass.
+        const Scratch::Reach reach = std::exchange(scratch.reach[static_cast<std::size_t>(pr)], Scratch::Reach{});
+        const int both_from = std::max(reach.cols[0], reach.cols[2]), both_to = std::min(reach.cols[1], reach.cols[3]);
+        if (ranges.empty()) {
+            scratch.turns[static_cast<std::size_t>(pr)].clear();
+            continue;
+        }
         std::sort(ranges.begin(), ranges.end());
         const int y = area.top + r0 + pr;
         float* row_cells = scratch.cells.data() + static_cast<std::size_t>(pr) * pitch * cell_size;
@@ -468,7 +625,8 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         std::vector<std::pair<int, unsigned>>& wound = scratch.wound[static_cast<std::size_t>(pr)];
         std::sort(wound.begin(), wound.end());
         auto next_wound = wound.begin();
-        if (!wound.empty() || uneven) scratch.measured.start(y, edges, reaching, area.left, w);
+        const bool started = !wound.empty() || uneven;
+        if (started) scratch.measured.start(y, edges, reaching, area.left, w);
         // The cells, in order, whose thin rows are wound unevenly from the
         // left.
         std::vector<MeasuredRow::Change>& changes = scratch.changes;
@@ -487,6 +645,8 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
                 unevenly = (unevenly & ~next_change->rows) | next_change->set;
             return rows | unevenly;
         };
+        // The cells where edges that pass a thin row both ways cross.
+        RowCrossings crossings{pr, y, edges, reaching, area.left, w, started};
         constexpr FillRule rule = NonZero ? FillRule::NonZero : FillRule::EvenOdd;
         float sum[sub_rows] = {};
         Lanes lanes[sub_rows / lane_count] = {};  // the same sums, when the rule allows them at once
@@ -499,6 +659,9 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
             if (between > 0 && a > x && x < w) sink.run(y, area.left + x, std::min(a, w) - x, between);
             for (int i = a; i <= b; ++i) {
                 float* cell = row_cells + static_cast<std::size_t>(i) * cell_size;
+                unsigned crossing = 0;  // the thin rows where edges cross
+                if (i >= both_from && i <= both_to && both_ways(cell)) [[unlikely]]
+                    crossing = crossed_rows(scratch, crossings, i, cell + sub_rows);
                 std::fill_n(cell + sub_rows, cell_size - sub_rows, 0.0f);
                 float c[sub_rows];
                 if constexpr (NonZero) {
@@ -512,7 +675,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
                     }
                     std::fill_n(cell, sub_rows, 0.0f);
                     values[i - a] = (both[0] + both[1]) + (both[2] + both[3]);
-                    if (const unsigned rows = wound_rows(i)) {
+                    if (const unsigned rows = wound_rows(i) | crossing) {
                         std::memcpy(c, shares, sizeof c);
                         values[i - a] = scratch.measured.cell(rule, i, rows, c);
                     }
@@ -526,7 +689,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
                 }
                 float v = 0;
                 for (int k = 0; k < sub_rows; ++k) v += c[k];
-                const unsigned rows = wound_rows(i);
+                const unsigned rows = wound_rows(i) | crossing;
                 values[i - a] = rows ? scratch.measured.cell(rule, i, rows, c) : v;
             }
             // Up to the next touched cell every thin row keeps the sum of
@@ -538,6 +701,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
         if (between > 0 && x < w) sink.run(y, area.left + x, w - x, between);
         ranges.clear();
         wound.clear();
+        scratch.turns[static_cast<std::size_t>(pr)].clear();
     }
 }
 
@@ -555,8 +719,11 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
     if (scratch.wound.size() < static_cast<std::size_t>(rows)) scratch.wound.resize(static_cast<std::size_t>(rows));
     if (scratch.values.size() < pitch) scratch.values.resize(pitch);
     if (scratch.uneven.size() < static_cast<std::size_t>(rows)) scratch.uneven.resize(static_cast<std::size_t>(rows));
+    if (scratch.reach.size() < static_cast<std::size_t>(rows)) scratch.reach.resize(static_cast<std::size_t>(rows));
+    if (scratch.turns.size() < static_cast<std::size_t>(rows)) scratch.turns.resize(static_cast<std::size_t>(rows));
     std::vector<float>& acc = scratch.cells;
     auto* touched = scratch.touched.data();
+    Scratch::Reach* const reach_rows = scratch.reach.data();
     const double top_row = (static_cast<double>(area.top) + r0) * sub_rows;
     auto touch = [touched](int pixel_row, int lo, int hi) {
         std::vector<std::pair<int, int>>& ranges = touched[pixel_row];
@@ -634,6 +801,11 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                 col += rightward ? 1 : -1;
             }
             touch(pixel_row, std::min(first, col), std::max(first, col) + 1);
+            if (!beside) {
+                int* const reach = reach_rows[pixel_row].cols + (dir > 0 ? 0 : 2);
+                reach[0] = std::min(reach[0], std::min(first, col));
+                reach[1] = std::max(reach[1], std::max(first, col));
+            }
             ya = yb;
         }
     };
@@ -665,6 +837,34 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
             thin >= 0 && !(at + 1 < edges.size() && edges[at + 1].x0 == e.x1 && edges[at + 1].y0 == e.y1))
             alone.push_back({thin, e.x1, e.y1, false});
     };
+    // Where an edge meets the next going back the other way, the cell of
+    // the place is noted with the heights the two pass through it.
+    auto note_turn = [&](std::uint32_t at) {
+        const Edge &e = edges[at], &n = edges[at + 1];
+        const double vx = e.x1 - area.left, vy = e.y1 * sub_rows - top_row;
+        if (!(vy >= 0 && vy < h && vx >= 0 && vx < right)) return;
+        if (!(n.x0 == e.x1 && n.y0 == e.y1 && (e.y1 > e.y0) != (n.y1 > n.y0))) return;
+        const int pixel_row = static_cast<int>(vy) / sub_rows, col = static_cast<int>(vx);
+        Scratch::Turn turn{col, {}};
+        const double row_top = top_row + pixel_row * sub_rows;
+        for (const Edge* g : {&e, &n}) {
+            const double x0 = g->x0 - area.left, y0 = g->y0 * sub_rows - row_top;
+            const double x1 = g->x1 - area.left, y1 = g->y1 * sub_rows - row_top;
+            // The part of it within the cell's column.
+            double t0 = 0, t1 = 1;
+            if (x0 != x1) {
+                const double a = (col - x0) / (x1 - x0), b = (col + 1 - x0) / (x1 - x0);
+                t0 = std::max(t0, std::min(a, b)), t1 = std::min(t1, std::max(a, b));
+            }
+            if (!(t1 > t0)) continue;
+            const double ya = y0 + (y1 - y0) * t0, yb = y0 + (y1 - y0) * t1;
+            const double lo = std::min(ya, yb), hi = std::max(ya, yb);
+            float* heights = turn.heights + (g->y1 > g->y0 ? 0 : sub_rows);
+            for (int k = 0; k < sub_rows; ++k)
+                heights[k] += static_cast<float>(std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))));
+        }
+        scratch.turns[static_cast<std::size_t>(pixel_row)].push_back(turn);
+    };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.
     for (const std::uint32_t at : reaching) {
@@ -673,6 +873,7 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
         if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
         note_ends(at, y0, y1);
+        if (at + 1 < edges.size()) note_turn(at);
         int n = 0;
         double cuts[2];
         for (double c : {0.0, right})

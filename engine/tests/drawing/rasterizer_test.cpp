@@ -11,6 +11,7 @@
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <string>
 #include <vector>
 
 using namespace vemora::engine::drawing;
@@ -168,6 +169,21 @@ double measured_coverage(const std::vector<Edge>& edges, FillRule rule, int x, i
     return covered / lines;
 }
 
+// Tiles of 7 by 5 pixels give the pixels of `whole` (size by size).
+void expect_tiles_match(const std::vector<Edge>& edges, FillRule rule, const std::vector<float>& whole, int size,
+                        const std::string& what) {
+    std::vector<float> tile(7 * 5);
+    for (int ty = 0; ty < size; ty += 5)
+        for (int tx = 0; tx < size; tx += 7) {
+            const PixelRect r{tx, ty, std::min(tx + 7, size), std::min(ty + 5, size)};
+            rasterize(edges, rule, r, tile.data(), 7);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    ASSERT_NEAR(tile[(y - ty) * 7 + (x - tx)], whole[y * size + x], 1e-5)
+                        << what << " at " << x << "," << y;
+        }
+}
+
 }  // namespace
 
 TEST(Rasterizer, OutlinesWoundMoreThanOnceCoverTheirArea) {
@@ -227,22 +243,144 @@ TEST(Rasterizer, OutlinesWoundMoreThanOnceCoverTheirArea) {
                     const double d = std::fabs(whole[y * size + x] - measured_coverage(c.edges, rule, x, y));
                     if (d > worst) worst = d, at_x = x, at_y = y;
                 }
-            // Within two levels: where a rising and a falling edge cross
-            // inside an eighth of a pixel row, that eighth is still summed.
-            EXPECT_LT(worst * 255, 2.0) << c.what << ", " << name << " at " << at_x << "," << at_y;
+            EXPECT_LT(worst * 255, 1.0) << c.what << ", " << name << " at " << at_x << "," << at_y;
             // Tiles that start in the middle of the doubly wound parts give
             // the same pixels.
-            std::vector<float> tile(7 * 5);
-            for (int ty = 0; ty < size; ty += 5)
-                for (int tx = 0; tx < size; tx += 7) {
-                    const PixelRect r{tx, ty, std::min(tx + 7, size), std::min(ty + 5, size)};
-                    rasterize(c.edges, rule, r, tile.data(), 7);
-                    for (int y = r.top; y < r.bottom; ++y)
-                        for (int x = r.left; x < r.right; ++x)
-                            ASSERT_NEAR(tile[(y - ty) * 7 + (x - tx)], whole[y * size + x], 1e-5)
-                                << c.what << ", " << name << " at " << x << "," << y;
-                }
+            expect_tiles_match(c.edges, rule, whole, size, std::string(c.what) + ", " + name);
         }
+}
+
+namespace {
+
+// The share of pixel (x, y) that the rule covers, exactly: the pixel is cut
+// into upright slabs wherever an edge ends, meets another or crosses the
+// pixel's top or bottom, so that within a slab no two edges cross and each
+// lies wholly within the pixel's height or beyond it; the stretches
+// between neighbouring edges are then trapezoids of a known winding.
+// `edges` are all sides of closed outlines, level ones too.
+double exact_coverage(const std::vector<Edge>& edges, FillRule rule, int x, int y) {
+    const double left = x, right = x + 1.0, top = y, bottom = y + 1.0;
+    std::vector<double> cuts{left, right};
+    auto cut = [&](double at) {
+        if (at > left && at < right) cuts.push_back(at);
+    };
+    for (const Edge& e : edges) {
+        cut(e.x0), cut(e.x1);
+        for (const double level : {top, bottom})
+            if ((e.y0 - level) * (e.y1 - level) < 0) cut(e.x0 + (level - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0));
+    }
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const Edge &a = edges[i], &b = edges[j];
+            const double dax = a.x1 - a.x0, day = a.y1 - a.y0, dbx = b.x1 - b.x0, dby = b.y1 - b.y0;
+            const double det = dax * dby - day * dbx;
+            if (det == 0) continue;
+            const double t = ((b.x0 - a.x0) * dby - (b.y0 - a.y0) * dbx) / det;
+            cut(a.x0 + t * dax);
+        }
+    std::sort(cuts.begin(), cuts.end());
+    auto in = [rule](int w) { return rule == FillRule::NonZero ? w != 0 : (w & 1) != 0; };
+    auto held = [&](double v) { return std::clamp(v, top, bottom); };
+    double area = 0;
+    for (std::size_t s = 0; s + 1 < cuts.size(); ++s) {
+        const double a = cuts[s], b = cuts[s + 1], mid = 0.5 * (a + b);
+        if (!(b > a)) continue;
+        struct Across {
+            double mid, at_a, at_b;
+            int turn;
+        };
+        std::vector<Across> across;
+        for (const Edge& e : edges) {
+            if (!(std::min(e.x0, e.x1) <= a && std::max(e.x0, e.x1) >= b)) continue;
+            auto at = [&](double v) { return e.y0 + (v - e.x0) * (e.y1 - e.y0) / (e.x1 - e.x0); };
+            across.push_back({at(mid), at(a), at(b), e.x1 > e.x0 ? 1 : -1});
+        }
+        std::sort(across.begin(), across.end(), [](const Across& p, const Across& q) { return p.mid < q.mid; });
+        int w = 0;
+        for (std::size_t i = 0; i + 1 < across.size(); ++i) {
+            w += across[i].turn;
+            if (!in(w)) continue;
+            const Across &p = across[i], &q = across[i + 1];
+            area += 0.5 * ((held(q.at_a) - held(p.at_a)) + (held(q.at_b) - held(p.at_b))) * (b - a);
+        }
+    }
+    return area;
+}
+
+}  // namespace
+
+TEST(Rasterizer, EdgesCrossingWithinAThinRowCoverTheirArea) {
+    // A rising and a falling edge that cross within an eighth of a pixel
+    // row wind it one more between them on one side of the crossing and one
+    // less on the other: both stretches are covered, not set against each
+    // other.
+    auto hourglass = [](double cx, double cy, double w, double h) {
+        Path p;  // two triangles tip to tip, wound opposite ways
+        p.add_polygon(
+            {{cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx - w / 2, cy + h / 2}, {cx + w / 2, cy + h / 2}});
+        return p.flatten(0.01);
+    };
+    Path star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 0.13 + i * 4 * std::numbers::pi / 5;  // no side level
+        const Vec2 at{12.3 + 10.6 * std::cos(a), 12.1 + 10.6 * std::sin(a)};
+        i == 0 ? star.move_to(at) : star.line_to(at);
+    }
+    star.close();
+    auto bar = [](Vec2 from, Vec2 to, double width) {
+        const double len = std::hypot(to.x - from.x, to.y - from.y);
+        const Vec2 n{-(to.y - from.y) / len * width / 2, (to.x - from.x) / len * width / 2};
+        Path p;
+        p.add_polygon({{from.x + n.x, from.y + n.y},
+                       {to.x + n.x, to.y + n.y},
+                       {to.x - n.x, to.y - n.y},
+                       {from.x - n.x, from.y - n.y}});
+        return p;
+    };
+    Path x_steep = bar({3, 2.2}, {20, 21.7}, 0.7);
+    x_steep.add_path(bar({20.4, 2.1}, {3.3, 21.3}, 0.5));
+    Path x_wide = bar({1.2, 4.9}, {22.5, 18.6}, 0.45);
+    x_wide.add_path(bar({1.5, 19.4}, {22.7, 4.7}, 0.6));
+    struct Case {
+        std::string what;
+        std::vector<Polyline> outline;
+    };
+    std::vector<Case> cases;
+    // The crossing at several heights within a thin row, and in several of
+    // them, under steep and shallow edges.
+    for (const int k : {0, 3, 7})
+        for (const double within : {0.5, 0.3, 0.76}) {
+            const double cy = 11 + (k + within) / 8;
+            cases.push_back({"hourglass crossing at " + std::to_string(cy), hourglass(11.37, cy, 12, 6.4)});
+            cases.push_back({"flat hourglass crossing at " + std::to_string(cy), hourglass(11.61, cy, 19, 3.3)});
+        }
+    cases.push_back({"a five-pointed star", star.flatten(0.01)});
+    cases.push_back({"thin bars crossing steeply", x_steep.flatten(0.01)});
+    cases.push_back({"thin bars crossing widely", x_wide.flatten(0.01)});
+    constexpr int size = 24;
+    for (const Case& c : cases) {
+        std::vector<Edge> sides;
+        for (const Polyline& l : c.outline)
+            for (std::size_t i = 0; i < l.points.size(); ++i) {
+                const Vec2 a = l.points[i], b = l.points[(i + 1) % l.points.size()];
+                sides.push_back({a.x, a.y, b.x, b.y});
+            }
+        const std::vector<Edge> edges = edges_of(c.outline);
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+            std::vector<float> got(size * size);
+            rasterize(edges, rule, {0, 0, size, size}, got.data(), size);
+            double worst = 0;
+            int at_x = 0, at_y = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const double d = std::fabs(got[y * size + x] - exact_coverage(sides, rule, x, y));
+                    if (d > worst) worst = d, at_x = x, at_y = y;
+                }
+            const std::string what = c.what + (rule == FillRule::NonZero ? ", non-zero" : ", even-odd");
+            EXPECT_LE(worst * 255, 1.0) << what << " at " << at_x << "," << at_y;
+            expect_tiles_match(edges, rule, got, size, what);
+        }
+    }
 }
 
 TEST(Rasterizer, TilesMatchTheWhole) {
