@@ -234,4 +234,24 @@ TEST(EncodeOtherModels, InkAndLabPixelsAreWrittenAsTheColourModuleConvertsThem) 
     }
 }
 
+// PNG and BMP store dots per metre in fields of 31 bits: a resolution beyond
+// is held at the end of the range, not wrapped around it.
+TEST(EncodeResolution, DotsPerMetreAreHeldToTheirField) {
+    const Raster source = sample_image(4, 4, kRgb8);
+    const double top = 2147483647 * 0.0254;
+    for (const auto& [asked, stored] : {std::pair{300.0, 300.0}, std::pair{1e12, top}, std::pair{1e300, top}}) {
+        SCOPED_TRACE(asked);
+        PngOptions png;
+        png.resolution_settings = {asked, asked};
+        BmpOptions bmp;
+        bmp.resolution_settings = {asked, asked};
+        MemoryStream a, b;
+        encode(source, a, png);
+        encode(source, b, bmp);
+        MemoryStream in_a(a.take_bytes()), in_b(b.take_bytes());
+        EXPECT_NEAR(decode_png(in_a).resolution.horizontal_resolution, stored, 0.05);
+        EXPECT_NEAR(decode_bmp(in_b).resolution.vertical_resolution, stored, 0.05);
+    }
+}
+
 }  // namespace
