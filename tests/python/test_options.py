@@ -523,6 +523,29 @@ class SaveThroughOptionsTest(TempDirTest):
         o.cmyk_color_profile = None
         self.assertIsNone(o.cmyk_color_profile)
 
+    def test_a_cmyk_image_saves_in_every_rgb_format(self):
+        # A CMYK JPEG without a profile, read back, keeps its inks; each
+        # format that stores RGB takes them as the plain ink formula does,
+        # so Pillow reads the source's colours again (within the JPEG's
+        # rounding, and a GIF's palette).
+        o = JpegOptions()
+        o.color_type = JpegCompressionColorMode.CMYK
+        o.quality = 100
+        self.image.save(self.path("cmyk.jpg"), o)
+        source = pillow_info(self.path("src.png"))["pixels"]
+        opts = psd.imageoptions
+        cases = [("png", opts.PngOptions(), 3), ("bmp", opts.BmpOptions(), 3), ("psd", opts.PsdOptions(), 3),
+                 ("jp2", opts.Jpeg2000Options(), 6), ("gif", opts.GifOptions(), 24)]
+        with Image.load(self.path("cmyk.jpg")) as inks:
+            for ext, options, tolerance in cases:
+                with self.subTest(format=ext):
+                    out = self.path("from-cmyk." + ext)
+                    inks.save(out, options)
+                    got = pillow_info(out)["pixels"]
+                    self.assertEqual(len(got), len(source))
+                    worst = max(abs(a - b) for p, q in zip(got, source) for a, b in zip(p[:3], q[:3]))
+                    self.assertLessEqual(worst, tolerance)
+
     def test_jpeg_quality_changes_the_file(self):
         sizes = []
         for quality in (10, 95):
@@ -597,10 +620,11 @@ class IccConversionTest(TempDirTest):
         # Flat 8x8 patches, one per block, so the JPEG keeps them nearly exact.
         outside.oracle_with("options/cmyk_patches", inks=self.INKS, path=self.jpeg, profile=CMYK_PROFILE)
 
-    def centres(self, load_options):
-        out = self.path("out.png")
-        with Image.load(self.jpeg, load_options) as image:
-            image.save(out, PngOptions())
+    def centres(self, load_options, out=None):
+        if out is None:
+            out = self.path("out.png")
+            with Image.load(self.jpeg, load_options) as image:
+                image.save(out, PngOptions())
         info = pillow_info(out)
         return [tuple(info["pixels"][8 * i + 4 + 4 * info["size"][0]][:3]) for i in range(len(self.INKS))]
 
@@ -621,9 +645,11 @@ class IccConversionTest(TempDirTest):
                 out = self.path("stored.jpg")
                 with Image.load(self.jpeg, load_options) as image:
                     image.save(out, image.get_original_options())
-                    # The pixels are inks still, which RGB output cannot take unmanaged.
-                    with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-                        image.save(self.path("never.png"), PngOptions())
+                    # The pixels are inks still: RGB output takes them
+                    # through the embedded profile, as a converting load does.
+                    image.save(self.path("inks.png"), PngOptions())
+                for ours, expected in zip(self.centres(None, self.path("inks.png")), managed):
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, expected)), 1, (ours, expected))
                 inks = outside.oracle_with("options/cmyk_inks", path=out, count=len(self.INKS))
                 self.assertEqual(inks[0], "CMYK")
                 for ink, got in zip(self.INKS, inks[1:]):

@@ -275,17 +275,17 @@ class NewDocumentMergedImageTest(unittest.TestCase):
             out = io.BytesIO()
             image.save(out, PsdOptions(image))
             ours = [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
-        # The merged colour is the composite over white.
-        theirs = [p[:3] for row in outside.oracle_json("psd_document/psd_tools_merged", input=out.getvalue())
+        # The merged image carries the composite's transparency beside its
+        # colour (stored over white), so the reader sees the layers' pixels,
+        # transparent where they are; its colour is checked where the alpha
+        # leaves enough of it to compare.
+        theirs = [p for row in outside.oracle_json("psd_document/psd_tools_merged", input=out.getvalue())
                   for p in row]
-
-        def over_white(p):
-            a = p >> 24
-            return [round(((p >> s) & 255) * a / 255 + 255 - a) for s in (16, 8, 0)]
-
-        expected = [over_white(p) for p in ours]
-        self.assertGreater(sum(1 for p in expected if p != [255, 255, 255]), 20)
-        self.assertLessEqual(max(abs(a - b) for p, q in zip(theirs, expected) for a, b in zip(p, q)), 2)
+        expected = [[(p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24] for p in ours]
+        self.assertGreater(sum(1 for p in expected if p[3]), 20)
+        self.assertLessEqual(max(abs(p[3] - q[3]) for p, q in zip(theirs, expected)), 2)
+        self.assertLessEqual(max(abs(a - b) for p, q in zip(theirs, expected) if q[3] >= 16
+                                 for a, b in zip(p[:3], q[:3])), 2)
 
 
 class FlatnessTest(unittest.TestCase):

@@ -99,8 +99,8 @@ std::vector<std::uint8_t> header(int w, int h, int bpp, BitmapCompression comp, 
     put16(b, static_cast<std::uint32_t>(bpp));
     put32(b, static_cast<std::uint32_t>(comp));
     put32(b, image_size);
-    put32(b, res.empty() ? 0u : static_cast<std::uint32_t>(res.horizontal_resolution / 0.0254 + 0.5));
-    put32(b, res.empty() ? 0u : static_cast<std::uint32_t>(res.vertical_resolution / 0.0254 + 0.5));
+    put32(b, res.empty() ? 0u : detail::dots_per_metre(res.horizontal_resolution));
+    put32(b, res.empty() ? 0u : detail::dots_per_metre(res.vertical_resolution));
     put32(b, colors);
     put32(b, 0);
     if (masks) {

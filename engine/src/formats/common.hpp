@@ -17,6 +17,15 @@ inline std::string dims(std::uint64_t w, std::uint64_t h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// Dots per metre of a resolution in dots per inch, as PNG and BMP store
+// it: rounded and held to 1 to 2^31 - 1 (the largest either field takes),
+// so that no resolution wraps around the field.
+inline std::uint32_t dots_per_metre(double dots_per_inch) {
+    const double d = dots_per_inch / 0.0254 + 0.5;
+    if (!(d >= 1)) return 1;
+    return d >= 2147483647.0 ? 2147483647u : static_cast<std::uint32_t>(d);
+}
+
 // Refuses an image whose size is empty or over the limits, before its pixel
 // memory is allocated.
 template <class E>

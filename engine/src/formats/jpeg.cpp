@@ -724,10 +724,8 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o, std
             } else if (!o.resolution_settings.empty()) {
                 const bool cm = o.resolution_unit == ResolutionUnit::Cm;
                 c.cinfo.density_unit = cm ? 2 : 1;
-                c.cinfo.X_density =
-                    static_cast<UINT16>(std::lround(o.resolution_settings.horizontal_resolution / (cm ? 2.54 : 1)));
-                c.cinfo.Y_density =
-                    static_cast<UINT16>(std::lround(o.resolution_settings.vertical_resolution / (cm ? 2.54 : 1)));
+                c.cinfo.X_density = detail::jfif_density(o.resolution_settings.horizontal_resolution, cm);
+                c.cinfo.Y_density = detail::jfif_density(o.resolution_settings.vertical_resolution, cm);
             }
         }
         // libjpeg's own header has no thumbnail: ours stands in its place,

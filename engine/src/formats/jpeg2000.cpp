@@ -167,7 +167,11 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
 
     const PixelFormat sf = source.format();
     const SampleType st = sf.type == SampleType::UInt8 ? SampleType::UInt8 : SampleType::UInt16;
-    const PixelFormat f{sf.model == ColorModel::Lab ? ColorModel::RGB : sf.model, sf.alpha, st};
+    // Neither a J2K codestream nor the colour box OpenJPEG writes into JP2
+    // can say CMYK: readers take four components for RGB and alpha, so
+    // inks (like Lab) go as RGB.
+    const bool as_rgb = sf.model == ColorModel::Lab || sf.model == ColorModel::CMYK;
+    const PixelFormat f{as_rgb ? ColorModel::RGB : sf.model, sf.alpha, st};
     imaging::ConvertedRowSource rows(source, f);
     const int n = f.channels(), prec = st == SampleType::UInt8 ? 8 : 16;
 

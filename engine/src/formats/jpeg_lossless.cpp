@@ -16,6 +16,12 @@
 
 namespace vemora::engine::formats::detail {
 
+std::uint16_t jfif_density(double dots_per_inch, bool cm) {
+    const double d = dots_per_inch / (cm ? 2.54 : 1);
+    if (!(d >= 1)) return 1;
+    return static_cast<std::uint16_t>(std::lround(std::min(d, 65535.0)));
+}
+
 namespace {
 
 constexpr int kSof3 = 0xC3, kDht = 0xC4, kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kDri = 0xDD,
@@ -347,10 +353,8 @@ void encode_lossless_jpeg(RowSource& rows, Stream& out, const JpegOptions& o, in
         } else if (!o.resolution_settings.empty()) {
             const bool cm = o.resolution_unit == ResolutionUnit::Cm;
             units = cm ? 2 : 1;
-            xd = static_cast<int>(std::clamp(std::lround(o.resolution_settings.horizontal_resolution / (cm ? 2.54 : 1)),
-                                             1L, 65535L));
-            yd = static_cast<int>(std::clamp(std::lround(o.resolution_settings.vertical_resolution / (cm ? 2.54 : 1)),
-                                             1L, 65535L));
+            xd = jfif_density(o.resolution_settings.horizontal_resolution, cm);
+            yd = jfif_density(o.resolution_settings.vertical_resolution, cm);
         }
         jfif[7] = static_cast<std::uint8_t>(units);
         jfif[8] = static_cast<std::uint8_t>(xd >> 8), jfif[9] = static_cast<std::uint8_t>(xd);

@@ -9,6 +9,12 @@
 
 namespace vemora::engine::formats::detail {
 
+// A JFIF density (dots per inch, or per centimetre with `cm`) of a
+// resolution in dots per inch: rounded and held to 1 to 65535, the range of
+// the field, so that no resolution wraps around it (none that is not a
+// positive number gives 1).
+std::uint16_t jfif_density(double dots_per_inch, bool cm);
+
 // The marker of the first frame header after the file's tables (0xC0 to
 // 0xCF for the JPEG processes, 0xF7 for JPEG-LS); 0 when a scan or the end
 // of the data comes first.

@@ -391,10 +391,8 @@ void encode(RowSource& source, Stream& out, const PngOptions& o) {
         if (!plte.empty()) png_set_PLTE(png.png(), png.info(), plte.data(), static_cast<int>(plte.size()));
         if (!trns.empty()) png_set_tRNS(png.png(), png.info(), trns.data(), static_cast<int>(trns.size()), nullptr);
         if (!o.resolution_settings.empty())
-            png_set_pHYs(png.png(), png.info(),
-                         static_cast<png_uint_32>(o.resolution_settings.horizontal_resolution / 0.0254 + 0.5),
-                         static_cast<png_uint_32>(o.resolution_settings.vertical_resolution / 0.0254 + 0.5),
-                         PNG_RESOLUTION_METER);
+            png_set_pHYs(png.png(), png.info(), detail::dots_per_metre(o.resolution_settings.horizontal_resolution),
+                         detail::dots_per_metre(o.resolution_settings.vertical_resolution), PNG_RESOLUTION_METER);
         if (!xmp_text.empty()) {
             xmp.compression = PNG_ITXT_COMPRESSION_NONE;
             xmp.key = const_cast<char*>("XML:com.adobe.xmp");

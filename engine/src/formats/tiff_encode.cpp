@@ -564,7 +564,17 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
     if (!rps)
         rps = static_cast<std::uint32_t>(std::max<std::size_t>(
             1, (std::size_t(256) << 10) / std::max<std::size_t>(row_bytes * (separate ? spp : 1), 1)));
-    if (o.compression == TiffCompressions::Jpeg && p.photometric == PHOTOMETRIC_YCBCR) rps = (rps + 15) / 16 * 16;
+    rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
+    if (o.compression == TiffCompressions::Jpeg) {
+        // JPEG strips hold whole rows of 8x8 blocks (of subsampled blocks
+        // for YCbCr), so every strip but the last must be that many rows.
+        std::uint32_t unit = 8;
+        if (p.photometric == PHOTOMETRIC_YCBCR) {
+            const std::uint32_t vs = o.y_cb_cr_subsampling.size() >= 2 ? o.y_cb_cr_subsampling[1] : 2;
+            unit = 8 * std::max<std::uint32_t>(vs, 2);
+        }
+        rps = (rps + unit - 1) / unit * unit;
+    }
     rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
     set_tags(f, o, p, w, h, rps, color_map, page, pages);
     if (exif) set_exif_tags(f.get(), o, *exif);

@@ -1,5 +1,6 @@
 #include "image/image_parts.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace vemora::engine::image {
@@ -170,9 +172,39 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
     return doc;
 }
 
+namespace {
+
+// Inks or Lab bound for a format that stores RGB in their place (PDF, TIFF
+// and JPEG write them, or convert them with their own options' profiles):
+// through the colour module, the image's embedded profile describing them
+// where it is one of their model, else as the module takes them unprofiled.
+std::optional<color::ModelRowSource> as_rgb(RowSource& source, const SaveOptions& options,
+                                            const formats::ImageMetadata& metadata) {
+    std::optional<color::ModelRowSource> rgb;
+    const PixelFormat from = source.format();
+    const bool stored = std::holds_alternative<formats::PdfOptions>(options) ||
+                        std::holds_alternative<formats::TiffOptions>(options) ||
+                        std::holds_alternative<formats::JpegOptions>(options);
+    if (stored || (from.model != ColorModel::CMYK && from.model != ColorModel::Lab)) return rgb;
+    const PixelFormat to{ColorModel::RGB, from.alpha, from.type};
+    color::ModelProfiles profiles;
+    profiles.source = metadata.icc_profile;
+    try {
+        rgb.emplace(source, to, profiles);
+    } catch (const ArgumentException&) {
+        rgb.emplace(source, to);
+    } catch (const NotSupportedException&) {
+        rgb.emplace(source, to);
+    }
+    return rgb;
+}
+
+}  // namespace
+
 void encode_rows(RowSource& source, Stream& out, const SaveOptions& options,
                  const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
-    CancellableRows rows(source);
+    std::optional<color::ModelRowSource> rgb = as_rgb(source, options, metadata);
+    CancellableRows rows(rgb ? static_cast<RowSource&>(*rgb) : source);
     std::visit(
         Overloaded{
             [&](const PsdOptions& o) { write_psd(rows, out, o, resolution, metadata); },

@@ -1180,6 +1180,7 @@ bool refresh_merged(Document& d, bool always) {
     if (d.layers().empty() || !model) return false;
     composite::Compositor compositor(d);
     if (!always && d.merged_from_file() && !compositor.report().empty()) return false;
+    if (d.new_transparency()) d.set_merged_alpha(true);
     store_merged(d, native_composite(compositor, *model));
     d.set_merged_from_file(false);
     return true;

@@ -1,5 +1,6 @@
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -167,8 +168,12 @@ Raster convert(const Raster& raster, PixelFormat to, float matte) {
 
 ConvertedRowSource::ConvertedRowSource(RowSource& source, PixelFormat to, float matte)
     : source_(source), to_(to), matte_(matte) {
-    require_convertible(source.format(), to);
+    const PixelFormat from = source.format();
+    if (!can_convert(from, to))
+        model_ = std::make_unique<const color::ModelConverter>(from, PixelFormat{to.model, from.alpha, to.type});
 }
+
+ConvertedRowSource::~ConvertedRowSource() = default;
 
 void ConvertedRowSource::read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) {
     const PixelFormat from = source_.format();
@@ -178,6 +183,8 @@ void ConvertedRowSource::read_rows(int y, int count, std::uint8_t* dst, std::siz
     }
     const std::size_t w = static_cast<std::size_t>(width());
     const std::size_t src_stride = w * from.pixel_size();
+    const PixelFormat between = model_ ? model_->to() : from;
+    if (model_) model_row_.resize(w * between.pixel_size());
     // Convert in bands so the buffer stays small whatever `count` is.
     const int band =
         static_cast<int>(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(src_stride, 1)));
@@ -185,9 +192,14 @@ void ConvertedRowSource::read_rows(int y, int count, std::uint8_t* dst, std::siz
         int n = std::min(band, count - done);
         buffer_.resize(src_stride * static_cast<std::size_t>(n));
         source_.read_rows(y + done, n, buffer_.data(), src_stride);
-        for (int i = 0; i < n; ++i)
-            convert_pixels(buffer_.data() + i * src_stride, from, dst + static_cast<std::size_t>(done + i) * dst_stride,
-                           to_, w, matte_);
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* row = buffer_.data() + i * src_stride;
+            if (model_) {
+                model_->convert(row, model_row_.data(), w);
+                row = model_row_.data();
+            }
+            convert_pixels(row, between, dst + static_cast<std::size_t>(done + i) * dst_stride, to_, w, matte_);
+        }
         done += n;
     }
 }

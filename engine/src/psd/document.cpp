@@ -448,6 +448,7 @@ Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode m
     }
     d.merged_loaded_ = true;
     d.merged_changed_ = true;
+    d.new_transparency_ = channels > color && mode != ColorMode::Bitmap && mode != ColorMode::Indexed;
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "vemora/engine/formats/jpeg2000.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -182,6 +183,74 @@ TEST(DetectFormat, RecognisesTheSignaturesOfFormatsWithoutACodec) {
         EXPECT_EQ(detect_format(in), c.expected);
         // Every prefix answers without reading past it.
         for (std::size_t n = 0; n < c.head.size(); ++n) detect_format(all.first(n));
+    }
+}
+
+// Ink and Lab pixels (a CMYK JPEG or TIFF as it was read) are written by
+// the formats that store RGB as the colour module converts them without
+// profiles, alpha kept where the format has it.
+TEST(EncodeOtherModels, InkAndLabPixelsAreWrittenAsTheColourModuleConvertsThem) {
+    for (const PixelFormat from : {kCmyk8, kLab8, PixelFormat{ColorModel::CMYK, true, SampleType::UInt8}}) {
+        SCOPED_TRACE(static_cast<int>(from.model) * 10 + from.alpha);
+        const Raster source = smooth_image(40, 24, from);
+        const Raster rgba = imaging::convert_any(source, PixelFormat::rgba8());
+        auto expect_pixels = [&](const Raster& got, const char* format, bool exact = true) {
+            SCOPED_TRACE(format);
+            const Raster ours = imaging::convert(got, PixelFormat::rgba8());
+            if (exact)
+                EXPECT_EQ(differing_samples(ours, rgba), 0u);
+            else
+                EXPECT_GT(psnr(ours, rgba), 40);
+        };
+        {
+            MemoryStream out;
+            ASSERT_NO_THROW(encode(source, out, PngOptions{}));
+            MemoryStream in(out.take_bytes());
+            expect_pixels(decode_png(in).raster, "png");
+        }
+        if (!from.alpha) {
+            BmpOptions o;
+            o.bits_per_pixel = 24;
+            MemoryStream out;
+            ASSERT_NO_THROW(encode(source, out, o));
+            MemoryStream in(out.take_bytes());
+            expect_pixels(decode_bmp(in).raster, "bmp");
+        }
+        // Neither codec can say CMYK: inks go as RGB, not as RGB and alpha.
+        for (const Jpeg2000Codec codec : {Jpeg2000Codec::J2k, Jpeg2000Codec::Jp2}) {
+            Jpeg2000Options o;
+            o.codec = codec;
+            MemoryStream out;
+            ASSERT_NO_THROW(encode(source, out, o));
+            MemoryStream in(out.take_bytes());
+            const Raster got = decode_jpeg2000(in).raster;
+            EXPECT_EQ(got.format(), (PixelFormat{ColorModel::RGB, from.alpha, SampleType::UInt8}));
+            expect_pixels(got, "jpeg2000", false);
+        }
+        {
+            MemoryStream out;
+            ASSERT_NO_THROW(encode(source, out, GifOptions{}));
+        }
+    }
+}
+
+// PNG and BMP store dots per metre in fields of 31 bits: a resolution beyond
+// is held at the end of the range, not wrapped around it.
+TEST(EncodeResolution, DotsPerMetreAreHeldToTheirField) {
+    const Raster source = sample_image(4, 4, kRgb8);
+    const double top = 2147483647 * 0.0254;
+    for (const auto& [asked, stored] : {std::pair{300.0, 300.0}, std::pair{1e12, top}, std::pair{1e300, top}}) {
+        SCOPED_TRACE(asked);
+        PngOptions png;
+        png.resolution_settings = {asked, asked};
+        BmpOptions bmp;
+        bmp.resolution_settings = {asked, asked};
+        MemoryStream a, b;
+        encode(source, a, png);
+        encode(source, b, bmp);
+        MemoryStream in_a(a.take_bytes()), in_b(b.take_bytes());
+        EXPECT_NEAR(decode_png(in_a).resolution.horizontal_resolution, stored, 0.05);
+        EXPECT_NEAR(decode_bmp(in_b).resolution.vertical_resolution, stored, 0.05);
     }
 }
 

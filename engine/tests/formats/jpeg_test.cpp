@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace vemora::engine;
 using namespace vemora::engine::formats;
@@ -105,6 +106,33 @@ TEST(JpegEncode, MetadataBlocksRoundTrip) {
     EXPECT_EQ(d2.options.jfif->version, 0x0102);
     EXPECT_EQ(d2.options.jfif->x_density, 40);
     EXPECT_NEAR(d2.resolution.horizontal_resolution, 101.6, 0.01);
+}
+
+// The JFIF density field holds 1 to 65535: a resolution beyond is held
+// at the end of the range, not wrapped around it, in either process; one
+// that is no positive number is none (the file says no density).
+TEST(JpegEncode, ResolutionsOutsideTheDensityFieldAreHeldToIt) {
+    const Raster source = smooth_image(16, 16, kGray);
+    struct Case {
+        double resolution;
+        double density;
+    };
+    for (const JpegCompressionMode mode : {JpegCompressionMode::Baseline, JpegCompressionMode::Lossless}) {
+        for (const Case& c : {Case{300, 300}, Case{1e12, 65535}, Case{100000, 65535}, Case{-72, 0},
+                              Case{std::numeric_limits<double>::quiet_NaN(), 0}}) {
+            SCOPED_TRACE(c.resolution);
+            JpegOptions o;
+            o.compression_type = mode;
+            o.color_type = JpegCompressionColorMode::Grayscale;
+            o.resolution_settings = {c.resolution, c.resolution};
+            MemoryStream out;
+            encode(source, out, o);
+            MemoryStream in(out.take_bytes());
+            auto d = decode_jpeg(in);
+            EXPECT_DOUBLE_EQ(d.resolution.horizontal_resolution, c.density);
+            EXPECT_DOUBLE_EQ(d.resolution.vertical_resolution, c.density);
+        }
+    }
 }
 
 TEST(JpegEncode, AlphaIsDroppedOrBlendedOntoWhite) {

@@ -202,6 +202,34 @@ TEST(TiffEncode, TilesStreamInBands) {
     EXPECT_EQ(d[0].options.tile_width, 64u);
 }
 
+// JPEG strips are whole rows of blocks: strip heights that are not (the
+// default one of a wide image, or one asked for) grow to the next that is,
+// and the file reads back.
+TEST(TiffEncode, JpegStripsHoldWholeBlockRows) {
+    struct Case {
+        TiffExpectedFormat format;
+        std::uint32_t rows_per_strip;  // 0: the encoder's own
+        std::uint32_t unit;
+    };
+    const Raster source = smooth_image(817, 120, kRgb);
+    for (const Case& c : {Case{TiffExpectedFormat::TiffJpegRgb, 0, 8}, Case{TiffExpectedFormat::TiffJpegRgb, 10, 8},
+                          Case{TiffExpectedFormat::TiffJpegYCbCr, 0, 16},
+                          Case{TiffExpectedFormat::TiffJpegYCbCr, 10, 16}}) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        SCOPED_TRACE(c.rows_per_strip);
+        TiffOptions o = TiffOptions::from_expected_format(c.format);
+        o.rows_per_strip = c.rows_per_strip;
+        MemoryStream out;
+        ASSERT_NO_THROW(encode(source, out, o));
+        MemoryStream in(out.take_bytes());
+        auto d = decode_tiff(in);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].options.rows_per_strip % c.unit, 0u);
+        EXPECT_LT(d[0].options.rows_per_strip, 120u);
+        EXPECT_GT(psnr(imaging::convert(d[0].raster, source.format()), source), 30);
+    }
+}
+
 TEST(TiffEncode, RefusesInvalidOptions) {
     Raster rgb = sample_image(8, 8, kRgb);
     MemoryStream out;

@@ -72,11 +72,12 @@ FileFormat detect_format(std::span<const std::uint8_t> head, std::span<const std
 // position and restores the position.
 FileFormat detect_format(Stream& stream);
 
-// Horizontal and vertical resolution in dots per inch; 0 means not stored.
+// Horizontal and vertical resolution in dots per inch; 0 means not stored,
+// as does any value that is not a positive number (NaN included).
 struct ResolutionSetting {
     double horizontal_resolution = 0;
     double vertical_resolution = 0;
-    bool empty() const { return horizontal_resolution <= 0 || vertical_resolution <= 0; }
+    bool empty() const { return !(horizontal_resolution > 0) || !(vertical_resolution > 0); }
 };
 
 using imaging::Rgba;

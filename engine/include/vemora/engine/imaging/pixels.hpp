@@ -1,7 +1,7 @@
 // Conversions between pixel formats that need no colour management: sample
 // type (8, 16 bit, float), alpha added (opaque) or dropped, Gray and RGB
 // (Rec. 601 luma). CMYK and Lab convert only to themselves here; the colour
-// module converts between colour models.
+// module converts between colour models (the row source below asks it).
 #pragma once
 
 #include "vemora/engine/raster.hpp"
@@ -10,7 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+namespace vemora::engine::color {
+class ModelConverter;
+}
 
 namespace vemora::engine::imaging {
 
@@ -86,10 +91,14 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
 
 Raster convert(const Raster& raster, PixelFormat to, float matte = kNoMatte);
 
-// Hands out the rows of another source converted to `to`.
+// Hands out the rows of another source converted to `to`. A change between
+// CMYK or Lab and another model goes through the colour module without
+// profiles (sRGB, D50 Lab, the plain ink formula), alpha then matted,
+// dropped or added as between any two formats.
 class ConvertedRowSource final : public RowSource {
 public:
     ConvertedRowSource(RowSource& source, PixelFormat to, float matte = kNoMatte);
+    ~ConvertedRowSource() override;
     int width() const override { return source_.width(); }
     int height() const override { return source_.height(); }
     PixelFormat format() const override { return to_; }
@@ -100,6 +109,10 @@ private:
     PixelFormat to_;
     float matte_;
     std::vector<std::uint8_t> buffer_;
+    // Between colour models: the source's pixels in the target's model,
+    // with the source's alpha, before the plain conversion to `to`.
+    std::unique_ptr<const color::ModelConverter> model_;
+    std::vector<std::uint8_t> model_row_;
 };
 
 }  // namespace vemora::engine::imaging

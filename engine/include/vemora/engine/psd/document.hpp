@@ -117,7 +117,11 @@ public:
     // True when the merged image carries transparency as its first extra
     // channel (a negative layer count in the file).
     bool merged_alpha() const { return merged_alpha_; }
-    void set_merged_alpha(bool v) { merged_alpha_ = v; }
+    void set_merged_alpha(bool v) { merged_alpha_ = v, new_transparency_ = false; }
+    // A new document's first plane past the colours was made as its
+    // transparency: the merged image drawn from layers says so (a file
+    // marks it by the sign of the layer count), unless told otherwise.
+    bool new_transparency() const { return new_transparency_; }
     // True when that transparency comes with colour matted onto white, as
     // Photoshop stores it at every depth: no colour sample lies below the
     // white share (1 - alpha) anywhere. Other writers store colour
@@ -205,6 +209,7 @@ private:
     ImageResources resources_;
     LayerList layers_;
     bool merged_alpha_ = false;
+    bool new_transparency_ = false;
     LayerStorage layer_storage_ = LayerStorage::LayerInfo;
     GlobalLayerMaskInfo global_mask_;
     TaggedBlocks global_blocks_;
