@@ -327,7 +327,11 @@ std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t*
                     out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
                 o += n;
             }
+            // The bound is the plane's size and more: what is kept of it is
+            // what was written, so that a save holding every encoded plane
+            // holds their packed sizes.
             out.resize(o);
+            out.shrink_to_fit();
             return out;
         }
         case Compression::Zip:
