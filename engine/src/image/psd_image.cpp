@@ -77,8 +77,15 @@ void pack_planes(psd::Layer& layer, std::optional<psd::Compression> compression,
         if (c.has_stored() || !c.decoded() || f.plane_bytes() == 0) return;
         psd::Compression method = compression.value_or(psd::Compression::RLE);
         if (method == psd::Compression::ZipPrediction && f.depth == 1) method = psd::Compression::Zip;
-        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
-            psd::encode_plane(f, c.pixels().data(), method, count_width));
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        try {
+            bytes = std::make_shared<const std::vector<std::uint8_t>>(
+                psd::encode_plane(f, c.pixels().data(), method, count_width));
+        } catch (const ImageSaveException&) {
+            // Rows too long for the counts of this version: the plane stays
+            // as it is, for the writer to pack as the file's version allows.
+            return;
+        }
         psd::StoredLayout stored;
         stored.compression = method;
         stored.bytes.length = bytes->size();

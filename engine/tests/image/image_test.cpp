@@ -482,6 +482,34 @@ TEST(PsdImage, ASaveInAnotherDepthHoldsTheConvertedPlanesInEveryCompressionAndVe
     }
 }
 
+// Rows of 32-bit samples too long for the two-byte counts of a PSD are
+// packed with the four-byte ones of the PSB that the options ask for.
+TEST(PsdImage, ASaveInAnotherDepthAsPsbTakesRowsTooLongForPsd) {
+    const std::uint32_t width = 16400;
+    auto doc = std::make_shared<psd::Document>(psd::Document::create(width, 2, psd::ColorMode::RGB, 8, 3));
+    psd::Layer& layer = doc->add_layer("noise", psd::Rect{0, 0, 2, static_cast<std::int32_t>(width)});
+    std::uint32_t seed = 1;
+    for (psd::Channel& c : layer.channels()) {
+        std::vector<std::uint8_t> plane(c.format().plane_bytes());
+        for (std::uint8_t& v : plane) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        c.set_pixels(c.format(), std::move(plane));
+    }
+    PsdImage image(doc);
+    PsdOptions o;
+    o.color_mode = psd::ColorMode::RGB;
+    o.channel_bits_count = 32;
+    o.channels_count = 3;
+    o.compression = psd::Compression::RLE;
+    o.version = psd::PsdVersion::Psb;
+    MemoryStream out;
+    image.save(out, o);
+    const psd::Document back = psd::Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+    EXPECT_EQ(back.header().version, psd::PsdVersion::Psb);
+    EXPECT_EQ(back.depth(), 32);
+    ASSERT_EQ(back.layers().size(), 1u);
+    EXPECT_EQ(back.layers()[0].channels()[0].pixels().size(), std::size_t(width) * 2 * 4);
+}
+
 // A document opens as its composite; unchanged, it saves as itself.
 TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     auto dir = corpus() / "psdtools";
