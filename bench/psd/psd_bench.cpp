@@ -3,10 +3,15 @@
 // PackBits and deflate throughput. Runs on a document it makes itself and
 // on any PSD/PSB paths given.
 //
-//   psd_bench [--make-only PATH] [FILE...]
+//   psd_bench [--make-only PATH [WIDTH HEIGHT LAYERS]] [FILE...]
 //   psd_bench --memory FILE    (internal: one open and decode, then prints peak memory)
+//   psd_bench --convert-save FILE OUT
+//       opens FILE, decodes every plane, saves it to OUT at 16 bits per
+//       channel (8 when it has 16) and prints the memory before the save
+//       and at its peak, in MB
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
+#include "vemora/engine/image/image.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "support/measure.hpp"
@@ -56,10 +61,9 @@ std::uint64_t decoded_bytes(const Document& d) {
     return n;
 }
 
-void make_document(const std::string& path) {
-    // About 60 MB: four full-size layers and the merged image, RLE, plus
-    // small layers for a realistic record count.
-    const int w = 2800, h = 2000, layers = 4;
+void make_document(const std::string& path, int w = 2800, int h = 2000, int layers = 4) {
+    // By default about 60 MB: four full-size layers and the merged image,
+    // RLE, plus small layers for a realistic record count.
     Document d = Document::create(w, h, ColorMode::RGB, 8, 4);
     d.set_merged_alpha(true);
     for (Channel& c : d.merged_mutable()) c.set_pixels(c.format(), image_plane(w, h, 7 + c.id()));
@@ -160,8 +164,25 @@ int main(int argc, char** argv) {
             std::printf("%ld %ld\n", base, peak_rss_kb());
             return 0;
         }
-        if (argc == 3 && std::string(argv[1]) == "--make-only") {
-            make_document(argv[2]);
+        if ((argc == 3 || argc == 6) && std::string(argv[1]) == "--make-only") {
+            if (argc == 6)
+                make_document(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+            else
+                make_document(argv[2]);
+            return 0;
+        }
+        if (argc == 4 && std::string(argv[1]) == "--convert-save") {
+            const auto loaded = image::load(std::string(argv[2]));
+            auto* psd = dynamic_cast<image::PsdImage*>(loaded.get());
+            if (!psd) throw std::runtime_error(std::string(argv[2]) + " is no PSD or PSB document");
+            psd->document()->decode_all();
+            const long before = peak_rss_kb();
+            image::PsdOptions o;
+            o.color_mode = psd->document()->color_mode();
+            o.channel_bits_count = psd->document()->depth() == 16 ? 8 : 16;
+            o.channels_count = psd->document()->header().channels;
+            psd->save(std::string(argv[3]), image::SaveOptions{o});
+            std::printf("before the save: %.0f MB, peak: %.0f MB\n", before / 1024.0, peak_rss_kb() / 1024.0);
             return 0;
         }
         const fs::path made = fs::temp_directory_path() / ("vemora-psd-bench-" + std::to_string(::getpid()) + ".psd");

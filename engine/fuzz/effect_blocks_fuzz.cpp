@@ -4,11 +4,14 @@
 // sanitizer report or a parsed block that does not write back to its bytes
 // is a finding. The planes of the filter-effect records are decoded too,
 // where small enough to stay quick, and a record's plane is found by id
-// and read row by row.
+// and read row by row. Records are moved by id in place: where the block
+// parses whole, the bytes moved are those of the parsed block with the
+// record's bounds moved; a move refused leaves the bytes as they were.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +83,46 @@ void find_planes(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// Moves the records of an id (no id, and the first record's) in a copy of
+// the bytes.
+void move_records(std::span<const std::uint8_t> bytes) {
+    std::string first;
+    if (bytes.size() > 12)
+        first.assign(bytes.begin() + 13, bytes.begin() + 13 + std::min<std::size_t>(bytes[12], bytes.size() - 13));
+    std::optional<FilterEffectsBlock> parsed;
+    try {
+        parsed = parse_filter_effects(bytes);
+    } catch (const Exception&) {
+    }
+    const std::int32_t dx = 3, dy = -70000;
+    for (const std::string& id : {std::string(), first}) {
+        std::vector<std::uint8_t> moved(bytes.begin(), bytes.end());
+        const bool done = move_filter_effect_record(moved, id, dx, dy);
+        if (!done && !std::equal(moved.begin(), moved.end(), bytes.begin())) std::abort();
+        if (!parsed) continue;
+        // The parsed block with the bounds moved, where every edge stays
+        // within 32 bits.
+        FilterEffectsBlock expected = *parsed;
+        bool found = false, fits = true;
+        auto move = [&](Rect& r) {
+            const std::int64_t e[] = {std::int64_t(r.top) + dy, std::int64_t(r.left) + dx, std::int64_t(r.bottom) + dy,
+                                      std::int64_t(r.right) + dx};
+            for (std::int64_t v : e) fits = fits && v >= INT32_MIN && v <= INT32_MAX;
+            if (fits)
+                r = Rect{static_cast<std::int32_t>(e[0]), static_cast<std::int32_t>(e[1]),
+                         static_cast<std::int32_t>(e[2]), static_cast<std::int32_t>(e[3])};
+        };
+        for (FilterEffectMask& m : expected.masks)
+            if (m.id == id) {
+                found = true;
+                move(m.rect);
+                if (m.has_extra) move(m.extra_rect);
+            }
+        if (done != (found && fits)) std::abort();
+        if (done && encode(expected) != moved) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, [](auto b) { return parse_filter_effects(b); });
     decode_planes(bytes);
     find_planes(bytes);
+    move_records(bytes);
     return 0;
 }

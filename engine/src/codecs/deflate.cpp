@@ -53,7 +53,9 @@ std::vector<std::uint8_t> zlib_deflate(std::span<const std::uint8_t> src, int le
     std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(c.get(), src.size()));
     const std::size_t n = libdeflate_zlib_compress(c.get(), src.data(), src.size(), out.data(), out.size());
     if (n == 0) throw DeflateCompressorException("Deflate output does not fit its bound.");
+    // The bound is about the input's size: what is kept is what was written.
     out.resize(n);
+    out.shrink_to_fit();
     return out;
 }
 

@@ -64,6 +64,38 @@ std::vector<std::uint8_t> global_light(const psd::Document& d) {
     return out;
 }
 
+// The decoded planes of a layer packed as a save in `compression` and
+// `version` writes them (RLE when none is named), held in memory in their
+// place: they decode again when read, and a save of the document in its
+// own version writes them as they are.
+void pack_planes(psd::Layer& layer, std::optional<psd::Compression> compression, psd::PsdVersion version) {
+    const int count_width = version == psd::PsdVersion::Psb ? 4 : 2;
+    std::vector<psd::Channel>& channels = layer.channels();
+    parallel_for(channels.size(), [&](std::size_t i) {
+        psd::Channel& c = channels[i];
+        const psd::PlaneFormat f = c.format();
+        if (c.has_stored() || !c.decoded() || f.plane_bytes() == 0) return;
+        psd::Compression method = compression.value_or(psd::Compression::RLE);
+        if (method == psd::Compression::ZipPrediction && f.depth == 1) method = psd::Compression::Zip;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        try {
+            bytes = std::make_shared<const std::vector<std::uint8_t>>(
+                psd::encode_plane(f, c.pixels().data(), method, count_width));
+        } catch (const ImageSaveException&) {
+            // Rows too long for the counts of this version: the plane stays
+            // as it is, for the writer to pack as the file's version allows.
+            return;
+        }
+        psd::StoredLayout stored;
+        stored.compression = method;
+        stored.bytes.length = bytes->size();
+        stored.bytes.memory = std::move(bytes);
+        stored.count_width = count_width;
+        if (method == psd::Compression::RLE) stored.rows_offset = static_cast<std::uint64_t>(f.height) * count_width;
+        c = psd::Channel(c.id(), f, std::move(stored));
+    });
+}
+
 // The composite of a document, computed on first use (after `prepare`),
 // and anew when the global light its effects were drawn with changes.
 PixelStore composite_store(const std::shared_ptr<psd::Document>& document, std::function<void()> prepare = {}) {
@@ -389,7 +421,13 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
     // alone is written below.
     if (o && whole && !pixels_modified() &&
         (o->color_mode != document_->color_mode() || o->channel_bits_count != document_->depth())) {
-        const ConvertTarget target{o->color_mode, o->channel_bits_count, o->channels_count, {}};
+        ConvertTarget target{o->color_mode, o->channel_bits_count, o->channels_count, {}};
+        // Each layer converted is packed as this save writes it, so that the
+        // copy holds its layers about as large as the file does. (Saved in
+        // another version, the packed rows count their bytes in another
+        // width: the writer packs those again from the planes.)
+        const psd::PsdVersion version = document_->header().version;
+        target.layer_converted = [&](psd::Layer& layer) { pack_planes(layer, o->compression, version); };
         std::shared_ptr<psd::Document> converted;
         try {
             check_conversion(*document_, target);

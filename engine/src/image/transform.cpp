@@ -1037,14 +1037,18 @@ void convert(Document& d, const ConvertTarget& t) {
                     if (c.id() >= channel_id::transparency && c.format().plane_bytes() == 0)
                         c.set_pixels(PlaneFormat{0, 0, t.depth}, {});
                 layer.set_depth(t.depth);
+                if (t.layer_converted) t.layer_converted(layer);
                 continue;
             }
-            Raster px = convert_raster(layer_raster(layer, *from_model));
-            layer.set_depth(t.depth);
-            store_layer(layer, b, px);
+            {
+                Raster px = convert_raster(layer_raster(layer, *from_model));
+                layer.set_depth(t.depth);
+                store_layer(layer, b, px);
+            }
             // Blending ranges hold one pair per colour channel.
             if (layer.blending_ranges().present)
                 layer.blending_ranges().channels.resize(static_cast<std::size_t>(to_color));
+            if (t.layer_converted) t.layer_converted(layer);
         }
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace vemora::engine::psd {
 
@@ -190,11 +192,19 @@ void follow_record(const Layer& layer, LayerState& s) {
         s.set_blend_mode(layer.blend_mode());
 }
 
+// The move a frame gives the filter mask of a placed id.
+struct MaskMove {
+    std::string placed_id;
+    std::int32_t dx = 0, dy = 0;
+};
+
 // Gives a layer record the settings of state `s`, where it holds those of
 // state `base` now: only what differs between the two changes, so that
-// what the states do not say stays as the record has it.
-void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
+// what the states do not say stays as the record has it. A smart object
+// that moves gives the move its filter mask is to make.
+std::optional<MaskMove> apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
     const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
+    std::optional<MaskMove> mask_move;
     if (dx || dy) {
         auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
         Rect b = layer.bounds();
@@ -211,7 +221,7 @@ void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerSt
                                                  }});
         // So do a smart object's placement and its filter mask, which it is
         // drawn anew from.
-        move_placement(doc, layer, dx, dy);
+        if (std::optional<std::string> id = move_placement(layer, dx, dy)) mask_move = MaskMove{std::move(*id), dx, dy};
     }
     if (s.enabled() != base.enabled()) layer.set_visible(s.enabled());
     if (s.opacity() != base.opacity()) layer.set_opacity(byte(s.opacity()));
@@ -228,6 +238,7 @@ void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerSt
             layer.blocks().set_data(fourcc("lfx2"), std::move(data));
         }
     }
+    return mask_move;
 }
 
 }  // namespace
@@ -236,6 +247,10 @@ void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerSt
 // defaults); they take those of `frame`.
 void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
     const LayerState defaults;
+    // A filter mask is one record however many layers name its placed id:
+    // it moves once, when the layers the frame moves agree on the move.
+    // Where they do not, no move fits them all, and it stays where it is.
+    std::vector<std::pair<MaskMove, bool>> masks;  // the move, and whether all agree on it
     for (Layer& layer : doc.layers()) {
         const auto lid = layer.layer_id();
         if (!lid) continue;
@@ -243,8 +258,17 @@ void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
         const LayerState* s = frame.state_of(id);
         if (!s) continue;
         const LayerState* b = base ? base->state_of(id) : nullptr;
-        apply_state(doc, layer, *s, b ? *b : defaults);
+        std::optional<MaskMove> move = apply_state(doc, layer, *s, b ? *b : defaults);
+        if (!move) continue;
+        auto same = std::find_if(masks.begin(), masks.end(),
+                                 [&](const auto& m) { return m.first.placed_id == move->placed_id; });
+        if (same == masks.end())
+            masks.emplace_back(std::move(*move), true);
+        else if (same->first.dx != move->dx || same->first.dy != move->dy)
+            same->second = false;
     }
+    for (const auto& [move, agreed] : masks)
+        if (agreed) move_filter_mask(doc, move.placed_id, move.dx, move.dy);
 }
 
 // ------------------------------------------------------------- LayerState

@@ -87,16 +87,19 @@ public:
 
 class MemoryRows final : public ChannelRowReader {
 public:
-    MemoryRows(PlaneFormat f, const std::vector<std::uint8_t>& pixels) : ChannelRowReader(f), pixels_(pixels) {}
+    // The reader holds the plane it reads, so that a channel given new
+    // pixels meanwhile leaves it reading the ones it was made for.
+    MemoryRows(PlaneFormat f, std::shared_ptr<const std::vector<std::uint8_t>> pixels)
+        : ChannelRowReader(f), pixels_(std::move(pixels)) {}
     void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
         const std::size_t rb = format_.row_bytes();
         for (std::int64_t i = 0; i < count; ++i)
             std::memcpy(dst + static_cast<std::size_t>(i) * stride,
-                        pixels_.data() + static_cast<std::size_t>(y + i) * rb, rb);
+                        pixels_->data() + static_cast<std::size_t>(y + i) * rb, rb);
     }
 
 private:
-    const std::vector<std::uint8_t>& pixels_;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
 };
 
 class RleRows final : public ChannelRowReader {
@@ -242,7 +245,7 @@ void Channel::set_pixels(PlaneFormat format, std::vector<std::uint8_t> pixels) {
                                 " bytes for " + std::to_string(format.width) + "x" + std::to_string(format.height) +
                                 " pixels, got " + std::to_string(pixels.size()) + ".");
     format_ = format;
-    pixels_ = std::move(pixels);
+    pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
     decoded_ = true;
     stored_valid_ = false;
     stored_ = {};
@@ -251,12 +254,12 @@ void Channel::set_pixels(PlaneFormat format, std::vector<std::uint8_t> pixels) {
 void Channel::release_pixels() const {
     if (stored_valid_ && decoded_) {
         decoded_ = false;
-        std::vector<std::uint8_t>().swap(pixels_);
+        pixels_.reset();
     }
 }
 
 const std::vector<std::uint8_t>& Channel::pixels() const {
-    if (decoded_) return pixels_;
+    if (decoded_) return *pixels_;
     check_plane(id_, format_, stored_);
     std::vector<std::uint8_t> plane(format_.plane_bytes());
     if (!plane.empty()) {
@@ -277,9 +280,9 @@ const std::vector<std::uint8_t>& Channel::pixels() const {
             row_reader()->read_rows(0, format_.height, plane.data(), format_.row_bytes());
         }
     }
-    pixels_ = std::move(plane);
+    pixels_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(plane));
     decoded_ = true;
-    return pixels_;
+    return *pixels_;
 }
 
 std::unique_ptr<ChannelRowReader> Channel::row_reader() const {
@@ -324,7 +327,11 @@ std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t*
                     out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
                 o += n;
             }
+            // The bound is the plane's size and more: what is kept of it is
+            // what was written, so that a save holding every encoded plane
+            // holds their packed sizes.
             out.resize(o);
+            out.shrink_to_fit();
             return out;
         }
         case Compression::Zip:

@@ -239,6 +239,13 @@ bool plane_fits(const PlaneFormat& format, std::uint64_t limit) {
 
 namespace {
 
+// Whether a record's id, as stored, is `id`: bytes and characters alike
+// compare as unsigned.
+bool same_id(std::span<const std::uint8_t> stored, std::string_view id) {
+    return std::equal(stored.begin(), stored.end(), id.begin(), id.end(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
 // A plane of a record as a channel over the stored bytes, decoded when
 // asked.
 Channel plane_channel(std::uint16_t compression, std::shared_ptr<const std::vector<std::uint8_t>> data,
@@ -291,7 +298,7 @@ std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::u
             if (extra < 2 || extra > in.remaining()) return std::nullopt;
             const std::span<const std::uint8_t> stored = in.ahead().first(static_cast<std::size_t>(extra));
             in.skip(static_cast<std::size_t>(extra));
-            if (!std::equal(name.begin(), name.end(), id.begin(), id.end())) continue;
+            if (!same_id(name, id)) continue;
             // The record's body: its bounds (16 bytes), then the depth.
             if (record.size() < 20) throw FormatException("The filter effects record is too short for its depth.");
             plane.depth = (std::uint32_t(record[16]) << 24) | (std::uint32_t(record[17]) << 16) |
@@ -305,32 +312,69 @@ std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::u
     return std::nullopt;
 }
 
-bool move_filter_effect_record(std::vector<std::uint8_t>& block, std::string_view id, std::int32_t dx,
-                               std::int32_t dy) {
-    FilterEffectsBlock parsed;
+bool move_filter_effect_record(std::span<std::uint8_t> bytes, std::string_view id, std::int32_t dx, std::int32_t dy) {
+    // The walk of find_filter_effect_plane: each record of that id gives
+    // where its bounds and its extra plane's lie; nothing else is read or
+    // written. A record of that id that cannot be read whole fails the
+    // move; another one ends the walk.
+    std::vector<std::size_t> rects;
+    bool named = false;
     try {
-        parsed = parse_filter_effects(block);
-    } catch (const Exception&) {
-        return false;
+        ByteReader block(bytes, block_name("FXid"));
+        const std::uint32_t version = block.u32();
+        if (version < 1 || version > 3) return false;
+        const std::uint64_t length = block.u64();
+        ByteReader in(block.ahead().first(static_cast<std::size_t>(std::min<std::uint64_t>(length, block.remaining()))),
+                      block_name("FXid"));
+        const auto at = [&] { return static_cast<std::size_t>(in.ahead().data() - bytes.data()); };
+        while (!in.done()) {
+            const std::size_t n = in.u8();
+            named = n <= in.remaining() && same_id(in.ahead().first(n), id);
+            in.skip(n);
+            in.u32();
+            const std::uint64_t size = in.u64();
+            // The record's body starts with its bounds.
+            if (size > in.remaining() || (named && size < 16)) break;
+            const std::size_t record = at();
+            in.skip(static_cast<std::size_t>(size));
+            std::optional<std::size_t> extra;
+            if (!in.done() && in.u8()) {
+                extra = at();
+                in.skip(16);
+                const std::uint64_t stored = in.u64();
+                if (stored > in.remaining()) break;
+                in.skip(static_cast<std::size_t>(stored));
+            }
+            if (!named) continue;
+            rects.push_back(record);
+            if (extra) rects.push_back(*extra);
+            named = false;
+        }
+    } catch (const ByteOverrun&) {
     }
-    auto moved = [&](Rect& r) {
-        const std::int64_t edges[] = {std::int64_t(r.top) + dy, std::int64_t(r.left) + dx, std::int64_t(r.bottom) + dy,
-                                      std::int64_t(r.right) + dx};
-        for (std::int64_t e : edges)
+    if (named || rects.empty()) return false;
+    // Every edge is checked before any is written, so that a move that
+    // cannot be made leaves the block as it was.
+    const auto edge = [&](std::size_t at) {
+        return static_cast<std::int32_t>((std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+                                         (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    };
+    // Top, left, bottom, right: y, x, y, x.
+    const auto by = [&](int i) { return std::int64_t(i % 2 ? dx : dy); };
+    for (std::size_t r : rects)
+        for (int i = 0; i < 4; ++i) {
+            const std::int64_t e = std::int64_t(edge(r + 4 * static_cast<std::size_t>(i))) + by(i);
             if (e < std::numeric_limits<std::int32_t>::min() || e > std::numeric_limits<std::int32_t>::max())
                 return false;
-        r = Rect{static_cast<std::int32_t>(edges[0]), static_cast<std::int32_t>(edges[1]),
-                 static_cast<std::int32_t>(edges[2]), static_cast<std::int32_t>(edges[3])};
-        return true;
-    };
-    bool found = false;
-    for (FilterEffectMask& m : parsed.masks) {
-        if (m.id != id) continue;
-        if (!moved(m.rect) || (m.has_extra && !moved(m.extra_rect))) return false;
-        found = true;
-    }
-    if (found) block = encode(parsed);
-    return found;
+        }
+    for (std::size_t r : rects)
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t at = r + 4 * static_cast<std::size_t>(i);
+            const auto e = static_cast<std::uint32_t>(static_cast<std::int32_t>(edge(at) + by(i)));
+            for (int k = 0; k < 4; ++k)
+                bytes[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(e >> (24 - 8 * k));
+        }
+    return true;
 }
 
 std::unique_ptr<ChannelRowReader> plane_rows(const FilterEffectPlane& plane, const PlaneFormat& format) {

@@ -94,8 +94,12 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     if (c == Compression::RLE) {
         const std::size_t counts = static_cast<std::size_t>(h.height) * cw;
         for (const auto& e : encoded) w.bytes(std::span<const std::uint8_t>(e).first(counts));
-        for (auto& e : encoded)
-            out.append(std::vector<std::uint8_t>(e.begin() + static_cast<std::ptrdiff_t>(counts), e.end()));
+        // The rows move on without their counts, one plane at a time, so
+        // that no plane is held twice.
+        for (auto& e : encoded) {
+            e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(counts));
+            out.append(std::move(e));
+        }
     } else {
         for (auto& e : encoded) out.append(std::move(e));
     }

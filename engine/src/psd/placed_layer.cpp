@@ -130,33 +130,37 @@ void move_corners(d::Descriptor& desc, std::string_view key, std::int32_t dx, st
 
 }  // namespace
 
-void move_placement(Document& document, Layer& layer, std::int32_t dx, std::int32_t dy) {
-    if (!dx && !dy) return;
+std::optional<std::string> move_placement(Layer& layer, std::int32_t dx, std::int32_t dy) {
     std::optional<std::string> placed_id;
     for (TaggedBlock& b : layer.blocks().items()) {
         try {
             if (is_smart_object_key(b.key)) {
                 SmartObjectRecord s = parse_smart_object(b.data);
+                if (std::optional<std::string> id = placed_id_of(s.descriptor)) placed_id = std::move(id);
+                if (!dx && !dy) continue;
                 move_corners(s.descriptor, "Trnf", dx, dy);
                 move_corners(s.descriptor, "nonAffineTransform", dx, dy);
-                if (std::optional<std::string> id = placed_id_of(s.descriptor)) placed_id = std::move(id);
                 b.replace_payload(encode_smart_object(s));
             } else if (is_placed_layer_key(b.key)) {
                 PlacedLayerRecord p = parse_placed_layer(b.data);
-                for (std::size_t i = 0; i < p.transform.size(); ++i) p.transform[i] += i % 2 ? dy : dx;
                 if (!placed_id) placed_id = p.unique_id;
+                if (!dx && !dy) continue;
+                for (std::size_t i = 0; i < p.transform.size(); ++i) p.transform[i] += i % 2 ? dy : dx;
                 b.replace_payload(encode_placed_layer(p));
             }
         } catch (const Exception&) {
             // a record this reader cannot follow stays as it was read
         }
     }
-    if (!placed_id) return;
+    return placed_id;
+}
+
+void move_filter_mask(Document& document, std::string_view placed_id, std::int32_t dx, std::int32_t dy) {
+    if (!dx && !dy) return;
+    // The bounds are patched where they lie: the size stays, and so does
+    // the block's framing.
     for (TaggedBlock& b : document.global_blocks().items())
-        if (b.key == fourcc("FEid") || b.key == fourcc("FXid")) {
-            std::vector<std::uint8_t> bytes = b.data;
-            if (move_filter_effect_record(bytes, *placed_id, dx, dy)) b.replace_payload(std::move(bytes));
-        }
+        if (b.key == fourcc("FEid") || b.key == fourcc("FXid")) move_filter_effect_record(b.data, placed_id, dx, dy);
 }
 
 d::Descriptor new_smart_object_descriptor(const std::string& unique_id, const std::string& placed_id, double width,

@@ -1,4 +1,5 @@
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include "formats/tools.hpp"
 #include "vemora/engine/error.hpp"
@@ -419,8 +420,8 @@ TEST(PsdImage, ASaveInAnotherModeOrDepthWritesTheSameWhateverWasDecoded) {
         psd::ColorMode mode;
         int depth, channels;
     };
-    for (const Case& c : {Case{psd::ColorMode::RGB, 16, 3}, Case{psd::ColorMode::Grayscale, 16, 2},
-                          Case{psd::ColorMode::CMYK, 8, 5}}) {
+    for (const Case& c :
+         {Case{psd::ColorMode::RGB, 16, 3}, Case{psd::ColorMode::Grayscale, 16, 2}, Case{psd::ColorMode::CMYK, 8, 5}}) {
         SCOPED_TRACE(c.depth);
         PsdOptions o;
         o.color_mode = c.mode;
@@ -438,6 +439,75 @@ TEST(PsdImage, ASaveInAnotherModeOrDepthWritesTheSameWhateverWasDecoded) {
         for (const psd::Layer& layer : doc.layers())
             for (const psd::Channel& ch : layer.channels()) EXPECT_TRUE(ch.decoded());
     }
+}
+
+// Saved in another depth, in every compression and version, the layers
+// hold the planes of the document converted in place.
+TEST(PsdImage, ASaveInAnotherDepthHoldsTheConvertedPlanesInEveryCompressionAndVersion) {
+    for (const char* name : {"psdtools/adjustments/adjustment_nested_composition_4.psd", "agpsd/psb-test/src.psb"}) {
+        const auto file = corpus() / name;
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+        SCOPED_TRACE(name);
+        psd::Document expected = psd::Document::open(file.string());
+        ASSERT_EQ(expected.depth(), 8);
+        ASSERT_FALSE(expected.layers().empty());
+        const psd::ColorMode mode = expected.color_mode();
+        const int channels = expected.header().channels;
+        convert(expected, ConvertTarget{mode, 16, channels, {}});
+        for (const psd::Compression compression :
+             {psd::Compression::Raw, psd::Compression::RLE, psd::Compression::Zip, psd::Compression::ZipPrediction})
+            for (const psd::PsdVersion version : {psd::PsdVersion::Psd, psd::PsdVersion::Psb}) {
+                SCOPED_TRACE(static_cast<int>(compression) * 10 + static_cast<int>(version));
+                PsdOptions o;
+                o.color_mode = mode;
+                o.channel_bits_count = 16;
+                o.channels_count = channels;
+                o.compression = compression;
+                o.version = version;
+                MemoryStream out;
+                load(file.string())->save(out, o);
+                const psd::Document back = psd::Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+                EXPECT_EQ(back.depth(), 16);
+                ASSERT_EQ(back.layers().size(), expected.layers().size());
+                for (std::size_t i = 0; i < back.layers().size(); ++i) {
+                    const auto& got = back.layers()[i].channels();
+                    const auto& want = expected.layers()[i].channels();
+                    ASSERT_EQ(got.size(), want.size()) << i;
+                    for (std::size_t c = 0; c < got.size(); ++c) {
+                        EXPECT_EQ(got[c].id(), want[c].id());
+                        EXPECT_EQ(got[c].pixels(), want[c].pixels()) << "layer " << i << ", channel " << got[c].id();
+                    }
+                }
+            }
+    }
+}
+
+// Rows of 32-bit samples too long for the two-byte counts of a PSD are
+// packed with the four-byte ones of the PSB that the options ask for.
+TEST(PsdImage, ASaveInAnotherDepthAsPsbTakesRowsTooLongForPsd) {
+    const std::uint32_t width = 16400;
+    auto doc = std::make_shared<psd::Document>(psd::Document::create(width, 2, psd::ColorMode::RGB, 8, 3));
+    psd::Layer& layer = doc->add_layer("noise", psd::Rect{0, 0, 2, static_cast<std::int32_t>(width)});
+    std::uint32_t seed = 1;
+    for (psd::Channel& c : layer.channels()) {
+        std::vector<std::uint8_t> plane(c.format().plane_bytes());
+        for (std::uint8_t& v : plane) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        c.set_pixels(c.format(), std::move(plane));
+    }
+    PsdImage image(doc);
+    PsdOptions o;
+    o.color_mode = psd::ColorMode::RGB;
+    o.channel_bits_count = 32;
+    o.channels_count = 3;
+    o.compression = psd::Compression::RLE;
+    o.version = psd::PsdVersion::Psb;
+    MemoryStream out;
+    image.save(out, o);
+    const psd::Document back = psd::Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+    EXPECT_EQ(back.header().version, psd::PsdVersion::Psb);
+    EXPECT_EQ(back.depth(), 32);
+    ASSERT_EQ(back.layers().size(), 1u);
+    EXPECT_EQ(back.layers()[0].channels()[0].pixels().size(), std::size_t(width) * 2 * 4);
 }
 
 // A document opens as its composite; unchanged, it saves as itself.

@@ -4,6 +4,8 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "support/corpus.hpp"
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -358,6 +361,62 @@ TEST(AnimationResource, BytesAfterTheBlocksKeepTheirPlace) {
     Bytes cut = resource;
     cut[12 + 11] = 0x7F;
     EXPECT_THROW(animation_descriptor(cut), FormatException);
+}
+
+// Two smart objects that name one placed id share its filter mask, one
+// record: a frame that moves both by the same offset moves it once; one
+// that moves them apart leaves it where it is, as no place fits both. The
+// placements of the layers move with each.
+TEST(AnimationFrames, ASharedFilterMaskMovesOnceWithItsLayers) {
+    struct Case {
+        const char* name;
+        std::int32_t second_dy;
+        bool moved;
+    };
+    for (const Case& c : {Case{"agreeing", -4, true}, Case{"disagreeing", 9, false}}) {
+        SCOPED_TRACE(c.name);
+        Document doc = Document::create(64, 64, ColorMode::RGB, 8, 3);
+        const Corners corners{10, 10, 30, 10, 30, 30, 10, 30};
+        for (int i = 0; i < 2; ++i) {
+            Layer& l = doc.add_layer("smart " + std::to_string(i), Rect{10, 10, 30, 30});
+            SmartObjectRecord r;
+            r.descriptor = new_smart_object_descriptor("contents", "shared", 20, 20, 72, corners);
+            l.blocks().set_data(fourcc("SoLd"), encode_smart_object(r));
+        }
+        FilterEffectMask m;
+        m.id = "shared";
+        m.rect = Rect{10, 10, 30, 30};
+        m.channels.resize(2);
+        m.has_extra = true;
+        m.extra_rect = Rect{12, 14, 16, 18};
+        m.extra = FilterEffectChannel{true, 0, Bytes(16, 255), true};
+        FilterEffectsBlock block;
+        block.masks.push_back(m);
+        doc.global_blocks().set_data(fourcc("FEid"), encode(block));
+
+        Frame frame;
+        const std::int32_t offsets[2][2] = {{3, -4}, {3, c.second_dy}};
+        for (int i = 0; i < 2; ++i) {
+            LayerState state;
+            state.layer_id = static_cast<std::int32_t>(*doc.layers()[static_cast<std::size_t>(i)].layer_id());
+            state.set_offset(offsets[i][0], offsets[i][1]);
+            frame.layer_states.push_back(state);
+        }
+        apply_frame(doc, frame, nullptr);
+
+        for (int i = 0; i < 2; ++i) {
+            const SmartObjectRecord r =
+                parse_smart_object(doc.layers()[static_cast<std::size_t>(i)].blocks().find(fourcc("SoLd"))->data);
+            const auto moved = corners_of(r.descriptor, "Trnf");
+            ASSERT_TRUE(moved);
+            for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ((*moved)[k], corners[k] + offsets[i][k % 2]) << i << " " << k;
+        }
+        const FilterEffectsBlock after = parse_filter_effects(doc.global_blocks().find(fourcc("FEid"))->data);
+        ASSERT_EQ(after.masks.size(), 1u);
+        const std::int32_t dx = c.moved ? 3 : 0, dy = c.moved ? -4 : 0;
+        EXPECT_EQ(after.masks[0].rect, (Rect{10 + dy, 10 + dx, 30 + dy, 30 + dx}));
+        EXPECT_EQ(after.masks[0].extra_rect, (Rect{12 + dy, 14 + dx, 16 + dy, 18 + dx}));
+    }
 }
 
 TEST(AnimatedGif, FramesDelaysAndLoopCountAreWritten) {

@@ -454,6 +454,41 @@ TEST(PsdChannel, BandsMatchTheWholePlane) {
         }
 }
 
+// Copies of a document share its decoded planes: a copy costs no pixels.
+// New pixels in either replace its own plane only, and a row reader reads
+// the plane it was made from whatever its channel is given later.
+TEST(PsdChannel, CopiesShareAPlaneUntilOneIsGivenNewPixels) {
+    Document d = Document::create(31, 17, ColorMode::RGB, 8, 3);
+    const PlaneFormat f{31, 17, 8};
+    Layer& layer = d.add_layer("layer", Rect{0, 0, 17, 31});
+    for (Channel& c : layer.channels()) c.set_pixels(f, pattern(f, c.id() + 2));
+    const Bytes first = layer.channels()[0].pixels();
+    // A channel decoded from stored bytes is shared once decoded too.
+    StoredLayout s;
+    s.compression = Compression::RLE;
+    s.bytes.memory = std::make_shared<Bytes>(encode_plane(f, first.data(), Compression::RLE, 2));
+    s.bytes.length = s.bytes.memory->size();
+    s.rows_offset = 17 * 2;
+    layer.channels()[1] = Channel(1, f, s);
+    layer.channels()[1].decode();
+
+    Document copy = d;
+    Layer& other = copy.layers()[0];
+    for (std::size_t i = 0; i < layer.channels().size(); ++i)
+        EXPECT_EQ(other.channels()[i].pixels().data(), layer.channels()[i].pixels().data()) << i;
+    auto reader = other.channels()[0].row_reader();
+    for (Layer* owner : {&other, &layer}) {
+        const Bytes replaced(f.plane_bytes(), owner == &other ? 7 : 9);
+        owner->channels()[0].set_pixels(f, replaced);
+        EXPECT_EQ(owner->channels()[0].pixels(), replaced);
+    }
+    EXPECT_EQ(other.channels()[0].pixels(), Bytes(f.plane_bytes(), 7));
+    EXPECT_EQ(other.channels()[1].pixels(), first);
+    Bytes read(f.plane_bytes());
+    reader->read_rows(0, f.height, read.data(), f.row_bytes());
+    EXPECT_EQ(read, first);
+}
+
 TEST(PsdBlocks, TypedBlocksRoundTrip) {
     MetadataBlock meta;
     meta.items.push_back({fourcc("8BIM"), fourcc("cust"), 1, {}, {1, 2, 3}});

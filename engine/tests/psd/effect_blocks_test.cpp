@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -327,6 +329,101 @@ TEST(EffectBlocks, FilterEffectPlaneFoundByIdPastBadRecords) {
     EXPECT_EQ(find_filter_effect_plane(good, "a")->depth, 8u);
     for (std::size_t n = 0; n < good.size() - 5; ++n)
         EXPECT_FALSE(find_filter_effect_plane(std::span(good).first(n), "bb")) << n;
+}
+
+// A move changes the bounds of the records of the id given, and of their
+// extra planes, where they lie: every other byte of the block stays as it
+// was. A move that cannot be made whole leaves the block untouched.
+TEST(EffectBlocks, FilterEffectRecordMovesInPlace) {
+    auto record = [](const char* id, Rect rect, std::optional<Rect> extra) {
+        FilterEffectMask m;
+        m.id = id;
+        m.rect = rect;
+        m.max_channels = 1;
+        m.channels.resize(3);
+        m.channels[0] = FilterEffectChannel{true, 0, {9, 8, 7}, true};
+        m.tail = {1, 2};
+        if (extra) {
+            m.has_extra = true;
+            m.extra_rect = *extra;
+            m.extra = FilterEffectChannel{true, 0, {6, 5}, true};
+        }
+        return m;
+    };
+    FilterEffectsBlock b;
+    b.masks = {record("a", Rect{1, 2, 3, 4}, Rect{5, 6, 7, 8}), record("bb", Rect{10, 20, 30, 40}, Rect{-5, -6, 7, 8}),
+               record("c", Rect{1, 1, 2, 2}, std::nullopt), record("bb", Rect{0, 0, 1, 1}, std::nullopt)};
+    b.tail = {0, 0};
+    const Bytes before = encode(b);
+    Bytes bytes = before;
+    ASSERT_TRUE(move_filter_effect_record(bytes, "bb", 3, -4));
+    FilterEffectsBlock expected = b;
+    for (FilterEffectMask& m : expected.masks)
+        if (m.id == "bb") {
+            m.rect = Rect{m.rect.top - 4, m.rect.left + 3, m.rect.bottom - 4, m.rect.right + 3};
+            if (m.has_extra)
+                m.extra_rect =
+                    Rect{m.extra_rect.top - 4, m.extra_rect.left + 3, m.extra_rect.bottom - 4, m.extra_rect.right + 3};
+        }
+    EXPECT_EQ(bytes, encode(expected));
+    // Only the bounds' bytes differ: three rectangles of 16 bytes at most.
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) changed += bytes[i] != before[i];
+    EXPECT_GT(changed, 0u);
+    EXPECT_LE(changed, 3u * 16u);
+
+    // No such id, an edge past the 32-bit range, a block of another
+    // version: false, nothing written.
+    struct Case {
+        const char* name;
+        Bytes block;
+        const char* id;
+        std::int32_t dx, dy;
+    };
+    Bytes version = before;
+    version[3] = 4;
+    // The first 'bb' record's length, after the first record, its id and
+    // version, cut to 15: too short for its bounds.
+    FilterEffectsBlock first = b;
+    first.masks.resize(1);
+    first.tail.clear();
+    Bytes short_named = before;
+    const std::size_t bb_length = encode(first).size() + 1 + 2 + 4;
+    ASSERT_EQ(short_named[bb_length + 6], 0);
+    ASSERT_GT(short_named[bb_length + 7], 15);
+    for (int i = 0; i < 8; ++i) short_named[bb_length + static_cast<std::size_t>(i)] = i == 7 ? 15 : 0;
+    const Case refused[] = {
+        {"unknown id", before, "b", 1, 1},
+        {"past the range", before, "bb", std::numeric_limits<std::int32_t>::max(), 0},
+        {"version", version, "bb", 1, 1},
+        {"named record too short", short_named, "bb", 1, 1},
+        {"cut", Bytes(before.begin(), before.begin() + 20), "a", 1, 1},
+    };
+    for (const Case& c : refused) {
+        Bytes again = c.block;
+        EXPECT_FALSE(move_filter_effect_record(again, c.id, c.dx, c.dy)) << c.name;
+        EXPECT_EQ(again, c.block) << c.name;
+    }
+    // A record that runs past the block after the one named does not stop
+    // its move.
+    Bytes cut_after = encode(first);
+    const Bytes tail{1, 'c', 0, 0, 0, 1, 0, 0, 0, 0, 0x7f, 0, 0, 0};
+    cut_after.insert(cut_after.end(), tail.begin(), tail.end());
+    const std::uint64_t length = cut_after.size() - 12;
+    for (int i = 0; i < 8; ++i)
+        cut_after[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (56 - 8 * i));
+    ASSERT_TRUE(move_filter_effect_record(cut_after, "a", 1, 1));
+    ASSERT_TRUE(find_filter_effect_plane(cut_after, "a"));
+    EXPECT_EQ(find_filter_effect_plane(cut_after, "a")->rect, (Rect{6, 7, 8, 9}));
+
+    // An id of bytes past ASCII is found and moved as it reads.
+    FilterEffectsBlock wide;
+    wide.masks = {record("\xaa\xe9", Rect{0, 0, 2, 2}, Rect{0, 0, 1, 1})};
+    Bytes wide_bytes = encode(wide);
+    ASSERT_TRUE(find_filter_effect_plane(wide_bytes, "\xaa\xe9"));
+    ASSERT_TRUE(move_filter_effect_record(wide_bytes, "\xaa\xe9", 2, 0));
+    EXPECT_EQ(parse_filter_effects(wide_bytes).masks[0].rect, (Rect{0, 2, 2, 4}));
+    EXPECT_EQ(find_filter_effect_plane(wide_bytes, "\xaa\xe9")->rect, (Rect{0, 2, 1, 3}));
 }
 
 TEST(EffectBlocks, GradientMapStopsBeyondTheCountAreRefused) {

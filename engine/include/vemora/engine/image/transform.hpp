@@ -100,6 +100,10 @@ struct ConvertTarget {
     // The ICC profile of the new colour mode, embedded after a change of
     // mode; empty: the mode's default, and none is embedded.
     std::vector<std::uint8_t> profile;
+    // Called with each layer once its planes are converted, before the next
+    // layer is: a caller may store them otherwise (a save, packed as it
+    // writes them), so that converted planes need not all be held at once.
+    std::function<void(psd::Layer&)> layer_converted = nullptr;
 };
 
 // Converts the layers and the merged image to another colour mode, depth

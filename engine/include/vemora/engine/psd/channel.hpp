@@ -8,6 +8,11 @@
 // can work in tiles on documents larger than memory. Row readers only read
 // the channel, so several may run on different threads at once when the
 // source stream serves concurrent reads.
+//
+// A decoded plane is never written once made: copies of a channel share it,
+// and new pixels replace it with a plane of their own, so that a copy (of a
+// layer, of a document) costs no pixels until one of the two is given new
+// ones.
 #pragma once
 
 #include "vemora/engine/psd/types.hpp"
@@ -86,7 +91,7 @@ private:
     StoredLayout stored_{};
     bool stored_valid_ = false;
     mutable bool decoded_ = false;
-    mutable std::vector<std::uint8_t> pixels_;
+    mutable std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
 };
 
 class ChannelRowReader {

@@ -149,11 +149,12 @@ struct FilterEffectPlane {
 };
 std::optional<FilterEffectPlane> find_filter_effect_plane(std::span<const std::uint8_t> block, std::string_view id);
 // Moves the bounds of the record whose id is `id`, and of its extra
-// plane, by whole pixels in the bytes of a filter-effects block; the
-// pixels stay as stored. False, the bytes untouched, when the block holds
-// no such record, cannot be read whole or an edge would leave the 32-bit
-// range.
-bool move_filter_effect_record(std::vector<std::uint8_t>& block, std::string_view id, std::int32_t dx, std::int32_t dy);
+// plane, by whole pixels in the bytes of a filter-effects block: only the
+// bytes of those bounds change, found by walking the records' heads as
+// find_filter_effect_plane does (records of the same id all move). False,
+// the bytes untouched, when the block holds no such record, that record
+// cannot be read whole or an edge would leave the 32-bit range.
+bool move_filter_effect_record(std::span<std::uint8_t> block, std::string_view id, std::int32_t dx, std::int32_t dy);
 // Rows of such a plane over a rectangle of `format`'s size, decoded as
 // they are read; throws as decode_plane.
 std::unique_ptr<ChannelRowReader> plane_rows(const FilterEffectPlane& plane, const PlaneFormat& format);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemora::engine::psd {
@@ -66,10 +67,15 @@ std::optional<std::string> placed_id_of(const descriptor::Descriptor& smart_obje
 // Moves the placement a smart-object or placed layer keeps by whole
 // pixels, as a move of the layer carries it: the corners of its records
 // (SoLd, SoLE: 'Trnf' and 'nonAffineTransform'; PlLd, plLd: the
-// transform) and the bounds of its filter mask, the document's
-// filter-effect record of its placed id. A record this reader cannot
-// follow stays as read.
-void move_placement(Document& document, Layer& layer, std::int32_t dx, std::int32_t dy);
+// transform). Gives the placed id the records name, which names the
+// layer's filter mask (move_filter_mask); none when they name none. A
+// record this reader cannot follow stays as read.
+std::optional<std::string> move_placement(Layer& layer, std::int32_t dx, std::int32_t dy);
+// Moves the bounds of the filter mask of placed id `placed_id`, the
+// document's filter-effect records (FEid, FXid) of that id, by whole
+// pixels; only the bytes of the bounds change. Several layers may name one
+// placed id: the mask is one, and is moved once for them.
+void move_filter_mask(Document& document, std::string_view placed_id, std::int32_t dx, std::int32_t dy);
 
 // A new smart-object descriptor as Photoshop writes one for contents of
 // `width` x `height` pixels at `resolution` placed on `corners`, linked to
