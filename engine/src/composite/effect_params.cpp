@@ -52,13 +52,12 @@ int LayerEffects::reach() const {
 
 int LayerEffects::read_reach() const {
     int r = reach();
-    for (const FxParams& e : effects)
-        if (draws_matte(e)) {
-            // A shadow's matte lies as far off as the light moves it.
-            const double off =
-                e.kind == FxKind::DropShadow && e.distance > 0 ? std::ceil(std::min(e.distance, 8192.0)) + 1 : 0;
-            r = std::max(r, matte_reach(e) + static_cast<int>(off));
-        }
+    for (const FxParams& e : effects) {
+        // A shadow's matte lies as far off as the light moves it.
+        const double off =
+            e.kind == FxKind::DropShadow && e.distance > 0 ? std::ceil(std::min(e.distance, 8192.0)) + 1 : 0;
+        r = std::max(r, blur_read_reach(e) + static_cast<int>(off));
+    }
     return r;
 }
 

@@ -1707,8 +1707,7 @@ void with_painter(const FxParams& e, const float* shape, const psd::Rect& padded
     const int pw = static_cast<int>(padded.width());
     // Each effect works on the area grown by its own reach only (a
     // matte's, as far as it reads).
-    psd::Rect local =
-        intersect(padded, inflate(area, std::max(effect_reach(e), draws_matte(e) ? matte_reach(e) : 0)));
+    psd::Rect local = intersect(padded, inflate(area, std::max(effect_reach(e), blur_read_reach(e))));
     if (e.kind == FxKind::DropShadow) {
         // An offset shadow reads the shape on its own side only.
         const auto [dx, dy] = light_offset(e.angle, e.distance);
@@ -1741,6 +1740,23 @@ int matte_reach(const FxParams& e) {
     const int widened = solid > 0 ? static_cast<int>(std::ceil(solid)) + 1 : 0;
     const int blurred = widened + blur_reach(size - solid) + Painter::contour_margin(e);
     return std::max(static_cast<int>(std::ceil(size)), blurred) + 2;
+}
+
+int blur_read_reach(const FxParams& e) {
+    const int off = static_cast<int>(std::ceil(std::clamp(e.distance, 0.0, 8192.0))) + 1;
+    switch (e.kind) {
+        case FxKind::DropShadow:
+            return matte_reach(e);
+        case FxKind::OuterGlow:
+        case FxKind::InnerGlow:
+            return e.precise ? 0 : matte_reach(e);
+        case FxKind::InnerShadow:
+            return matte_reach(e) + off;
+        case FxKind::Satin:
+            return blur_reach(Painter::satin_blur(std::min(e.size, 8192.0))) + Painter::contour_margin(e) + off + 2;
+        default:
+            return 0;
+    }
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,

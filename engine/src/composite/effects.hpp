@@ -245,6 +245,7 @@ bool draws_matte(const FxParams& e);
 // How far around where it lies such a matte reads the shape, so that each
 // of its values is the same whatever the rows it is drawn over.
 int matte_reach(const FxParams& e);
+int blur_read_reach(const FxParams& e);
 
 // Computes the coats of one stage over `area` from the layer's shape over
 // `padded` (`area` grown by read_reach() on every side), bottom first. Its

@@ -1532,6 +1532,31 @@ TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
     set_worker_count(0);
 }
 
+TEST(LayerEffects, InnerBlursOfATallLayerAreTheSameHoweverItsRowsAreDrawn) {
+    // An inner shadow and a softer inner glow blurred on the shrunk grid
+    // read the shape as far as their blur reaches: drawn in one band or in
+    // thin bands, every pixel comes out the same.
+    for (const char* key : {"IrSh", "IrGl"}) {
+        SCOPED_TRACE(key);
+        Document d = Document::create(200, 600, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 600, 200}, {255, 255, 255, 255});
+        Layer& l = solid(d, "red", {20, 20, 580, 180}, {255, 0, 0, 255});
+        dsc::Descriptor e = shadow(key, 120, 0, 40);
+        if (std::string(key) == "IrGl") e.set("Clr ", rgb(255, 255, 0));
+        set_effects(l, {{key, std::move(e)}});
+        composite::CompositeOptions whole, thin;
+        whole.band_rows = 600;
+        thin.band_rows = 7;
+        set_worker_count(1);
+        const Raster want = Compositor(d, whole).render(), got = Compositor(d, thin).render();
+        set_worker_count(0);
+        int rows_differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            rows_differing += std::memcmp(got.row(y), want.row(y), static_cast<std::size_t>(got.width()) * 4) != 0;
+        EXPECT_EQ(rows_differing, 0);
+    }
+}
+
 TEST(LayerEffects, LargeBlursOfATallLayerAreTheSameHoweverItsRowsAreDrawn) {
     // A soft-edged layer far taller than the rows drawn at once, reaching
     // above the canvas, with a widened offset shadow and glows blurred on
