@@ -3,10 +3,12 @@
 // of every type; a block that reads is written back and read again, and a
 // thumbnail's pixels are decoded. The whole input is also the resource
 // section of a small document: the blocks and the bytes after them that
-// read are saved and read again. Engine exceptions are the expected way to
+// read are saved and read again, and its animation is read as a timeline
+// and written back into the document. Engine exceptions are the expected way to
 // refuse input; a crash, a sanitizer report or a value that does not read
 // back the same is a finding.
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/thumbnail.hpp"
@@ -67,6 +69,11 @@ void as_section(std::span<const std::uint8_t> section) {
         d = Document::open(std::make_shared<MemoryStream>(with_section(section), false));
     } catch (const Exception&) {
         return;
+    }
+    try {
+        Document edited = d;
+        animation::Timeline::read(d).write(edited);
+    } catch (const Exception&) {
     }
     // The save may bring the blocks that follow the layers up to date:
     // from then on, a save and a read give back what they were given.

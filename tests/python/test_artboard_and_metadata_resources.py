@@ -205,6 +205,22 @@ class FromScratchTest(TmpDir):
         self.assertEqual((mask.color_space, mask.color_component1, mask.color_component2, mask.opacity, mask.flag),
                          (ColorSpace.RGB, 65535, 0, 50, 128))
 
+    def test_background_type_stored_as_a_double(self):
+        # Truncated when it is a 32-bit integer, refused naming the item
+        # when it is not finite or lies outside them.
+        tts = lr.typetoolinfostructures
+        for stored, want in ((3.0, 3), (2.7, 2), (float("nan"), None), (float("inf"), None), (1e10, None)):
+            with self.subTest(stored=stored):
+                artb = lr.ArtBResource()
+                number = tts.DoubleStructure(lr.ClassID("artboardBackgroundType"))
+                number.value = stored
+                artb.items = [s for s in artb.items if s.key_name.class_name != "artboardBackgroundType"] + [number]
+                if want is None:
+                    with self.assertRaisesRegex(RuntimeError, "FormatException.*'artboardBackgroundType'"):
+                        artb.artboard_background_type
+                else:
+                    self.assertEqual(artb.artboard_background_type, want)
+
     def test_user_mask_edits_and_ranges(self):
         out = self.path("mask.psd")
         mask = lr.LmskResource()

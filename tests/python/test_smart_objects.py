@@ -393,6 +393,57 @@ class PlacedRecordsTest(unittest.TestCase):
         self.assertEqual(list(placed.transform_matrix), list(a.transform_matrix))
 
 
+class StoredIntegersTest(unittest.TestCase):
+    """Integer fields of a smart-object record that the file stores as
+    doubles: read with their fraction dropped, and refused, naming the item,
+    when they are not finite or lie outside the 32-bit integers."""
+
+    KEYS = ("PgNm", "Crop", "frameCount")
+
+    @staticmethod
+    def number(key, v):
+        d = lr.typetoolinfostructures.DoubleStructure(lr.ClassID(key))
+        d.value = v
+        return d
+
+    def record(self, v):
+        """A smart-object record whose integer items, the counts of its warp
+        grid and the ids of its composition all hold `v`."""
+        tts = lr.typetoolinfostructures
+        s = lr.SoLdResource(uuid.UUID("12345678-1234-5678-9abc-def012345678"), False, True)
+        items = [i for i in s.items if i.key_name.class_name not in self.KEYS + ("compInfo", "warp")]
+        items += [self.number(k, v) for k in self.KEYS]
+        items.append(tts.DescriptorStructure(lr.ClassID("compInfo"), lr.ClassID("null"), "",
+                                             [self.number("compID", v), self.number("originalCompID", v)]))
+        items.append(tts.DescriptorStructure(lr.ClassID("warp"), lr.ClassID("warp"), "",
+                                             [self.number("deformNumCols", v), self.number("deformNumRows", v)]))
+        s.items = items
+        return s
+
+    @staticmethod
+    def reads(s):
+        """Each field's reading, by the item it reads."""
+        def grid():
+            size = psd.fileformats.psd.layers.warp.WarpSettings(s).grid_size
+            return size.width, size.height
+        return {"PgNm": lambda: s.page_number, "Crop": lambda: s.crop, "frameCount": lambda: s.frame_count,
+                "compID": lambda: s.comp_id, "originalCompID": lambda: s.original_comp_id, "deformNumCols": grid}
+
+    def test_numbers_in_range_read_truncated(self):
+        for stored, want in ((7.9, 7), (-2.5, -2), (2147483647.0, 2147483647), (-2147483648.9, -2147483648)):
+            with self.subTest(stored=stored):
+                got = {key: read() for key, read in self.reads(self.record(stored)).items()}
+                self.assertEqual(got.pop("deformNumCols"), (want, want))
+                self.assertEqual(set(got.values()), {want}, got)
+
+    def test_numbers_past_the_range_are_refused(self):
+        for stored in (float("nan"), float("inf"), -float("inf"), 1e300, 2147483648.0, -2147483649.0):
+            for key, read in self.reads(self.record(stored)).items():
+                with self.subTest(stored=stored, item=key):
+                    with self.assertRaisesRegex(RuntimeError, "FormatException.*'%s'" % key):
+                        read()
+
+
 WARPED = os.path.join(support.CORPUS, "agpsd", "mesh-transform", "src.psd")
 PLAIN = os.path.join(support.CORPUS, "psdtools", "layers", "smartobject-layer.psd")
 CANVAS = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")

@@ -11,13 +11,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vemora::engine::composite {
 
 namespace {
 
+// Not a number reads as 0.
 double clamp01(double v) {
-    return v < 0 ? 0 : v > 1 ? 1 : v;
+    return v > 0 ? (v < 1 ? v : 1) : 0;
 }
 
 // Largest table side read: 256^3 entries (200 MB of floats) is more than
@@ -64,6 +66,13 @@ std::vector<double> numbers_of(std::string_view line) {
 
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
+}
+
+// A value as the float the table keeps: one past the float range (the
+// text holds doubles) cannot be a colour.
+float entry_of(double v) {
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) fail("a value lies beyond the range of a table entry");
+    return static_cast<float>(v);
 }
 
 int checked_side(double n, const char* what) {
@@ -151,7 +160,8 @@ ColorTable read_cube(std::string_view text) {
     const std::size_t cube = static_cast<std::size_t>(side_3d) * side_3d * side_3d * 3;
     if (values.size() != shaper + cube) fail("it holds another number of colours than its size");
     t.shaper_size = side_1d;
-    t.shaper.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(shaper));
+    t.shaper.resize(shaper);
+    std::transform(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(shaper), t.shaper.begin(), entry_of);
     t.size = side_3d;
     t.entries.resize(cube);
     // Red changes fastest in the file.
@@ -161,7 +171,7 @@ ColorTable read_cube(std::string_view text) {
             for (int b = 0; b < n; ++b)
                 for (int k = 0; k < 3; ++k)
                     t.entries[((static_cast<std::size_t>(r) * n + g) * n + b) * 3 + k] =
-                        static_cast<float>(values[shaper + file_index(r, g, b, n, true) * 3 + k]);
+                        entry_of(values[shaper + file_index(r, g, b, n, true) * 3 + k]);
     return t;
 }
 
@@ -211,7 +221,7 @@ ColorTable read_3dl(std::string_view text, bool table_bgr, bool data_bgr) {
             for (int b = 0; b < n; ++b) {
                 const double* e = &values[file_index(r, g, b, n, table_bgr) * 3];
                 float* o = &t.entries[((static_cast<std::size_t>(r) * n + g) * n + b) * 3];
-                for (int k = 0; k < 3; ++k) o[k] = static_cast<float>(e[data_bgr ? 2 - k : k] / top);
+                for (int k = 0; k < 3; ++k) o[k] = entry_of(e[data_bgr ? 2 - k : k] / top);
             }
     return t;
 }

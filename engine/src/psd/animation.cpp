@@ -463,7 +463,8 @@ Timeline Timeline::read_as_stored(const Document& doc) {
         const Descriptor& set = *sets->list[0].object;
         t.fs_id = saturate_to_int32(set.number("FsID", 0));
         t.active_frame = saturate_to_int32(set.number("AFrm", 0));
-        t.loop_count = static_cast<std::uint16_t>(std::clamp(set.number("LCnt", 0), 0.0, 65535.0));
+        // A count that is not a number reads as the default, 0 (forever).
+        t.loop_count = static_cast<std::uint16_t>(std::clamp(saturate_to_int32(set.number("LCnt", 0)), 0, 65535));
         order = integers(set.find("FsFr"));
     }
     // The set's order when it names every frame once, else the stored one.

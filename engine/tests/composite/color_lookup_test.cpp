@@ -180,6 +180,40 @@ TEST(ColorLookupTable, BrokenFilesAreRefused) {
     EXPECT_THROW(read_look("<look><LUT><size>\"2\"</size><data>\"00ZZ\"</data></LUT></look>"), ImageLoadException);
 }
 
+// Numbers no table entry can hold (past the float range, infinite, not a
+// number, past the double range) refuse the file, and a domain so wide its
+// span overflows still gives a colour for every input.
+TEST(ColorLookupTable, NumbersPastAnEntrysRangeAreRefused) {
+    std::string zeros;
+    for (int i = 0; i < 7; ++i) zeros += "0 0 0\n";
+    const std::string shaper = "LUT_1D_SIZE 2\nLUT_3D_SIZE 2\n0 " + std::string(74, '7') + " 0\n1 1 1\n0 0 0\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool cube;
+    } refused[] = {
+        {"entry past float", "LUT_3D_SIZE 2\n1e39 0 0\n" + zeros, true},
+        {"shaper entry past float", shaper + zeros, true},
+        {"infinity", "LUT_3D_SIZE 2\n0 inf 0\n" + zeros, true},
+        {"not a number", "LUT_3D_SIZE 2\nnan 0 0\n" + zeros, true},
+        {"exponent past double", "LUT_3D_SIZE 2\n0 0 1e999\n" + zeros, true},
+        {"3dl entry past float", "-1e300 0 0\n" + zeros, false},
+    };
+    for (const auto& c : refused) {
+        if (c.cube)
+            EXPECT_THROW(read_cube(c.text), ImageLoadException) << c.what;
+        else
+            EXPECT_THROW(read_3dl(c.text), ImageLoadException) << c.what;
+    }
+    const ColorTable wide = read_cube(cube_of(2, [](double r, double g, double b) { return Rgb{r, g, b}; },
+                                              "DOMAIN_MIN -1e308 -1e308 -1e308\nDOMAIN_MAX 1e308 1e308 1e308\n"));
+    const double nan = std::nan("");
+    for (const Rgb& in : {Rgb{1e308, -1e308, 0}, Rgb{nan, 0.5, 1}, Rgb{0, 0, 0}}) {
+        const Rgb out = looked_up(wide, in);
+        for (double v : out) EXPECT_TRUE(v >= 0 && v <= 1) << in[0] << " " << in[1] << " " << in[2];
+    }
+}
+
 TEST(ColorLookupLayer, SettingsAndTheirApplication) {
     const std::string invert = cube_of(2, [](double r, double g, double b) { return Rgb{1 - r, 1 - g, 1 - b}; });
     psd::TaggedBlocks blocks;

@@ -182,6 +182,17 @@ TEST_F(AnimationCorpus, NumbersPastTheIntegerRangeAreHeld) {
     EXPECT_EQ(t.frames[1].delay, lo);
     EXPECT_EQ(t.active_frame, hi);
     EXPECT_NO_THROW((void)saved(doc));
+    // The loop count is held to 0..65535; one that is not a number reads
+    // as the default, 0 (forever).
+    const struct {
+        double stored;
+        std::uint16_t read;
+    } counts[] = {{std::numeric_limits<double>::quiet_NaN(), 0}, {1e30, 65535}, {-4, 0}, {3.7, 3}};
+    for (const auto& c : counts) {
+        sets->list[0].object->set("LCnt", descriptor::Value::of_double(c.stored));
+        doc.resources().set_data(id, with_animation_descriptor(data, *d));
+        EXPECT_EQ(Timeline::read(doc).loop_count, c.read) << c.stored;
+    }
 
     LayerState s;
     s.set_offset(1, 2);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <type_traits>
 
@@ -204,6 +205,17 @@ double number_of(const desc::Descriptor& d, std::string_view key, double when_ab
     if (!v) return when_absent;
     if (const auto n = v->as_number()) return *n;
     throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no number.");
+}
+
+std::int32_t integer_of(const desc::Descriptor& d, std::string_view key, std::int32_t when_absent) {
+    const double v = d.number(key, when_absent);
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        throw engine::FormatException("The descriptor's '" + std::string(key) + "' item (" + text +
+                                      ") is no 32-bit integer.");
+    }
+    return static_cast<std::int32_t>(v);
 }
 
 void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit) {

@@ -102,6 +102,10 @@ desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode);
 
 // A number item, or `when_absent`; a non-number refuses.
 double number_of(const desc::Descriptor& d, std::string_view key, double when_absent);
+// A number item as a 32-bit integer, its fraction dropped, or `when_absent`
+// when the item is absent or holds no number; one that is not finite or
+// lies outside the 32-bit range refuses.
+std::int32_t integer_of(const desc::Descriptor& d, std::string_view key, std::int32_t when_absent);
 // Sets a number, keeping the item's type and unit where it has one.
 void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit);
 void set_integer(desc::Descriptor& d, std::string_view key, std::int64_t v);

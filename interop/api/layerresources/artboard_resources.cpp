@@ -3,6 +3,7 @@
 // handed out and the background values stay one.
 #include "api/layerresources/artboard_resources.hpp"
 
+#include "api/effects/descriptor_site.hpp"
 #include "api/layerresources/artboard_resource_kinds.hpp"
 #include "api/layerresources/layer_property_resources.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/abdd_resource_model.hpp"
@@ -96,7 +97,7 @@ void ArtBResource::set_Color(const Color& v) {
 // 1 white, 2 black, 3 transparent, 4 the colour of `color`.
 int32_t ArtBResource::get_ArtboardBackgroundType() {
     std::shared_ptr<DescriptorRoot> t = tree();
-    return static_cast<int32_t>(root_descriptor(*t).number("artboardBackgroundType", 1));
+    return styling::integer_of(root_descriptor(*t), "artboardBackgroundType", 1);
 }
 void ArtBResource::set_ArtboardBackgroundType(int32_t v) {
     std::shared_ptr<DescriptorRoot> t = tree();

@@ -1,6 +1,7 @@
 // The linked-file blocks and their records, over the engine's reader of
 // them: a block's records are read from its bytes on every use, and an
 // edit of a record handed out is written back into the block.
+#include "api/effects/descriptor_site.hpp"
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/link_data_source.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/li_fd_data_source_model.hpp"
@@ -248,14 +249,14 @@ int64_t LinkDataSource::get_Length() {
 }
 int32_t LinkDataSource::get_CompId() {
     const edesc::Descriptor* info = comp_info(record());
-    return info ? static_cast<int32_t>(info->number("compID", -1)) : -1;
+    return info ? styling::integer_of(*info, "compID", -1) : -1;
 }
 void LinkDataSource::set_CompId(int32_t v) {
     set_comp(*this, "compID", v);
 }
 int32_t LinkDataSource::get_OriginalCompId() {
     const edesc::Descriptor* info = comp_info(record());
-    return info ? static_cast<int32_t>(info->number("originalCompID", -1)) : -1;
+    return info ? styling::integer_of(*info, "originalCompID", -1) : -1;
 }
 bool LinkDataSource::get_HasFileOpenDescriptor() {
     return record().open_descriptor.has_value();

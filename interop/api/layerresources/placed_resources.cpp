@@ -2,6 +2,7 @@
 // record from the block and an edit writes it back, so a record nobody
 // edits keeps its bytes.
 #include "api/convert.hpp"
+#include "api/effects/descriptor_site.hpp"
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/link_data_source.hpp"
 #include "api/layerresources/structures.hpp"
@@ -43,10 +44,6 @@ const bool kinds_registered = rb::register_kinds({
 
 edesc::Identifier key_of(std::string_view key) {
     return key.size() == 4 ? edesc::Identifier(key) : edesc::Identifier::string(key);
-}
-
-std::int32_t integer(const edesc::Descriptor& d, std::string_view key, double when_absent) {
-    return static_cast<std::int32_t>(d.number(key, when_absent));
 }
 
 // A number into an item, in the item's own type where it has one (a unit
@@ -184,7 +181,7 @@ void PlacedResource::set_UniqueId(const GuidValue& v) {
 // smart-object descriptor that hold the same values.
 #define VEMORA_PLACED_INTEGER(Name, field, item, absent)                             \
     int32_t PlacedResource::get_##Name() {                                           \
-        if (smart()) return integer(smart_descriptor(), item, absent);               \
+        if (smart()) return styling::integer_of(smart_descriptor(), item, absent);   \
         return static_cast<int32_t>(placed_record().field);                          \
     }                                                                                \
     void PlacedResource::set_##Name(int32_t v) {                                     \
@@ -202,7 +199,7 @@ VEMORA_PLACED_INTEGER(AntiAliasPolicy, anti_alias, "Annt", 16)
 #undef VEMORA_PLACED_INTEGER
 
 PlacedLayerType PlacedResource::get_PlacedLayerType() {
-    if (smart()) return static_cast<PlacedLayerType>(integer(smart_descriptor(), "Type", 0));
+    if (smart()) return static_cast<PlacedLayerType>(styling::integer_of(smart_descriptor(), "Type", 0));
     return static_cast<PlacedLayerType>(placed_record().layer_type);
 }
 void PlacedResource::set_PlacedLayerType(PlacedLayerType v) {
@@ -300,7 +297,7 @@ void SmartObjectResource::call_000_Save(const std::shared_ptr<StreamContainer>& 
 int32_t SmartObjectResource::get_CompId() {
     const edesc::Descriptor d = smart_descriptor();
     const edesc::Descriptor* info = d.object("compInfo");
-    return info ? integer(*info, "compID", -1) : -1;
+    return info ? styling::integer_of(*info, "compID", -1) : -1;
 }
 void SmartObjectResource::set_CompId(int32_t v) {
     edit_smart([&](edesc::Descriptor& d) { set_number(object_item(d, "compInfo", "null"), "compID", v, true); });
@@ -308,7 +305,7 @@ void SmartObjectResource::set_CompId(int32_t v) {
 int32_t SmartObjectResource::get_OriginalCompId() {
     const edesc::Descriptor d = smart_descriptor();
     const edesc::Descriptor* info = d.object("compInfo");
-    return info ? integer(*info, "originalCompID", -1) : -1;
+    return info ? styling::integer_of(*info, "originalCompID", -1) : -1;
 }
 GuidValue SmartObjectResource::get_UniqueId() {
     return PlacedResource::get_UniqueId();
@@ -365,7 +362,7 @@ void SmartObjectResource::set_NonAffineTransformMatrix(const std::shared_ptr<Arr
 
 #define VEMORA_SMART_INTEGER(Name, item, absent)                                 \
     int32_t SmartObjectResource::get_##Name() {                                  \
-        return integer(smart_descriptor(), item, absent);                        \
+        return styling::integer_of(smart_descriptor(), item, absent);            \
     }                                                                            \
     void SmartObjectResource::set_##Name(int32_t v) {                            \
         edit_smart([&](edesc::Descriptor& d) { set_number(d, item, v, true); }); \

@@ -1,5 +1,6 @@
 #include "api/layers/warp.hpp"
 
+#include "api/effects/descriptor_site.hpp"
 #include "api/layerresources/placed_resource.hpp"
 #include "api/layerresources/structures.hpp"
 #include "gen/interop/geometry/point_f_model.hpp"
@@ -54,7 +55,7 @@ ew::Style style_of(WarpStyles s) {
 // names one, else the orders of one patch.
 std::pair<int, int> grid_of(const edesc::Descriptor& d) {
     const int u = ew::u_order(d), v = ew::v_order(d);
-    return {static_cast<int>(d.number("deformNumCols", u)), static_cast<int>(d.number("deformNumRows", v))};
+    return {styling::integer_of(d, "deformNumCols", u), styling::integer_of(d, "deformNumRows", v)};
 }
 
 }  // namespace
