@@ -126,6 +126,7 @@ public:
             edges_.push_back({x0, e.y0, slope, lo, hi, std::min(xa, xb), std::max(xa, xb), down ? 1 : -1});
         }
         spent_ = 0;
+        width_ = std::max(width, 0);
         budget_ = work_per_row * (edges_.size() + static_cast<std::size_t>(std::max(width, 0))) + spare_work;
     }
 
@@ -161,7 +162,7 @@ public:
         // Where the order of the pieces across the cell can change: between
         // two such heights, each stretch between neighbouring pieces is
         // covered or not all along.
-        const std::size_t most = 2 + 2 * (left_.size() + near_.size()) + near_.size() * near_.size() / 2 + crowd_lines;
+        const std::size_t most = 2 + 2 * left_.size() + (near_.size() > crowded ? crowd_lines : 2 * near_.size() + near_.size() * near_.size() / 2);
         if (heights_.size() < most) heights_.resize(most);
         double* const heights = heights_.data();
         std::size_t count = 0;
@@ -291,16 +292,20 @@ public:
                 const double k = (h - top) * sub_rows,
                              from_side = std::min(k - std::floor(k), std::ceil(k) - k) / sub_rows;
                 if (from_side * from_side * std::fabs(p.slope - q.slope) < negligible) continue;
-                // Along the steeper of the two, which moves least with h.
-                const RowEdge& s = std::fabs(p.slope) < std::fabs(q.slope) ? p : q;
-                const double x = s.x0 + (h - s.y0) * s.slope;
                 const int k0 = std::clamp(static_cast<int>(std::floor(k - near)), 0, sub_rows - 1);
                 const int k1 = std::clamp(static_cast<int>(std::floor(k + near)), 0, sub_rows - 1);
                 const unsigned rows = ((2u << k1) - 1u) & ~((1u << k0) - 1u);
-                const double c0 = std::floor(x - near), c1 = std::floor(x + near);
-                if (!(c1 >= 0 && c0 < double(1 << 30))) continue;
-                for (int c = static_cast<int>(std::max(c0, 0.0)); c <= static_cast<int>(c1); ++c)
-                    out.emplace_back(c, rows);
+                // Every cell the two pass within those thin rows holds part
+                // of the stretches between them.
+                const double ya = std::max(top + double(k0) / sub_rows, from), yb = std::min(top + (k1 + 1.0) / sub_rows, to);
+                const double xs[4] = {p.x0 + (ya - p.y0) * p.slope, p.x0 + (yb - p.y0) * p.slope,
+                                      q.x0 + (ya - q.y0) * q.slope, q.x0 + (yb - q.y0) * q.slope};
+                const double c0 = std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}) - near),
+                             c1 = std::floor(std::max({xs[0], xs[1], xs[2], xs[3]}) + near);
+                if (!(c1 >= 0 && c0 < width_)) continue;
+                const int first = static_cast<int>(std::max(c0, 0.0)), last = static_cast<int>(std::min(c1, width_ - 1.0));
+                spent_ += static_cast<std::size_t>(last - first);
+                for (int c = first; c <= last; ++c) out.emplace_back(c, rows);
             }
         }
         std::sort(out.begin(), out.end());
@@ -431,7 +436,7 @@ private:
         return std::clamp(length, 0.0, 1.0);  // (pieces that cross within a band, when crowded)
     }
 
-    int y_ = 0;
+    int y_ = 0, width_ = 0;
     std::size_t spent_ = 0, budget_ = 0;
     std::vector<RowEdge> edges_;
     // The thin row being measured: its pieces that reach into the cell,

@@ -354,6 +354,10 @@ TEST(Rasterizer, EdgesCrossingWithinAThinRowCoverTheirArea) {
             cases.push_back({"hourglass crossing at " + std::to_string(cy), hourglass(11.37, cy, 12, 6.4)});
             cases.push_back({"flat hourglass crossing at " + std::to_string(cy), hourglass(11.61, cy, 19, 3.3)});
         }
+    // Shallow edges crossing near a cell's side: the stretches between them
+    // reach into the next cell.
+    for (const double cx : {11.9, 11.97, 12.03, 12.1})
+        cases.push_back({"flat hourglass crossing near x " + std::to_string(cx), hourglass(cx, 11 + 3.5 / 8, 19, 3.3)});
     cases.push_back({"a five-pointed star", star.flatten(0.01)});
     cases.push_back({"thin bars crossing steeply", x_steep.flatten(0.01)});
     cases.push_back({"thin bars crossing widely", x_wide.flatten(0.01)});
@@ -489,6 +493,24 @@ TEST(Rasterizer, BadPointsAreDropped) {
     p.close();
     const Coverage c = fill(p, 16, 16);
     for (float v : c.v) ASSERT_TRUE(v >= 0.0f && v <= 1.0f);
+}
+
+TEST(Rasterizer, ACellCrowdedWithEdgesIsMeasuredInItsBands) {
+    // Tens of thousands of edges of one winding within one cell (their
+    // partners far right): the crowded cell is measured in a bounded set of
+    // bands, not with room for every pair of its edges (some 14 GB here),
+    // and past the row's work budget its value is an estimate in range.
+    std::vector<Edge> edges;
+    for (int i = 0; i < 60000; ++i) {
+        const double x = 50.2 + i * 1e-5;
+        edges.push_back({x, 9.5, x + 0.3, 11.5});
+        edges.push_back({150, 11.5, 150, 9.5});
+    }
+    std::vector<float> got(200 * 24, -1.0f);
+    rasterize(edges, FillRule::NonZero, {0, 0, 200, 24}, got.data(), 200);
+    EXPECT_TRUE(got[10 * 200 + 50] >= 0.0f && got[10 * 200 + 50] <= 1.0f);
+    EXPECT_EQ(got[10 * 200 + 49], 0.0f);
+    EXPECT_EQ(got[10 * 200 + 100], 1.0f);
 }
 
 namespace {
