@@ -217,10 +217,17 @@ bool blends_text_through_gamma(const psd::Document& d) {
     return !numbered || std::atoi(rest.c_str()) >= 13;
 }
 
+// Groups nest at most this deep. The plan and the drawing go down one call
+// per level, some 9 KB of stack each under AddressSanitizer and under 2 KB
+// otherwise: 100 levels stay under 1 MB, well within the stack of any
+// thread that composites, where Photoshop documents nest a handful.
+constexpr int kMaxGroupNesting = 100;
+
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
     std::optional<composite::AdjustmentContext> adjustments;  // made at the first adjustment layer
+    int nesting = 0;  // groups open around the layer being built
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -557,7 +564,13 @@ struct Builder {
             n.kind = Node::Kind::Group;
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
+            if (nesting == kMaxGroupNesting)
+                throw NotSupportedException("The group '" + l.name() + "' (layer record " + std::to_string(t.layer) +
+                                            ") lies deeper than " + std::to_string(kMaxGroupNesting) +
+                                            " nested groups; the document cannot be composited.");
+            ++nesting;
             n.children = siblings(t.children);
+            --nesting;
             // A pass-through group with effects, drawn around its result,
             // composites on its own.
             if (!n.isolated && n.effects) n.isolated = true;
