@@ -445,14 +445,15 @@ void collect_prefixes(const Element& e, std::set<std::string>& used) {
 // The prefix a package's Description declares. The Description itself
 // needs rdf, and xml / xmlns cannot be bound at all, so a package whose
 // prefix is one of these for another namespace is written under a fresh
-// prefix that nothing else in the packet uses: rebinding rdf there would
-// make the Description unreadable.
-std::string description_prefix(const Package& package, std::set<std::string>& used) {
+// prefix that nothing in scope or elsewhere in the packet uses: rebinding
+// rdf there would make the Description unreadable.
+std::string description_prefix(const Package& package, const Scope& scope, std::set<std::string>& used) {
     const std::string& prefix = package.prefix;
     const bool taken = (prefix == "rdf" && package.ns != ns::rdf) || (prefix == "xml" && package.ns != ns::xml) ||
                        prefix == "xmlns";
     if (!taken) return prefix;
     std::set<std::string> all = used;
+    for (const auto& [bound, uri] : scope) all.insert(bound);
     for (const Element& c : package.properties) collect_prefixes(c, all);
     all.insert({"rdf", "x", "xml", "xmlns"});
     std::string fresh(standard_prefix(package.ns));
@@ -475,7 +476,7 @@ void rename_prefix(Element& e, const std::string& from, const std::string& to, s
 void write_description(std::string& out, const Package& package, std::string_view about, Scope& scope, int depth,
                        bool pretty, std::set<std::string>& used) {
     const std::size_t mark = scope.size();
-    const std::string prefix = description_prefix(package, used);
+    const std::string prefix = description_prefix(package, scope, used);
     if (pretty) indent(out, depth);
     out += "<rdf:Description";
     declare(out, scope, "rdf", std::string(ns::rdf));

@@ -133,6 +133,10 @@ TEST(Xmp, WritesANamespaceThatBorrowsAFramePrefixUnderAFreshOne) {
     // An unknown one the first ns<n> nothing in the packet uses (ns1 is the
     // other package's, ns2 a prefix inside the property).
     EXPECT_NE(text(serialize_packet(read)).find("xmlns:ns3=\"urn:example:other\""), std::string::npos);
+    // Nor one bound on rdf:RDF around it.
+    Packet declared = read;
+    declared.rdf_namespaces = {{"ns3", "urn:example:declared"}};
+    EXPECT_NE(text(serialize_packet(declared)).find("xmlns:ns4=\"urn:example:other\""), std::string::npos);
 }
 
 TEST(Xmp, EscapesEverythingItWrites) {
