@@ -218,9 +218,10 @@ bool blends_text_through_gamma(const psd::Document& d) {
 }
 
 // Groups nest at most this deep. The plan and the drawing go down one call
-// per level, some 9 KB of stack each under AddressSanitizer and under 2 KB
-// otherwise: 100 levels stay under 1 MB, well within the stack of any
-// thread that composites, where Photoshop documents nest a handful.
+// per level, some 12 KB of stack each under AddressSanitizer and about 2 KB
+// otherwise: 100 levels take some 1.2 MB and 0.2 MB, well within the 8 MB
+// stacks of the threads that composite, where Photoshop documents nest a
+// handful.
 constexpr int kMaxGroupNesting = 100;
 
 struct Builder {
