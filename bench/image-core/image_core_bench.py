@@ -9,11 +9,14 @@ builds what it needs and runs it):
 Prints the best time of each side and the ratio (goal: within 1.15x), then
 nanoseconds per `image.width` read and per plain method call and their
 ratio (goal: within 3x). The inputs are a PNG the engine writes and, when
-the corpus is there, its largest PSD document under 20 MB.
+the corpus is there, its largest PSD document under 20 MB. Last, the time
+of a first `PsdImage.layers` read per layer, for documents of more and more
+one-pixel layers (goal: about the same at every count).
 """
 
 import glob
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,6 +42,17 @@ def best_python_ms(src, out):
 def best_engine_ms(program, src, out):
     text = subprocess.run([program, src, out, str(RUNS)], check=True, capture_output=True, text=True).stdout
     return float(text.split()[0])
+
+
+def flat_psd(count):
+    """An 8x8 RGB document of `count` one-pixel layers, each plane stored raw."""
+    record = struct.pack(">4iH", 0, 0, 1, 1, 3) + b"".join(struct.pack(">hI", c, 3) for c in range(3)) + \
+        b"8BIMnorm" + bytes([255, 0, 0, 0]) + struct.pack(">I", 12) + struct.pack(">II", 0, 0) + b"\x01L\0\0"
+    info = struct.pack(">h", count) + record * count + (struct.pack(">H", 0) + b"\x80") * 3 * count
+    info += b"\0" * (len(info) % 2)
+    layers_and_masks = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
+    return b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, 8, 8, 8, 3) + struct.pack(">II", 0, 0) + \
+        struct.pack(">I", len(layers_and_masks)) + layers_and_masks + struct.pack(">H", 0) + bytes(3 * 64)
 
 
 class Plain(object):
@@ -77,6 +91,19 @@ def main():
         results.append(ns)
         print("  %-40s %8.1f ns" % (label, ns))
     print("  ratio %.2fx" % (results[0] / results[1]))
+    print("== a first PsdImage.layers read (best of %d)" % RUNS)
+    for count in (1000, 8000, 32000):
+        src = os.path.join(folder, "flat%d.psd" % count)
+        with open(src, "wb") as f:
+            f.write(flat_psd(count))
+        best = float("inf")
+        for _ in range(RUNS):
+            with psd.fileformats.psd.PsdImage(src) as document:
+                t0 = time.perf_counter()
+                layers = document.layers
+                best = min(best, time.perf_counter() - t0)
+            assert len(layers) == count
+        print("  %6d layers %9.1f ms  %6.2f us per layer" % (count, best * 1e3, best / count * 1e6))
 
 
 if __name__ == "__main__":

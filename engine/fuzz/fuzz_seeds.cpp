@@ -45,6 +45,26 @@ void seed_bitmap_psd(const fs::path& dir) {
     d.save((dir / "bitmap.psd").string());
 }
 
+// Groups nested deeper than the compositor takes, around one pixel: the
+// compositing run starts from a refusal a few mutations from a render.
+void seed_nested_groups_psd(const fs::path& dir) {
+    fs::create_directories(dir);
+    psd::Document d = psd::Document::create(2, 2, psd::ColorMode::RGB, 8, 3);
+    constexpr int levels = 120;
+    auto section = [&](psd::SectionType type) {
+        d.add_layer("group", {0, 0, 0, 0})
+            .blocks()
+            .set(psd::SectionDividerBlock{psd::fourcc("lsct"), type, std::nullopt, std::nullopt});
+    };
+    for (int i = 0; i < levels; ++i) section(psd::SectionType::SectionDivider);
+    psd::Layer& inside = d.add_layer("inside", {0, 0, 1, 1});
+    const psd::PlaneFormat f{1, 1, 8};
+    for (std::int16_t c : {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, psd::channel_id::transparency})
+        inside.set_channel(c, f, std::vector<std::uint8_t>(1, 200));
+    for (int i = 0; i < levels; ++i) section(psd::SectionType::OpenFolder);
+    d.save((dir / "nested_groups.psd").string());
+}
+
 // A filter-effects block of two masks, the first with its extra plane
 // (under a flag byte other than 1), the second without.
 void seed_filter_effects(const fs::path& dir) {
@@ -133,6 +153,7 @@ int main(int argc, char** argv) {
     k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};
     seed(root / "jpeg2000", "lossy.jp2", rgb, k);
     seed_bitmap_psd(root / "psd");
+    seed_nested_groups_psd(root / "psd");
     seed_filter_effects(root / "effect_blocks");
     return 0;
 }

@@ -6,6 +6,7 @@ fields, and the kinds of fill layers."""
 import io
 import json
 import os
+import struct
 import unittest
 
 import vemora.psd as psd
@@ -80,6 +81,26 @@ def saved(document):
     out = io.BytesIO()
     document.save(out)
     return PsdImage(io.BytesIO(out.getvalue()))
+
+
+def nested_groups_psd(levels):
+    """An 8x8 RGB document of `levels` groups, g1 outermost, nested around
+    one empty layer."""
+    def record(name, section=None):
+        title = bytes([len(name)]) + name
+        title += b"\0" * (-len(title) % 4)
+        extra = struct.pack(">II", 0, 0) + title
+        if section is not None:
+            extra += b"8BIMlsct" + struct.pack(">II", 4, section)
+        return struct.pack(">4iH", 0, 0, 0, 0, 0) + b"8BIMnorm" + bytes([255, 0, 8, 0]) + \
+            struct.pack(">I", len(extra)) + extra
+    records = [record(b"</g>", 3)] * levels + [record(b"inside")] + \
+        [record(b"g%d" % i, 1) for i in range(levels, 0, -1)]
+    info = struct.pack(">h", len(records)) + b"".join(records)
+    info += b"\0" * (len(info) % 2)
+    layers_and_masks = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
+    return b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, 8, 8, 8, 3) + struct.pack(">II", 0, 0) + \
+        struct.pack(">I", len(layers_and_masks)) + layers_and_masks + struct.pack(">H", 0) + bytes(3 * 64)
 
 
 def names(seq):
@@ -271,6 +292,20 @@ class GroupEditingTest(unittest.TestCase):
             with self.assertRaises(Exception) as caught:
                 group.save_argb_32_pixels(Rectangle(0, 0, 1, 1), [0])
             self.assertIn("NotSupportedException", str(caught.exception))
+
+    def test_deeply_nested_groups_open_save_and_composite_or_are_refused_by_name(self):
+        for levels in (100, 101, 1000):
+            with self.subTest(levels=levels), PsdImage(io.BytesIO(nested_groups_psd(levels))) as document:
+                self.assertEqual(len(document.layers), 2 * levels + 1)
+                self.assertTrue(document.layers[levels].is_visible_in_group)
+                with saved(document) as back:
+                    self.assertEqual(len(back.layers), 2 * levels + 1)
+                out = io.BytesIO()
+                if levels == 100:
+                    document.save(out, psd.imageoptions.PngOptions())
+                    continue
+                with self.assertRaisesRegex(RuntimeError, "NotSupportedException.*'g101'.*deeper than 100"):
+                    document.save(out, psd.imageoptions.PngOptions())
 
     def test_no_constructors(self):
         for cls in (LayerGroup, ArtboardLayer, SectionDividerLayer, FillLayer, IShapeLayer):

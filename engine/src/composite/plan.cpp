@@ -216,10 +216,18 @@ bool written_before_cs6(const psd::Document& d) {
     return numbered && std::atoi(rest.c_str()) < 13;
 }
 
+// Groups nest at most this deep. The plan and the drawing go down one call
+// per level, some 12 KB of stack each under AddressSanitizer and about 2 KB
+// otherwise: 100 levels take some 1.2 MB and 0.2 MB, well within the 8 MB
+// stacks of the threads that composite, where Photoshop documents nest a
+// handful.
+constexpr int kMaxGroupNesting = 100;
+
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
     std::optional<composite::AdjustmentContext> adjustments;  // made at the first adjustment layer
+    int nesting = 0;  // groups open around the layer being built
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -564,7 +572,13 @@ struct Builder {
             n.kind = Node::Kind::Group;
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
+            if (nesting == kMaxGroupNesting)
+                throw NotSupportedException("The group '" + l.name() + "' (layer record " + std::to_string(t.layer) +
+                                            ") lies deeper than " + std::to_string(kMaxGroupNesting) +
+                                            " nested groups; the document cannot be composited.");
+            ++nesting;
             n.children = siblings(t.children);
+            --nesting;
             // A pass-through group with effects, drawn around its result,
             // composites on its own.
             if (!n.isolated && n.effects) n.isolated = true;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace vemora::engine::formats::xmp {
 
@@ -435,16 +436,52 @@ std::string element_xml(const Element& element) {
 
 namespace {
 
+void collect_prefixes(const Element& e, std::set<std::string>& used) {
+    used.insert(e.prefix);
+    for (const Attribute& a : e.attributes) used.insert(a.prefix);
+    for (const Element& c : e.children) collect_prefixes(c, used);
+}
+
+// The prefix a package's Description declares. The Description itself
+// needs rdf, and xml / xmlns cannot be bound at all, so a package whose
+// prefix is one of these for another namespace is written under a fresh
+// prefix that nothing in scope or elsewhere in the packet uses: rebinding
+// rdf there would make the Description unreadable.
+std::string description_prefix(const Package& package, const Scope& scope, std::set<std::string>& used) {
+    const std::string& prefix = package.prefix;
+    const bool taken = (prefix == "rdf" && package.ns != ns::rdf) || (prefix == "xml" && package.ns != ns::xml) ||
+                       prefix == "xmlns";
+    if (!taken) return prefix;
+    std::set<std::string> all = used;
+    for (const auto& [bound, uri] : scope) all.insert(bound);
+    for (const Element& c : package.properties) collect_prefixes(c, all);
+    all.insert({"rdf", "x", "xml", "xmlns"});
+    std::string fresh(standard_prefix(package.ns));
+    for (int n = 1; fresh.empty() || all.count(fresh); ++n) fresh = "ns" + std::to_string(n);
+    used.insert(fresh);
+    return fresh;
+}
+
+// Moves the names of namespace `ns` from prefix `from` to `to`, through
+// the whole value.
+void rename_prefix(Element& e, const std::string& from, const std::string& to, std::string_view ns) {
+    if (e.prefix == from && e.ns == ns) e.prefix = to;
+    for (Attribute& a : e.attributes)
+        if (a.prefix == from && a.ns == ns) a.prefix = to;
+    for (Element& c : e.children) rename_prefix(c, from, to, ns);
+}
+
 // The Description with the package's own prefix declared first, as readers
-// expect to see it.
+// expect to see it; `used` holds the prefixes of the packet's packages.
 void write_description(std::string& out, const Package& package, std::string_view about, Scope& scope, int depth,
-                       bool pretty) {
+                       bool pretty, std::set<std::string>& used) {
     const std::size_t mark = scope.size();
+    const std::string prefix = description_prefix(package, scope, used);
     if (pretty) indent(out, depth);
     out += "<rdf:Description";
     declare(out, scope, "rdf", std::string(ns::rdf));
-    if (!package.prefix.empty()) check_name({}, package.prefix);
-    declare(out, scope, package.prefix, package.ns);
+    if (!prefix.empty()) check_name({}, prefix);
+    declare(out, scope, prefix, package.ns);
     out += " rdf:about=\"" + escape_attribute(about) + "\"";
     if (package.properties.empty()) {
         out += "/>";
@@ -452,7 +489,13 @@ void write_description(std::string& out, const Package& package, std::string_vie
         out += '>';
         for (const Element& c : package.properties) {
             if (pretty) out += '\n';
-            write_element(out, c, scope, depth + 1, pretty);
+            if (prefix != package.prefix) {
+                Element renamed = c;
+                rename_prefix(renamed, package.prefix, prefix, package.ns);
+                write_element(out, renamed, scope, depth + 1, pretty);
+            } else {
+                write_element(out, c, scope, depth + 1, pretty);
+            }
         }
         if (pretty) out += '\n', indent(out, depth);
         out += "</rdf:Description>";
@@ -465,7 +508,8 @@ void write_description(std::string& out, const Package& package, std::string_vie
 std::string description_xml(const Package& package, std::string_view about) {
     std::string out;
     Scope scope;
-    write_description(out, package, about, scope, 0, false);
+    std::set<std::string> used{package.prefix};
+    write_description(out, package, about, scope, 0, false, used);
     return out;
 }
 
@@ -500,9 +544,11 @@ std::vector<std::uint8_t> serialize_packet(const Packet& p) {
     out += ">";
     // Children of rdf:RDF sit two levels in (four blanks) under x:xmpmeta.
     const int child_depth = p.has_meta ? 0 : -1;
+    std::set<std::string> used;
+    for (const Package& pk : p.packages) used.insert(pk.prefix);
     for (const Package& pk : p.packages) {
         out += '\n';
-        write_description(out, pk, p.about, scope, child_depth, true);
+        write_description(out, pk, p.about, scope, child_depth, true, used);
     }
     for (const Element& e : p.other_nodes) {
         out += '\n';

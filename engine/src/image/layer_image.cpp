@@ -372,7 +372,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
         carry_linked_files(*layer->document(), *document_, *layer->record_ref());
         convert_record(*layer->document(), *document_, *layer->record_ref());
         layer->record_ref()->set_depth(document_->depth());
-        layer_views_.push_back(layer);
+        keep_view(layer);
         layer->moved_to(document_);
         layer->set_owner(weak_from_this());
         return layer;

@@ -174,17 +174,28 @@ drawing::PixelDataFormat::Ptr PsdImage::raw_data_format() const {
 
 std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {
     if (!record) throw ArgumentNullException("The layer record is null.");
-    std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
-    for (const std::weak_ptr<LayerImage>& held : layer_views_)
-        if (auto view = held.lock(); view && view->record_ref() == record) {
+    if (const auto it = view_of_record_.find(record.get()); it != view_of_record_.end())
+        if (auto view = it->second.lock(); view && view->record_ref() == record) {
             if (view->document() != document_) view->moved_to(document_);
             view->set_owner(weak_from_this());
             return view;
         }
     auto view = std::make_shared<LayerImage>(document_, record);
     view->set_owner(weak_from_this());
-    layer_views_.push_back(view);
+    keep_view(view);
     return view;
+}
+
+void PsdImage::keep_view(const std::shared_ptr<LayerImage>& view) const {
+    if (layer_views_.size() >= std::max<std::size_t>(64, 2 * views_pruned_at_)) {
+        std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
+        std::erase_if(view_of_record_, [](const auto& entry) { return entry.second.expired(); });
+        views_pruned_at_ = layer_views_.size();
+    }
+    layer_views_.push_back(view);
+    // An earlier live view of the record keeps answering for it.
+    auto& held = view_of_record_[view->record_ref().get()];
+    if (auto earlier = held.lock(); !earlier || earlier->record_ref() != view->record_ref()) held = view;
 }
 
 void PsdImage::layers_changed() {

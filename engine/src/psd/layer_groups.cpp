@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vemora::engine::psd {
 
@@ -13,10 +15,18 @@ namespace {
 
 // The structure is read through the tree, so that files whose starts and
 // dividers do not pair up are read here as everywhere else.
+// The walk keeps its own stack: nesting is as deep as the file makes it.
 const LayerNode* find_node(const std::vector<LayerNode>& nodes, std::size_t index) {
-    for (const LayerNode& n : nodes) {
+    std::vector<std::pair<const std::vector<LayerNode>*, std::size_t>> open{{&nodes, 0}};
+    while (!open.empty()) {
+        auto& [level, next] = open.back();
+        if (next == level->size()) {
+            open.pop_back();
+            continue;
+        }
+        const LayerNode& n = (*level)[next++];
         if (n.layer == index || (n.divider && *n.divider == index)) return &n;
-        if (const LayerNode* in = find_node(n.children, index)) return in;
+        if (!n.children.empty()) open.emplace_back(&n.children, 0);
     }
     return nullptr;
 }

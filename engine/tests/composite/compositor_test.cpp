@@ -739,6 +739,44 @@ TEST(Compositor, OddStructuresDoNotBreakIt) {
     EXPECT_EQ(c.render(SampleType::UInt8, Rect{2, 2, 2, 2}).width(), 0);
 }
 
+// Groups nested `levels` deep, named g1 (outermost) to g<levels>, around
+// one opaque pixel.
+Document nested_groups(int levels) {
+    Document d = rgb_document(1, 1);
+    for (int i = 0; i < levels; ++i)
+        d.add_layer("</g>", {0, 0, 0, 0})
+            .blocks()
+            .set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
+    solid(d, "inside", {0, 0, 1, 1}, {10, 20, 30, 255});
+    for (int i = levels; i > 0; --i)
+        d.add_layer("g" + std::to_string(i), {0, 0, 0, 0})
+            .blocks()
+            .set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::PassThrough, std::nullopt});
+    return d;
+}
+
+// A hundred nested groups composite, on the caller's thread and on
+// workers; one more, or thousands, are refused naming the first group too
+// deep, and never run the stack out.
+TEST(Compositor, DeeplyNestedGroupsCompositeOrAreRefusedByName) {
+    const Document deep = nested_groups(100);
+    for (const unsigned threads : {1u, 4u}) {
+        set_worker_count(threads);
+        expect_near(at(Compositor(deep).render(), 0, 0), {10, 20, 30, 255}, 0,
+                    "100 levels on " + std::to_string(threads) + " threads");
+    }
+    set_worker_count(0);
+    for (const int levels : {101, 3000}) {
+        const Document d = nested_groups(levels);
+        try {
+            (void)Compositor(d).render();
+            ADD_FAILURE() << levels << " levels composited";
+        } catch (const NotSupportedException& e) {
+            EXPECT_NE(std::string(e.what()).find("group 'g101'"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});

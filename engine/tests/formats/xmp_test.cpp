@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 using namespace vemora::engine;
@@ -92,6 +93,50 @@ TEST(Xmp, WritesWhatReadsBackTheSame) {
     const std::string s = text(out);
     EXPECT_NE(s.find("xmlns:my=\"http://example.com/my/\""), std::string::npos);
     EXPECT_NE(s.find("<?xpacket end=\"r\"?>"), std::string::npos);
+}
+
+// A namespace stored under a prefix the frame needs (rdf, or the reserved
+// xml / xmlns) is written under a fresh prefix: rebinding rdf on the
+// Description would leave a packet that reads back empty.
+TEST(Xmp, WritesANamespaceThatBorrowsAFramePrefixUnderAFreshOne) {
+    const Packet read = parse_packet(bytes(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:ns1=\"urn:taken\" ns1:a=\"1\">"
+        "<rdf:Title xmlns:rdf=\"urn:example:other\" xmlns:ns2=\"urn:x\" ns2:q=\"v\"><rdf:Sub>s</rdf:Sub>"
+        "</rdf:Title></rdf:Description></rdf:RDF></x:xmpmeta>"));
+    ASSERT_EQ(read.packages.size(), 2u);
+    Packet made;
+    made.package("xml", "urn:example:xml").set("A").text = "a";
+    made.package("xmlns", "urn:example:xmlns").set("B").text = "b";
+    made.package("rdf", ns::dublin_core).set("title").text = "t";
+    for (const Packet& p : {read, made}) {
+        const std::vector<std::uint8_t> out = serialize_packet(p);
+        const std::string s = text(out);
+        SCOPED_TRACE(s);
+        EXPECT_EQ(s.find("xmlns:rdf=\"urn:"), std::string::npos);
+        const Packet back = parse_packet(out);
+        ASSERT_EQ(back.packages.size(), p.packages.size());
+        std::set<std::string> prefixes;
+        for (std::size_t i = 0; i < p.packages.size(); ++i) {
+            EXPECT_EQ(back.packages[i].ns, p.packages[i].ns);
+            EXPECT_EQ(back.packages[i].properties, p.packages[i].properties);
+            EXPECT_TRUE(prefixes.insert(back.packages[i].prefix).second) << back.packages[i].prefix;
+            for (const char* frame : {"rdf", "x", "xml", "xmlns"})
+                if (back.packages[i].prefix == frame) ADD_FAILURE() << "package written under " << frame;
+        }
+    }
+    // The writer's own output is a fixed point.
+    const std::vector<std::uint8_t> out = serialize_packet(read);
+    EXPECT_EQ(serialize_packet(parse_packet(out)), out);
+    // A known namespace takes its usual prefix; dc was not in use.
+    EXPECT_NE(text(serialize_packet(made)).find("<dc:title>t</dc:title>"), std::string::npos);
+    // An unknown one the first ns<n> nothing in the packet uses (ns1 is the
+    // other package's, ns2 a prefix inside the property).
+    EXPECT_NE(text(serialize_packet(read)).find("xmlns:ns3=\"urn:example:other\""), std::string::npos);
+    // Nor one bound on rdf:RDF around it.
+    Packet declared = read;
+    declared.rdf_namespaces = {{"ns3", "urn:example:declared"}};
+    EXPECT_NE(text(serialize_packet(declared)).find("xmlns:ns4=\"urn:example:other\""), std::string::npos);
 }
 
 TEST(Xmp, EscapesEverythingItWrites) {

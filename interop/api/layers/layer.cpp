@@ -313,16 +313,27 @@ bool Layer::get_IsVisibleInGroup() {
     const epsd::Document& d = *document();
     const auto at = d.layers().index_of(r);
     if (!at) return true;
-    std::function<bool(const std::vector<epsd::LayerNode>&, bool)> walk = [&](const std::vector<epsd::LayerNode>& nodes,
-                                                                              bool shown) -> bool {
-        for (const epsd::LayerNode& n : nodes) {
-            const bool here = shown && d.layers()[n.layer].visible();
-            if (n.layer == *at) return here;
-            if (walk(n.children, here)) return true;
-        }
-        return false;
+    // Down the tree on a stack of its own, each level with whether the
+    // groups around it are shown: nesting is as deep as the file makes it.
+    const std::vector<epsd::LayerNode> tree = d.layer_tree();
+    struct Level {
+        const std::vector<epsd::LayerNode>* nodes;
+        std::size_t next;
+        bool shown;
     };
-    return walk(d.layer_tree(), true);
+    std::vector<Level> open{{&tree, 0, true}};
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.next == level.nodes->size()) {
+            open.pop_back();
+            continue;
+        }
+        const epsd::LayerNode& n = (*level.nodes)[level.next++];
+        const bool here = level.shown && d.layers()[n.layer].visible();
+        if (n.layer == *at) return here;
+        if (!n.children.empty()) open.push_back({&n.children, 0, here});
+    }
+    return false;
 }
 
 // The protection bits as the file holds them (bit 31 locks everything),

@@ -547,13 +547,23 @@ void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>&
 // ------------------------------------------------------------ layers
 
 std::shared_ptr<layers::Layer> PsdImageModel::layer_model(const std::shared_ptr<eimg::LayerImage>& image) {
-    std::erase_if(layer_models_, [](const std::weak_ptr<layers::Layer>& m) { return m.expired(); });
-    for (const std::weak_ptr<layers::Layer>& held : layer_models_)
-        if (auto model = held.lock(); model && model->layer_image_ref() == image) return model;
+    if (const auto it = layer_models_.find(image.get()); it != layer_models_.end())
+        if (auto model = it->second.lock(); model && model->layer_image_ref() == image) return model;
     std::shared_ptr<layers::Layer> model = layers::LayerModel::of(image);
     model->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
-    layer_models_.push_back(model);
+    keep_model(model);
     return model;
+}
+
+// A live model of the same image stays the one handed out.
+void PsdImageModel::keep_model(const std::shared_ptr<layers::Layer>& model) {
+    if (layer_models_.size() >= std::max<std::size_t>(64, 2 * models_pruned_at_)) {
+        std::erase_if(layer_models_, [](const auto& entry) { return entry.second.expired(); });
+        models_pruned_at_ = layer_models_.size();
+    }
+    const std::shared_ptr<eimg::LayerImage> image = model->layer_image_ref();
+    auto& held = layer_models_[image.get()];
+    if (auto earlier = held.lock(); !earlier || earlier->layer_image_ref() != image) held = model;
 }
 
 std::shared_ptr<layers::Layer> PsdImageModel::layer_at(std::size_t index) {
@@ -588,9 +598,7 @@ void PsdImage::set_Layers(const std::shared_ptr<Array<std::shared_ptr<layers::La
     for (std::size_t i = 0; i < now.size(); ++i)
         if (now[i] == images[i]) {
             v->items[i]->set_owner(self);
-            if (std::none_of(layer_models_.begin(), layer_models_.end(),
-                             [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == v->items[i]; }))
-                layer_models_.push_back(v->items[i]);
+            keep_model(v->items[i]);
         }
 }
 
@@ -602,9 +610,7 @@ void PsdImage::call_000_AddLayer(const std::shared_ptr<layers::Layer>& layer) {
     std::shared_ptr<eimg::LayerImage> added = psd().add_layer(layer->layer_image_ref());
     if (added == layer->layer_image_ref()) {
         layer->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
-        if (std::none_of(layer_models_.begin(), layer_models_.end(),
-                         [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == layer; }))
-            layer_models_.push_back(layer);
+        keep_model(layer);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers {
@@ -66,8 +67,11 @@ protected:
     std::optional<std::int32_t> bad_version_;
     // The blocks handed out over the document's resources.
     std::vector<std::weak_ptr<ResourceBlock>> blocks_;
-    // The layers handed out.
-    std::vector<std::weak_ptr<layers::Layer>> layer_models_;
+    // The layers handed out, by their images; expired ones are pruned once
+    // the table has doubled since the last pruning.
+    void keep_model(const std::shared_ptr<layers::Layer>& model);
+    std::unordered_map<const engine::image::LayerImage*, std::weak_ptr<layers::Layer>> layer_models_;
+    std::size_t models_pruned_at_ = 0;
     // The profiles of gray, RGB and CMYK, by colour model.
     sources::IccProfileProperty profiles_[3];
     // The packet of resource 1060 as handed out.

@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <unordered_map>
 #include <vector>
 
 namespace vemora::engine::image {
@@ -469,8 +470,15 @@ private:
     // the pixels these paint.
     void paint_drawn_shapes() const;
 
+    // Files a view handed out: in the list every notice goes through, and
+    // under its record for the lookup; expired ones are pruned once the
+    // list has doubled since the last pruning.
+    void keep_view(const std::shared_ptr<LayerImage>& view) const;
+
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
+    mutable std::unordered_map<const psd::Layer*, std::weak_ptr<LayerImage>> view_of_record_;
+    mutable std::size_t views_pruned_at_ = 0;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
     mutable bool merged_stale_ = false;
     // The stored merged image pictures patterns that were edited since:
