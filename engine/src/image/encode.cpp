@@ -205,11 +205,19 @@ void encode_rows(RowSource& source, Stream& out, const SaveOptions& options,
                  const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
     std::optional<color::ModelRowSource> rgb = as_rgb(source, options, metadata);
     CancellableRows rows(rgb ? static_cast<RowSource&>(*rgb) : source);
+    // Pixels turned to RGB no longer are what a profile of inks or Lab
+    // describes: it is not written with them.
+    std::optional<formats::ImageMetadata> unprofiled;
+    if (rgb && !metadata.icc_profile.empty()) {
+        unprofiled = metadata;
+        unprofiled->icc_profile.clear();
+    }
+    const formats::ImageMetadata& meta = unprofiled ? *unprofiled : metadata;
     std::visit(
         Overloaded{
-            [&](const PsdOptions& o) { write_psd(rows, out, o, resolution, metadata); },
-            [&](const formats::PdfOptions& o) { formats::encode(rows, out, completed(o, resolution, metadata)); },
-            [&](const auto& o) { formats::encode(rows, out, completed(o, resolution, metadata)); },
+            [&](const PsdOptions& o) { write_psd(rows, out, o, resolution, meta); },
+            [&](const formats::PdfOptions& o) { formats::encode(rows, out, completed(o, resolution, meta)); },
+            [&](const auto& o) { formats::encode(rows, out, completed(o, resolution, meta)); },
         },
         options);
 }

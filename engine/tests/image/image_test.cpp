@@ -1,5 +1,6 @@
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/transform.hpp"
+#include "vemora/engine/color/icc.hpp"
 
 #include "formats/tools.hpp"
 #include "vemora/engine/error.hpp"
@@ -289,6 +290,19 @@ TEST(ImageSave, CarriesOverOnlyWhatTheFormatHolds) {
     gif.resolution_settings = {72, 72};
     MemoryStream refused;
     EXPECT_THROW(image->save(refused, gif), NotSupportedException);
+}
+
+// Ink pixels saved as a PSD of RGB are converted through their profile,
+// which then describes them no more: it is not written with them.
+TEST(ImageSave, InksSavedAsRgbLeaveTheirProfileBehind) {
+    RasterImage image(test::smooth_image(16, 8, PixelFormat{ColorModel::CMYK, false, SampleType::UInt8}));
+    const auto profile = color::default_cmyk_profile();
+    image.edit_metadata().icc_profile.assign(profile.begin(), profile.end());
+    MemoryStream out;
+    image.save(out, PsdOptions{});
+    const psd::Document back = psd::Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+    EXPECT_EQ(back.color_mode(), psd::ColorMode::RGB);
+    EXPECT_TRUE(back.icc_profile().empty());
 }
 
 // A multi-page selection of a raster image: its one page, as often as
