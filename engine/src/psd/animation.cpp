@@ -192,19 +192,11 @@ void follow_record(const Layer& layer, LayerState& s) {
         s.set_blend_mode(layer.blend_mode());
 }
 
-// The move a frame gives the filter mask of a placed id.
-struct MaskMove {
-    std::string placed_id;
-    std::int32_t dx = 0, dy = 0;
-};
-
 // Gives a layer record the settings of state `s`, where it holds those of
 // state `base` now: only what differs between the two changes, so that
-// what the states do not say stays as the record has it. A smart object
-// that moves gives the move its filter mask is to make.
-std::optional<MaskMove> apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
+// what the states do not say stays as the record has it.
+void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
     const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
-    std::optional<MaskMove> mask_move;
     if (dx || dy) {
         auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
         Rect b = layer.bounds();
@@ -219,9 +211,9 @@ std::optional<MaskMove> apply_state(Document& doc, Layer& layer, const LayerStat
         move_layer_vector_data(layer, CanvasMove{w, h, w, h, [&](double x, double y) {
                                                      return std::pair{x + dx, y + dy};
                                                  }});
-        // So do a smart object's placement and its filter mask, which it is
-        // drawn anew from.
-        if (std::optional<std::string> id = move_placement(layer, dx, dy)) mask_move = MaskMove{std::move(*id), dx, dy};
+        // So does a smart object's placement, which it is drawn anew from
+        // (its filter mask moves with the frame, below).
+        move_placement(layer, dx, dy);
     }
     if (s.enabled() != base.enabled()) layer.set_visible(s.enabled());
     if (s.opacity() != base.opacity()) layer.set_opacity(byte(s.opacity()));
@@ -238,7 +230,6 @@ std::optional<MaskMove> apply_state(Document& doc, Layer& layer, const LayerStat
             layer.blocks().set_data(fourcc("lfx2"), std::move(data));
         }
     }
-    return mask_move;
 }
 
 }  // namespace
@@ -247,28 +238,41 @@ std::optional<MaskMove> apply_state(Document& doc, Layer& layer, const LayerStat
 // defaults); they take those of `frame`.
 void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
     const LayerState defaults;
-    // A filter mask is one record however many layers name its placed id:
-    // it moves once, when the layers the frame moves agree on the move.
-    // Where they do not, no move fits them all, and it stays where it is.
-    std::vector<std::pair<MaskMove, bool>> masks;  // the move, and whether all agree on it
+    // A filter mask is one record however many layers name its placed id.
+    // In a frame where those layers lie at one offset it lies at it too;
+    // where they do not, no place fits them all, and it lies where it was
+    // stored. It moves from its place in `base` to its place in `frame`.
+    struct SharedMask {
+        std::string placed_id;
+        std::int32_t x = 0, y = 0, base_x = 0, base_y = 0;
+        bool agreed = true, base_agreed = true;
+    };
+    std::vector<SharedMask> masks;
     for (Layer& layer : doc.layers()) {
         const auto lid = layer.layer_id();
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
-        const LayerState* s = frame.state_of(id);
-        if (!s) continue;
         const LayerState* b = base ? base->state_of(id) : nullptr;
-        std::optional<MaskMove> move = apply_state(doc, layer, *s, b ? *b : defaults);
-        if (!move) continue;
-        auto same = std::find_if(masks.begin(), masks.end(),
-                                 [&](const auto& m) { return m.first.placed_id == move->placed_id; });
-        if (same == masks.end())
-            masks.emplace_back(std::move(*move), true);
-        else if (same->first.dx != move->dx || same->first.dy != move->dy)
-            same->second = false;
+        const LayerState& was = b ? *b : defaults;
+        const LayerState* s = frame.state_of(id);
+        if (s) apply_state(doc, layer, *s, was);
+        const LayerState& now = s ? *s : was;
+        std::optional<std::string> placed = move_placement(layer, 0, 0);
+        if (!placed) continue;
+        auto m = std::find_if(masks.begin(), masks.end(), [&](const SharedMask& k) { return k.placed_id == *placed; });
+        if (m == masks.end()) {
+            masks.push_back({std::move(*placed), now.offset_x(), now.offset_y(), was.offset_x(), was.offset_y()});
+            continue;
+        }
+        m->agreed = m->agreed && m->x == now.offset_x() && m->y == now.offset_y();
+        m->base_agreed = m->base_agreed && m->base_x == was.offset_x() && m->base_y == was.offset_y();
     }
-    for (const auto& [move, agreed] : masks)
-        if (agreed) move_filter_mask(doc, move.placed_id, move.dx, move.dy);
+    for (const SharedMask& m : masks) {
+        const std::int64_t dx = std::int64_t(m.agreed ? m.x : 0) - (m.base_agreed ? m.base_x : 0),
+                           dy = std::int64_t(m.agreed ? m.y : 0) - (m.base_agreed ? m.base_y : 0);
+        if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) continue;
+        move_filter_mask(doc, m.placed_id, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
+    }
 }
 
 // ------------------------------------------------------------- LayerState

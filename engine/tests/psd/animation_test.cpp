@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -375,16 +376,25 @@ TEST(AnimationResource, BytesAfterTheBlocksKeepTheirPlace) {
 }
 
 // Two smart objects that name one placed id share its filter mask, one
-// record: a frame that moves both by the same offset moves it once; one
-// that moves them apart leaves it where it is, as no place fits both. The
+// record: in a frame that puts both at one offset it lies at that offset;
+// in one that puts them apart (one moved, one not, too) it lies where it
+// was stored, as no place fits both, whatever frames came before. The
 // placements of the layers move with each.
-TEST(AnimationFrames, ASharedFilterMaskMovesOnceWithItsLayers) {
+TEST(AnimationFrames, ASharedFilterMaskLiesWhereItsLayersAgree) {
+    using Offsets = std::array<std::array<std::int32_t, 2>, 2>;  // per layer: x, y
     struct Case {
         const char* name;
-        std::int32_t second_dy;
-        bool moved;
+        std::vector<Offsets> frames;  // shown one after the other
+        std::array<std::int32_t, 2> mask;  // where the mask lies after the last
     };
-    for (const Case& c : {Case{"agreeing", -4, true}, Case{"disagreeing", 9, false}}) {
+    const Case cases[] = {
+        {"agreeing", {{{{3, -4}, {3, -4}}}}, {3, -4}},
+        {"disagreeing", {{{{3, -4}, {3, 9}}}}, {0, 0}},
+        {"one staying", {{{{3, -4}, {0, 0}}}}, {0, 0}},
+        {"agreeing after disagreeing", {{{{3, 0}, {9, 0}}}, {{{3, 0}, {3, 0}}}}, {3, 0}},
+        {"disagreeing after agreeing", {{{{5, 2}, {5, 2}}}, {{{5, 2}, {1, 2}}}}, {0, 0}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc = Document::create(64, 64, ColorMode::RGB, 8, 3);
         const Corners corners{10, 10, 30, 10, 30, 30, 10, 30};
@@ -405,26 +415,29 @@ TEST(AnimationFrames, ASharedFilterMaskMovesOnceWithItsLayers) {
         block.masks.push_back(m);
         doc.global_blocks().set_data(fourcc("FEid"), encode(block));
 
-        Frame frame;
-        const std::int32_t offsets[2][2] = {{3, -4}, {3, c.second_dy}};
-        for (int i = 0; i < 2; ++i) {
-            LayerState state;
-            state.layer_id = static_cast<std::int32_t>(*doc.layers()[static_cast<std::size_t>(i)].layer_id());
-            state.set_offset(offsets[i][0], offsets[i][1]);
-            frame.layer_states.push_back(state);
+        std::vector<Frame> frames;
+        for (const Offsets& offsets : c.frames) {
+            Frame frame;
+            for (std::size_t i = 0; i < 2; ++i) {
+                LayerState state;
+                state.layer_id = static_cast<std::int32_t>(*doc.layers()[i].layer_id());
+                state.set_offset(offsets[i][0], offsets[i][1]);
+                frame.layer_states.push_back(state);
+            }
+            frames.push_back(std::move(frame));
         }
-        apply_frame(doc, frame, nullptr);
+        for (std::size_t f = 0; f < frames.size(); ++f) apply_frame(doc, frames[f], f ? &frames[f - 1] : nullptr);
 
-        for (int i = 0; i < 2; ++i) {
-            const SmartObjectRecord r =
-                parse_smart_object(doc.layers()[static_cast<std::size_t>(i)].blocks().find(fourcc("SoLd"))->data);
+        const Offsets& last = c.frames.back();
+        for (std::size_t i = 0; i < 2; ++i) {
+            const SmartObjectRecord r = parse_smart_object(doc.layers()[i].blocks().find(fourcc("SoLd"))->data);
             const auto moved = corners_of(r.descriptor, "Trnf");
             ASSERT_TRUE(moved);
-            for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ((*moved)[k], corners[k] + offsets[i][k % 2]) << i << " " << k;
+            for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ((*moved)[k], corners[k] + last[i][k % 2]) << i << " " << k;
         }
         const FilterEffectsBlock after = parse_filter_effects(doc.global_blocks().find(fourcc("FEid"))->data);
         ASSERT_EQ(after.masks.size(), 1u);
-        const std::int32_t dx = c.moved ? 3 : 0, dy = c.moved ? -4 : 0;
+        const std::int32_t dx = c.mask[0], dy = c.mask[1];
         EXPECT_EQ(after.masks[0].rect, (Rect{10 + dy, 10 + dx, 30 + dy, 30 + dx}));
         EXPECT_EQ(after.masks[0].extra_rect, (Rect{12 + dy, 14 + dx, 16 + dy, 18 + dx}));
     }
