@@ -780,9 +780,14 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
                 const double xm = std::min(std::max(0.5 * (xp + xn) - col, 0.0), 1.0);
                 c0[row % sub_rows] += static_cast<float>(d - d * xm);
                 c1[row % sub_rows] += static_cast<float>(d * xm);
-                if (!beside)
-                    over |= unsigned((height[row % sub_rows] += static_cast<float>(ry1 - ry0)) > single_height)
-                            << (row % sub_rows);
+                if (!beside) {
+                    // Noted once, when the thin row first passes a single
+                    // edge's height, however many edges wind it further.
+                    float& wound_height = height[row % sub_rows];
+                    const bool was_over = wound_height > single_height;
+                    wound_height += static_cast<float>(ry1 - ry0);
+                    over |= unsigned(!was_over && wound_height > single_height) << (row % sub_rows);
+                }
                 ry0 = ry1, xp = xn;
             }
             if (over) scratch.wound[static_cast<std::size_t>(pixel_row)].emplace_back(col, over);
