@@ -196,7 +196,17 @@ void follow_record(const Layer& layer, LayerState& s) {
 // state `base` now: only what differs between the two changes, so that
 // what the states do not say stays as the record has it.
 void apply_state(Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
-    const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
+    const std::int64_t mx = std::int64_t(s.offset_x()) - base.offset_x(), my = std::int64_t(s.offset_y()) - base.offset_y();
+    // A move that would carry the layer's or its mask's edges past the
+    // coordinates' range is not made.
+    const auto in = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    auto within = [&](const Rect& r) {
+        return in(r.left + mx) && in(r.right + mx) && in(r.top + my) && in(r.bottom + my);
+    };
+    const auto& held = layer.mask();
+    const bool fits = in(mx) && in(my) && within(layer.bounds()) &&
+                      (!held || (within(held->bounds) && within(held->real_bounds)));
+    const auto dx = fits ? static_cast<std::int32_t>(mx) : 0, dy = fits ? static_cast<std::int32_t>(my) : 0;
     if (dx || dy) {
         auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
         Rect b = layer.bounds();

@@ -443,6 +443,34 @@ TEST(AnimationFrames, ASharedFilterMaskLiesWhereItsLayersAgree) {
     }
 }
 
+// A frame's offset that would carry a layer's edges past the coordinates'
+// range leaves the layer where it is; one within it moves the layer.
+TEST(AnimationFrames, AMovePastTheCoordinatesRangeIsNotMade) {
+    Document doc = Document::create(64, 64, ColorMode::RGB, 8, 3);
+    Layer& l = doc.add_layer("moved", Rect{10, 10, 30, 30});
+    const auto id = static_cast<std::int32_t>(*l.layer_id());
+    const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t base_x, x;
+        Rect bounds;
+    } cases[] = {{0, most, Rect{10, 10, 30, 30}},
+                 {most, std::numeric_limits<std::int32_t>::min(), Rect{10, 10, 30, 30}},
+                 {0, 5, Rect{10, 15, 30, 35}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        l.set_bounds(Rect{10, 10, 30, 30});
+        Frame base, frame;
+        LayerState a, b;
+        a.layer_id = b.layer_id = id;
+        a.set_offset(c.base_x, 0);
+        b.set_offset(c.x, 0);
+        base.layer_states.push_back(a);
+        frame.layer_states.push_back(b);
+        apply_frame(doc, frame, &base);
+        EXPECT_EQ(doc.layers()[0].bounds(), c.bounds);
+    }
+}
+
 TEST(AnimatedGif, FramesDelaysAndLoopCountAreWritten) {
     std::vector<formats::GifFrame> frames;
     for (int i = 0; i < 3; ++i) {
