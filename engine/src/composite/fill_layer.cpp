@@ -202,30 +202,6 @@ std::optional<psd::Rect> shape_box(const psd::Document& d, const psd::Layer& l, 
 
 namespace {
 
-// Widens [lo, hi] to the extremes one coordinate of a cubic Bezier reaches:
-// its ends, and where its derivative vanishes between them.
-void cubic_extent(double p0, double p1, double p2, double p3, double& lo, double& hi) {
-    lo = std::min({lo, p0, p3}), hi = std::max({hi, p0, p3});
-    auto take = [&](double t) {
-        if (!(t > 0 && t < 1)) return;
-        const double u = 1 - t, v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-        lo = std::min(lo, v), hi = std::max(hi, v);
-    };
-    // The derivative over 3: a t^2 + b t + c.
-    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
-    if (!(scale > 0)) return;
-    if (std::fabs(a) <= 1e-12 * scale) {
-        if (std::fabs(b) > 1e-12 * scale) take(-c / b);
-        return;
-    }
-    const double disc = b * b - 4 * a * c;
-    if (disc < 0) return;
-    const double r = std::sqrt(disc);
-    take((-b + r) / (2 * a));
-    take((-b - r) / (2 * a));
-}
-
 // The box a fill aligned with its layer spans: its shape's; without a
 // shape, the bounds of a user mask that hides what lies outside them (as
 // the stored composites of masked gradient fills show); otherwise the
@@ -271,22 +247,8 @@ std::optional<psd::Rect> outline_box(const psd::Document& d, const psd::Layer& l
             // An open subpath is filled as if closed by a line, which lies
             // within its ends.
             const drawing::Path path = path_of(vm->records, d.width(), d.height());
-            double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-            const std::vector<drawing::Vec2>& p = path.points();
-            std::size_t at = 0;
-            drawing::Vec2 from{};
-            for (const drawing::Path::Verb v : path.verbs()) {
-                if (v == drawing::Path::Verb::Move || v == drawing::Path::Verb::Line) {
-                    from = p[at++];
-                    left = std::min(left, from.x), right = std::max(right, from.x);
-                    top = std::min(top, from.y), bottom = std::max(bottom, from.y);
-                } else if (v == drawing::Path::Verb::Cubic) {
-                    cubic_extent(from.x, p[at].x, p[at + 1].x, p[at + 2].x, left, right);
-                    cubic_extent(from.y, p[at].y, p[at + 1].y, p[at + 2].y, top, bottom);
-                    from = p[at + 2];
-                    at += 3;
-                }
-            }
+            double left, top, right, bottom;
+            path.curve_bounds(left, top, right, bottom);
             if (!(left < right && top < bottom) || right - left > 1e7 || bottom - top > 1e7) break;
             auto px = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e7, 1e7))); };
             const psd::Rect box{px(top), px(left), px(bottom), px(right)};

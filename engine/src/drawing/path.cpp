@@ -256,6 +256,57 @@ void Path::bounds(double& left, double& top, double& right, double& bottom) cons
     }
 }
 
+namespace {
+
+// Widens [lo, hi] to the extremes one coordinate of a cubic Bezier reaches:
+// its ends, and where its derivative vanishes between them.
+void cubic_extent(double p0, double p1, double p2, double p3, double& lo, double& hi) {
+    lo = std::min({lo, p0, p3}), hi = std::max({hi, p0, p3});
+    auto take = [&](double t) {
+        if (!(t > 0 && t < 1)) return;
+        const double u = 1 - t, v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        lo = std::min(lo, v), hi = std::max(hi, v);
+    };
+    // The derivative over 3: a t^2 + b t + c.
+    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    if (!(scale > 0)) return;
+    if (std::fabs(a) <= 1e-12 * scale) {
+        if (std::fabs(b) > 1e-12 * scale) take(-c / b);
+        return;
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0) return;
+    const double r = std::sqrt(disc);
+    take((-b + r) / (2 * a));
+    take((-b - r) / (2 * a));
+}
+
+}  // namespace
+
+void Path::curve_bounds(double& left, double& top, double& right, double& bottom) const {
+    if (points_.empty()) {
+        left = top = right = bottom = 0;
+        return;
+    }
+    left = right = points_[0].x;
+    top = bottom = points_[0].y;
+    std::size_t at = 0;
+    Vec2 from{};
+    for (const Verb v : verbs_) {
+        if (v == Verb::Move || v == Verb::Line) {
+            from = points_[at++];
+            left = std::min(left, from.x), right = std::max(right, from.x);
+            top = std::min(top, from.y), bottom = std::max(bottom, from.y);
+        } else if (v == Verb::Cubic) {
+            cubic_extent(from.x, points_[at].x, points_[at + 1].x, points_[at + 2].x, left, right);
+            cubic_extent(from.y, points_[at].y, points_[at + 1].y, points_[at + 2].y, top, bottom);
+            from = points_[at + 2];
+            at += 3;
+        }
+    }
+}
+
 void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::vector<Vec2>& out) {
     // The chord error of n equal steps in t is at most 1/8 of 6/n^2 times
     // the largest second difference of the control points.

@@ -925,6 +925,25 @@ TEST(Path, FiguresAndCurves) {
     EXPECT_THROW(Affine::scaling(0, 1).inverse(), vemora::engine::ArgumentException);
 }
 
+TEST(Path, CurveBoundsReachWhereTheCurveTurnsBack) {
+    // An arch whose controls stand above it: the control points' box is
+    // 10 high, the curve's 7.5.
+    Path p;
+    p.move_to({0, 0});
+    p.cubic_to({0, 10}, {10, 10}, {10, 0});
+    double l, t, r, b;
+    p.bounds(l, t, r, b);
+    EXPECT_EQ(b, 10);
+    p.curve_bounds(l, t, r, b);
+    EXPECT_DOUBLE_EQ(l, 0);
+    EXPECT_DOUBLE_EQ(t, 0);
+    EXPECT_DOUBLE_EQ(r, 10);
+    EXPECT_DOUBLE_EQ(b, 7.5);
+    Path none;
+    none.curve_bounds(l, t, r, b);
+    EXPECT_EQ(l + t + r + b, 0);
+}
+
 TEST(Stroker, TheStrokesShareWithinTheFill) {
     // A square from 2 to 9.75 stroked 1 wide: the right edge's pixel 9 holds
     // 0.75 of fill and 0.75 of band; which part of the band lies within

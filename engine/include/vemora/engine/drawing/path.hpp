@@ -112,6 +112,9 @@ public:
     // Control-point bounds (contain the curve): left, top, right, bottom.
     // All zero for an empty path.
     void bounds(double& left, double& top, double& right, double& bottom) const;
+    // The bounds of the curve itself: its points and where its cubics turn
+    // back. All zero for an empty path.
+    void curve_bounds(double& left, double& top, double& right, double& bottom) const;
 
     std::vector<Polyline> flatten(double tolerance = 0.1) const;
 
