@@ -1728,10 +1728,6 @@ void with_painter(const FxParams& e, const float* shape, const psd::Rect& padded
 
 }  // namespace
 
-bool draws_matte(const FxParams& e) {
-    return e.kind == FxKind::DropShadow || (e.kind == FxKind::OuterGlow && !e.precise);
-}
-
 int matte_reach(const FxParams& e) {
     const double size = e.size > 0 ? std::min(e.size, 8192.0) : 0.0;
     const double spread = std::min(spread_pixels(e), size), solid = spread > 0 ? spread : 0.0;

@@ -238,13 +238,13 @@ private:
     std::vector<Floats> free_;
 };
 
-// Whether `e` draws the matte of a shadow or a softer outer glow (the
-// shape widened, grown and blurred, which reads far around what it draws).
-bool draws_matte(const FxParams& e);
-
-// How far around where it lies such a matte reads the shape, so that each
-// of its values is the same whatever the rows it is drawn over.
+// How far around where it lies the matte of a shadow or a softer glow (the
+// shape widened, grown and blurred) reads the shape, so that each of its
+// values is the same whatever the rows it is drawn over.
 int matte_reach(const FxParams& e);
+// How far around what it draws effect `e` reads the shape for its blur: a
+// matte's reach, beyond it the light's offset of an inner shadow, and a
+// satin's blur around its copies; 0 for effects that blur nothing.
 int blur_read_reach(const FxParams& e);
 
 // Computes the coats of one stage over `area` from the layer's shape over
