@@ -107,7 +107,7 @@ public:
     // Begins a pass over the pixel rows [top, top + rows): the rows that
     // ask are started over the same edges.
     void begin_pass(int top, int rows) {
-        pass_top_ = top, pass_rows_ = rows;
+        pass_top_ = top, pass_rows_ = std::clamp(rows, 0, chunk_rows);
         pass_starts_ = 0;
         indexed_ = false;
     }
@@ -435,8 +435,10 @@ private:
     void index(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left) {
         prepared_.clear();
         spans_.clear();
-        row_from_.assign(static_cast<std::size_t>(pass_rows_) + 1, 0);
-        const double last_row = pass_rows_ - 1.0;
+        std::fill_n(row_from_, pass_rows_ + 1, 0u);
+        const int last_row = pass_rows_ - 1;
+        // The row of the pass at height v from its top, held within it.
+        auto row_at = [last_row](double v) { return v > 0 ? (v < last_row ? static_cast<int>(v) : last_row) : 0; };
         for (const std::uint32_t at : reaching) {
             // (Heights not a number and edges as good as level never cross.)
             const Edge& edge = edges[at];
@@ -445,18 +447,17 @@ private:
             if (!std::isfinite(e.slope)) continue;
             // A row y crosses it where y < hi and y + 1 > lo, so within
             // [floor(lo), floor(hi)].
-            const int first = static_cast<int>(std::clamp(std::floor(e.lo) - pass_top_, 0.0, last_row));
-            const int last = static_cast<int>(std::clamp(std::floor(e.hi) - pass_top_, 0.0, last_row));
+            const int first = row_at(e.lo - pass_top_), last = row_at(e.hi - pass_top_);
             spans_.push_back({first, last});
             prepared_.push_back(e);
-            for (int r = first; r <= last; ++r) ++row_from_[static_cast<std::size_t>(r) + 1];
+            for (int r = first; r <= last; ++r) ++row_from_[r + 1];
         }
-        for (std::size_t r = 0; r < static_cast<std::size_t>(pass_rows_); ++r) row_from_[r + 1] += row_from_[r];
-        listed_.resize(row_from_.back());
-        fill_.assign(row_from_.begin(), row_from_.end() - 1);
+        for (int r = 0; r < pass_rows_; ++r) row_from_[r + 1] += row_from_[r];
+        listed_.resize(row_from_[pass_rows_]);
+        std::uint32_t fill[chunk_rows];
+        std::copy_n(row_from_, pass_rows_, fill);
         for (std::size_t i = 0; i < prepared_.size(); ++i)
-            for (int r = spans_[i].first; r <= spans_[i].second; ++r)
-                listed_[fill_[static_cast<std::size_t>(r)]++] = static_cast<std::uint32_t>(i);
+            for (int r = spans_[i].first; r <= spans_[i].second; ++r) listed_[fill[r]++] = static_cast<std::uint32_t>(i);
         indexed_ = true;
     }
 
@@ -555,7 +556,7 @@ private:
     bool indexed_ = false;
     std::vector<Prepared> prepared_;
     std::vector<std::pair<int, int>> spans_;
-    std::vector<std::size_t> row_from_, fill_;
+    std::uint32_t row_from_[chunk_rows + 1] = {};
     std::vector<std::uint32_t> listed_;
 };
 
