@@ -442,7 +442,8 @@ private:
         for (const std::uint32_t at : reaching) {
             // (Heights not a number and edges as good as level never cross.)
             const Edge& edge = edges[at];
-            if (!(std::max(edge.y0, edge.y1) > pass_top_ && std::min(edge.y0, edge.y1) < pass_top_ + pass_rows_)) continue;
+            if (!(std::max(edge.y0, edge.y1) > pass_top_ && std::min(edge.y0, edge.y1) < pass_top_ + pass_rows_))
+                continue;
             const Prepared e = prepare(edge, left);
             if (!std::isfinite(e.slope)) continue;
             // A row y crosses it where y < hi and y + 1 > lo, so within
@@ -457,7 +458,8 @@ private:
         std::uint32_t fill[chunk_rows];
         std::copy_n(row_from_, pass_rows_, fill);
         for (std::size_t i = 0; i < prepared_.size(); ++i)
-            for (int r = spans_[i].first; r <= spans_[i].second; ++r) listed_[fill[r]++] = static_cast<std::uint32_t>(i);
+            for (int r = spans_[i].first; r <= spans_[i].second; ++r)
+                listed_[fill[r]++] = static_cast<std::uint32_t>(i);
         indexed_ = true;
     }
 
@@ -712,7 +714,8 @@ void turn_heights(std::span<const Edge> edges, const Scratch::Turn& turn, int le
         bool alone = true;
         for (int k = 0; k < sub_rows && alone; ++k)
             if (heights[k] > 0 && heights[sub_rows + k] > 0)
-                alone = std::fabs(heights[k] - own[k]) < slight && std::fabs(heights[sub_rows + k] - own[sub_rows + k]) < slight;
+                alone = std::fabs(heights[k] - own[k]) < slight &&
+                        std::fabs(heights[sub_rows + k] - own[sub_rows + k]) < slight;
         if (alone) return 0;
     }
     const std::vector<std::pair<int, unsigned>>& crossed = scratch.crossed;
