@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     }
     // (Drawn from a generator of their own, so that the shapes above stay.)
     std::mt19937 thin_rng(5);
-    std::uniform_real_distribution<double> off(-150, 150), radius(1.5, 6), turn(0, 2 * M_PI);
+    std::uniform_real_distribution<double> off(-150, 150), radius(1.5, 6), turn(0, 2 * std::numbers::pi);
     std::vector<std::vector<Edge>> hairlines, gons;
     StrokeStyle hair;
     hair.width = 0.5;
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         Polyline gon;
         gon.closed = true;
         for (int k = 0; k < 12; ++k)
-            gon.points.push_back({cx + r * std::cos(a + k * M_PI / 6), cy + r * std::sin(a + k * M_PI / 6)});
+            gon.points.push_back(
+                {cx + r * std::cos(a + k * std::numbers::pi / 6), cy + r * std::sin(a + k * std::numbers::pi / 6)});
         gons.push_back(edges_of(std::vector<Polyline>{gon}));
     }
     std::vector<float> out;
