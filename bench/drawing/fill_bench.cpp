@@ -1,7 +1,9 @@
 // Coverage of random shapes, each rasterised within its box under both
 // fill rules: ellipses, whose outlines never wind twice over the same
 // place, and the outlines of 3 px polyline strokes, which do where the
-// pieces of a stroke meet at its corners.
+// pieces of a stroke meet at its corners; then two shapes that each pixel
+// row finds edges of both directions in: hairlines (0.5 px strokes of
+// Beziers, whose two sides share every row) and small 12-gons.
 //
 //   bench_fills [runs]
 //
@@ -14,10 +16,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -44,8 +48,33 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 6; ++k) x += step(rng), y += step(rng), p.line_to({x, y});
         strokes.push_back(stroke_edges(p, style));
     }
+    // (Drawn from a generator of their own, so that the shapes above stay.)
+    std::mt19937 thin_rng(5);
+    std::uniform_real_distribution<double> off(-150, 150), radius(1.5, 6), turn(0, 2 * std::numbers::pi);
+    std::vector<std::vector<Edge>> hairlines, gons;
+    StrokeStyle hair;
+    hair.width = 0.5;
+    hair.tolerance = 0.1;
+    for (int i = 0; i < 1500; ++i) {
+        Path p;
+        const Vec2 s{at(thin_rng), at(thin_rng)};
+        p.move_to(s);
+        p.cubic_to({s.x + off(thin_rng), s.y + off(thin_rng)}, {s.x + off(thin_rng), s.y + off(thin_rng)},
+                   {s.x + off(thin_rng), s.y + off(thin_rng)});
+        hairlines.push_back(stroke_edges(p, hair));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const double cx = at(thin_rng), cy = at(thin_rng), r = radius(thin_rng), a = turn(thin_rng);
+        Polyline gon;
+        gon.closed = true;
+        for (int k = 0; k < 12; ++k)
+            gon.points.push_back(
+                {cx + r * std::cos(a + k * std::numbers::pi / 6), cy + r * std::sin(a + k * std::numbers::pi / 6)});
+        gons.push_back(edges_of(std::vector<Polyline>{gon}));
+    }
     std::vector<float> out;
-    for (const auto& [name, shapes] : {std::pair{"ellipses", &ellipses}, std::pair{"strokes ", &strokes}}) {
+    for (const auto& [name, shapes] : {std::pair{"ellipses", &ellipses}, std::pair{"strokes ", &strokes},
+                                       std::pair{"hairline", &hairlines}, std::pair{"12-gons ", &gons}}) {
         for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
             double best = 1e9;
             std::uint64_t hash = 0;

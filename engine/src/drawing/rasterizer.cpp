@@ -104,26 +104,34 @@ constexpr float single_height = 1.0f + 1.0f / 256;
 // another): past it, the thin rows left keep their summed share.
 class MeasuredRow {
 public:
-    // Starts pixel row `y` over the edges that cross it (x within the area
-    // `width` wide from `left`).
+    // Begins a pass over the pixel rows [top, top + rows): the rows that
+    // ask are started over the same edges.
+    void begin_pass(int top, int rows) {
+        pass_top_ = top, pass_rows_ = std::clamp(rows, 0, chunk_rows);
+        pass_starts_ = 0;
+        indexed_ = false;
+    }
+
+    // Starts pixel row `y` of the pass over the edges that cross it (x
+    // within the area `width` wide from `left`). `reaching` holds the
+    // pass's edges, which are the same for each of its rows.
     void start(int y, std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left, int width) {
         y_ = y;
         edges_.clear();
-        for (const std::uint32_t at : reaching) {
-            const Edge& e = edges[at];
-            const double lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
-            if (!(hi > y && lo < y + 1)) continue;
-            const bool down = e.y1 > e.y0;
-            const double x0 = e.x0 - left, x1 = e.x1 - left;
-            const double slope = (x1 - x0) / (e.y1 - e.y0);
-            // Where it enters and leaves the pixel row: every thin row's
-            // piece lies between, as x is computed alike at each height.
-            const double xa = x0 + (std::max(lo, double(y)) - e.y0) * slope;
-            const double xb = x0 + (std::min(hi, y + 1.0) - e.y0) * slope;
-            // (An edge as good as level, or beyond any place, winds nothing
-            // that measuring would see.)
-            if (!std::isfinite(slope) || !std::isfinite(xa) || !std::isfinite(xb)) continue;
-            edges_.push_back({x0, e.y0, slope, lo, hi, std::min(xa, xb), std::max(xa, xb), down ? 1 : -1});
+        // From the second row of a pass on, each row looks only at the
+        // edges listed for it: those of the pass that may reach it, in
+        // their order.
+        if (!indexed_ && ++pass_starts_ > 1) index(edges, reaching, left);
+        if (indexed_ && y >= pass_top_ && y < pass_top_ + pass_rows_) {
+            const std::size_t row = static_cast<std::size_t>(y - pass_top_);
+            for (std::size_t n = row_from_[row]; n < row_from_[row + 1]; ++n) add(prepared_[listed_[n]], y);
+        } else {
+            for (const std::uint32_t at : reaching) {
+                const Edge& e = edges[at];
+                if (!(std::max(e.y0, e.y1) > y && std::min(e.y0, e.y1) < y + 1)) continue;
+                const Prepared p = prepare(e, left);
+                if (std::isfinite(p.slope)) add(p, y);
+            }
         }
         spent_ = 0;
         width_ = std::max(width, 0);
@@ -263,49 +271,71 @@ public:
     // or a bottom) do not cross.
     void crossed(std::vector<std::pair<int, unsigned>>& out) {
         out.clear();
-        order_.clear();
-        for (std::size_t i = 0; i < edges_.size(); ++i) order_.push_back(static_cast<std::uint32_t>(i));
-        sort_few(order_.data(), order_.size(),
-                 [&](std::uint32_t a, std::uint32_t b) { return edges_[a].xlo < edges_[b].xlo; });
         // Heights and places this close to a border count on both sides.
         constexpr double near = 1e-7;
         // A share of a pixel far below a level.
         constexpr double negligible = 1.0 / 4096;
         const double top = y_, bottom = y_ + 1.0;
-        for (std::size_t n = 0; n < order_.size() && spent_ < budget_; ++n) {
-            const RowEdge& p = edges_[order_[n]];
-            for (std::size_t m = n + 1; m < order_.size(); ++m) {
-                const RowEdge& q = edges_[order_[m]];
-                if (q.xlo > p.xhi) break;
-                ++spent_;
-                if (q.winding == p.winding || q.slope == p.slope) continue;
-                // Where the two lines meet, from their places at the row's top.
-                const double pt = p.x0 + (top - p.y0) * p.slope, qt = q.x0 + (top - q.y0) * q.slope;
-                const double h = top + (qt - pt) / (p.slope - q.slope);
-                const double from = std::max({p.lo, q.lo, top}), to = std::min({p.hi, q.hi, bottom});
-                if (!(h >= from - near && h <= to + near)) continue;
-                if ((p.lo == q.lo && h <= p.lo + near) || (p.hi == q.hi && h >= p.hi - near)) continue;
-                // The two stretches between them within the thin row, on
-                // either side of the crossing, are no larger than triangles
-                // as tall as the crossing lies from the thin row's top and
-                // bottom: the sum's fault is at most twice the smaller.
-                const double k = (h - top) * sub_rows,
-                             from_side = std::min(k - std::floor(k), std::ceil(k) - k) / sub_rows;
-                if (from_side * from_side * std::fabs(p.slope - q.slope) < negligible) continue;
-                const int k0 = std::clamp(static_cast<int>(std::floor(k - near)), 0, sub_rows - 1);
-                const int k1 = std::clamp(static_cast<int>(std::floor(k + near)), 0, sub_rows - 1);
-                const unsigned rows = ((2u << k1) - 1u) & ~((1u << k0) - 1u);
-                // Every cell the two pass within those thin rows holds part
-                // of the stretches between them.
-                const double ya = std::max(top + double(k0) / sub_rows, from), yb = std::min(top + (k1 + 1.0) / sub_rows, to);
-                const double xs[4] = {p.x0 + (ya - p.y0) * p.slope, p.x0 + (yb - p.y0) * p.slope,
-                                      q.x0 + (ya - q.y0) * q.slope, q.x0 + (yb - q.y0) * q.slope};
-                const double c0 = std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}) - near),
-                             c1 = std::floor(std::max({xs[0], xs[1], xs[2], xs[3]}) + near);
-                if (!(c1 >= 0 && c0 < width_)) continue;
-                const int first = static_cast<int>(std::max(c0, 0.0)), last = static_cast<int>(std::min(c1, width_ - 1.0));
-                spent_ += static_cast<std::size_t>(last - first);
-                for (int c = first; c <= last; ++c) out.emplace_back(c, rows);
+        // Two edges whose places across the row overlap; each pair is taken
+        // once, either way round (the sums below come out the same).
+        auto pair = [&](const RowEdge& p, const RowEdge& q) {
+            ++spent_;
+            // Only a rising and a falling edge, not parallel, cross.
+            if (q.winding == p.winding || q.slope == p.slope) return;
+            // Where the two lines meet, from their places at the row's top.
+            const double pt = p.x0 + (top - p.y0) * p.slope, qt = q.x0 + (top - q.y0) * q.slope;
+            const double h = top + (qt - pt) / (p.slope - q.slope);
+            const double from = std::max({p.lo, q.lo, top}), to = std::min({p.hi, q.hi, bottom});
+            if (!(h >= from - near && h <= to + near)) return;
+            if ((p.lo == q.lo && h <= p.lo + near) || (p.hi == q.hi && h >= p.hi - near)) return;
+            // The two stretches between them within the thin row, on either
+            // side of the crossing, are no larger than triangles as tall as
+            // the crossing lies from the thin row's top and bottom: the
+            // sum's fault is at most twice the smaller.
+            const double k = (h - top) * sub_rows, from_side = std::min(k - std::floor(k), std::ceil(k) - k) / sub_rows;
+            if (from_side * from_side * std::fabs(p.slope - q.slope) < negligible) return;
+            const int k0 = std::clamp(static_cast<int>(std::floor(k - near)), 0, sub_rows - 1);
+            const int k1 = std::clamp(static_cast<int>(std::floor(k + near)), 0, sub_rows - 1);
+            const unsigned rows = ((2u << k1) - 1u) & ~((1u << k0) - 1u);
+            // Every cell the two pass within those thin rows holds part of
+            // the stretches between them.
+            const double ya = std::max(top + double(k0) / sub_rows, from), yb = std::min(top + (k1 + 1.0) / sub_rows, to);
+            const double xs[4] = {p.x0 + (ya - p.y0) * p.slope, p.x0 + (yb - p.y0) * p.slope,
+                                  q.x0 + (ya - q.y0) * q.slope, q.x0 + (yb - q.y0) * q.slope};
+            const double c0 = std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}) - near),
+                         c1 = std::floor(std::max({xs[0], xs[1], xs[2], xs[3]}) + near);
+            if (!(c1 >= 0 && c0 < width_)) return;
+            const int first = static_cast<int>(std::max(c0, 0.0)), last = static_cast<int>(std::min(c1, width_ - 1.0));
+            spent_ += static_cast<std::size_t>(last - first);
+            for (int c = first; c <= last; ++c) out.emplace_back(c, rows);
+        };
+        const std::size_t n = edges_.size();
+        const std::size_t pairs = n * (n - (n > 0)) / 2;
+        if (n <= few_crossing && spent_ + pairs * (static_cast<std::size_t>(width_) + 1) < budget_) {
+            // A few edges, and work to spare for every pair: the pairs that
+            // overlap are taken as they come, as sorting them by place finds
+            // the same ones.
+            for (std::size_t i = 0; i < n; ++i) {
+                const RowEdge& p = edges_[i];
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    const RowEdge& q = edges_[j];
+                    if (std::max(p.xlo, q.xlo) <= std::min(p.xhi, q.xhi)) pair(p, q);
+                }
+            }
+        } else {
+            // Sorted by where they begin, each edge meets those after it up
+            // to the first that begins past its end; the work may run out
+            // on the way.
+            order_.clear();
+            for (std::size_t i = 0; i < n; ++i) order_.push_back(static_cast<std::uint32_t>(i));
+            sort_few(order_.data(), n, [&](std::uint32_t a, std::uint32_t b) { return edges_[a].xlo < edges_[b].xlo; });
+            for (std::size_t at = 0; at < n && spent_ < budget_; ++at) {
+                const RowEdge& p = edges_[order_[at]];
+                for (std::size_t m = at + 1; m < n; ++m) {
+                    const RowEdge& q = edges_[order_[m]];
+                    if (q.xlo > p.xhi) break;
+                    pair(p, q);
+                }
             }
         }
         std::sort(out.begin(), out.end());
@@ -343,6 +373,10 @@ private:
     // leftmost of them on.
     static constexpr std::size_t many_ends = 16;
 
+    // Edges across a row up to which its crossings are looked for over
+    // every pair.
+    static constexpr std::size_t few_crossing = 16;
+
     // An edge that begins or ends within a thin row: the heights it crosses
     // there, and the columns from which it reaches a cell and is wholly
     // left of it.
@@ -368,6 +402,65 @@ private:
         }
         if (bottom > at) lo = std::min(lo, w), hi = std::max(hi, w);
         return hi - lo <= 1;
+    }
+
+    // An edge of the pass, as each row takes it: x (from the area's left)
+    // at y0, and along y; its heights; its direction.
+    struct Prepared {
+        double x0, y0, slope;
+        double lo, hi;
+        int winding;
+    };
+    static Prepared prepare(const Edge& e, int left) {
+        const double x0 = e.x0 - left, x1 = e.x1 - left;
+        return {x0, e.y0, (x1 - x0) / (e.y1 - e.y0), std::min(e.y0, e.y1), std::max(e.y0, e.y1), e.y1 > e.y0 ? 1 : -1};
+    }
+
+    // Adds the edge if it crosses pixel row y.
+    void add(const Prepared& e, int y) {
+        if (!(e.hi > y && e.lo < y + 1)) return;
+        // Where it enters and leaves the pixel row: every thin row's piece
+        // lies between, as x is computed alike at each height.
+        const double xa = e.x0 + (std::max(e.lo, double(y)) - e.y0) * e.slope;
+        const double xb = e.x0 + (std::min(e.hi, y + 1.0) - e.y0) * e.slope;
+        // (An edge as good as level, or beyond any place, winds nothing
+        // that measuring would see.)
+        if (!std::isfinite(xa) || !std::isfinite(xb)) return;
+        edges_.push_back({e.x0, e.y0, e.slope, e.lo, e.hi, std::min(xa, xb), std::max(xa, xb), e.winding});
+    }
+
+    // Lists, per pixel row of the pass, the pass's edges that may cross it
+    // (those whose heights reach from its top to its bottom, a few more at
+    // most), in the order of `reaching`.
+    void index(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, int left) {
+        prepared_.clear();
+        spans_.clear();
+        std::fill_n(row_from_, pass_rows_ + 1, 0u);
+        const int last_row = pass_rows_ - 1;
+        // The row of the pass at height v from its top, held within it.
+        auto row_at = [last_row](double v) { return v > 0 ? (v < last_row ? static_cast<int>(v) : last_row) : 0; };
+        for (const std::uint32_t at : reaching) {
+            // (Heights not a number and edges as good as level never cross.)
+            const Edge& edge = edges[at];
+            if (!(std::max(edge.y0, edge.y1) > pass_top_ && std::min(edge.y0, edge.y1) < pass_top_ + pass_rows_))
+                continue;
+            const Prepared e = prepare(edge, left);
+            if (!std::isfinite(e.slope)) continue;
+            // A row y crosses it where y < hi and y + 1 > lo, so within
+            // [floor(lo), floor(hi)].
+            const int first = row_at(e.lo - pass_top_), last = row_at(e.hi - pass_top_);
+            spans_.push_back({first, last});
+            prepared_.push_back(e);
+            for (int r = first; r <= last; ++r) ++row_from_[r + 1];
+        }
+        for (int r = 0; r < pass_rows_; ++r) row_from_[r + 1] += row_from_[r];
+        listed_.resize(row_from_[pass_rows_]);
+        std::uint32_t fill[chunk_rows];
+        std::copy_n(row_from_, pass_rows_, fill);
+        for (std::size_t i = 0; i < prepared_.size(); ++i)
+            for (int r = spans_[i].first; r <= spans_[i].second; ++r)
+                listed_[fill[r]++] = static_cast<std::uint32_t>(i);
+        indexed_ = true;
     }
 
     // An edge across the pixel row, with what its pieces need.
@@ -457,6 +550,16 @@ private:
     std::vector<int> columns_;
     std::vector<std::pair<double, int>> steps_;
     std::vector<std::uint32_t> order_;
+    // The pass: its rows, how many have started, and once a second does,
+    // its edges as rows take them, the rows each may cross, and per row
+    // (from row_from_[r] to row_from_[r + 1]) the edges that may cross it.
+    int pass_top_ = 0, pass_rows_ = 0;
+    int pass_starts_ = 0;
+    bool indexed_ = false;
+    std::vector<Prepared> prepared_;
+    std::vector<std::pair<int, int>> spans_;
+    std::uint32_t row_from_[chunk_rows + 1] = {};
+    std::vector<std::uint32_t> listed_;
 };
 
 struct Scratch {
@@ -501,12 +604,13 @@ struct Scratch {
     std::vector<Reach> reach;
     // Per pixel row of a pass: the cells where an outline turns (a top or
     // a bottom, where a falling edge meets a rising one), each with the
-    // height, in thin rows, that its two edges pass through each thin row
-    // of the cell: rising ones first, then falling ones, as the cells hold
-    // them.
+    // edge that ends there (the next begins there) and the top of the
+    // pixel row in thin rows, from which the heights the two pass through
+    // the cell are found when a cell asks.
     struct Turn {
         int col;
-        float heights[2 * sub_rows];
+        std::uint32_t at;
+        double row_top;
     };
     std::vector<std::vector<Turn>> turns;
     MeasuredRow measured;
@@ -556,6 +660,35 @@ struct RowCrossings {
     std::size_t next = 0;
 };
 
+// The height, in thin rows, that the two edges of a turn pass through each
+// thin row of its cell (`left` the area's, `row_top` the pixel row's top in
+// thin rows): rising ones first, then falling ones, as the cells hold them.
+void turn_heights(std::span<const Edge> edges, const Scratch::Turn& turn, int left, float* heights) {
+    std::fill_n(heights, 2 * sub_rows, 0.0f);
+    const int col = turn.col;
+    for (const Edge* g : {&edges[turn.at], &edges[turn.at + 1]}) {
+        const double x0 = g->x0 - left, y0 = g->y0 * sub_rows - turn.row_top;
+        const double x1 = g->x1 - left, y1 = g->y1 * sub_rows - turn.row_top;
+        // The part of it within the cell's column.
+        double t0 = 0, t1 = 1;
+        if (x0 != x1) {
+            const double a = (col - x0) / (x1 - x0), b = (col + 1 - x0) / (x1 - x0);
+            t0 = std::max(t0, std::min(a, b)), t1 = std::min(t1, std::max(a, b));
+        }
+        if (!(t1 > t0)) continue;
+        const double ya = y0 + (y1 - y0) * t0, yb = y0 + (y1 - y0) * t1;
+        const double lo = std::min(ya, yb), hi = std::max(ya, yb);
+        float* part = heights + (g->y1 > g->y0 ? 0 : sub_rows);
+        // Only the thin rows from floor(lo) to ceil(hi) hold any of it (all
+        // where the heights are not numbers).
+        const double below = std::floor(lo), above = std::ceil(hi);
+        const int k0 = below > 0 ? (below < sub_rows ? static_cast<int>(below) : sub_rows) : 0;
+        const int k1 = above < sub_rows ? (above > 0 ? static_cast<int>(above) : 0) : sub_rows;
+        for (int k = k0; k < k1; ++k)
+            part[k] += static_cast<float>(std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))));
+    }
+}
+
 // The thin rows of cell i (cells asked in order) where edges cross; the
 // heights that rising and falling edges pass through the cell's thin rows
 // are in `heights`. Where an outline turns within the cell and its two
@@ -576,11 +709,13 @@ struct RowCrossings {
         // Edges that pass less than this of a thin row wind less of it than
         // a level holds.
         constexpr float slight = 1.0f / 8192;
+        float own[2 * sub_rows];
+        turn_heights(row.edges, *turn, row.left, own);
         bool alone = true;
         for (int k = 0; k < sub_rows && alone; ++k)
             if (heights[k] > 0 && heights[sub_rows + k] > 0)
-                alone = std::fabs(heights[k] - turn->heights[k]) < slight &&
-                        std::fabs(heights[sub_rows + k] - turn->heights[sub_rows + k]) < slight;
+                alone = std::fabs(heights[k] - own[k]) < slight &&
+                        std::fabs(heights[sub_rows + k] - own[sub_rows + k]) < slight;
         if (alone) return 0;
     }
     const std::vector<std::pair<int, unsigned>>& crossed = scratch.crossed;
@@ -602,6 +737,7 @@ void emit(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, 
           int rows, std::size_t pitch, CoverageSink& sink, Scratch& scratch) {
     const int w = area.width();
     float* values = scratch.values.data();
+    scratch.measured.begin_pass(area.top + r0, rows);
     // How many rows ahead the sink hears of the cells to come.
     constexpr int lead = 2;
     for (int pr = 0; pr < rows; ++pr) {
@@ -848,32 +984,14 @@ void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reac
             alone.push_back({thin, e.x1, e.y1, false});
     };
     // Where an edge meets the next going back the other way, the cell of
-    // the place is noted with the heights the two pass through it.
+    // the place is noted.
     auto note_turn = [&](std::uint32_t at) {
         const Edge &e = edges[at], &n = edges[at + 1];
         const double vx = e.x1 - area.left, vy = e.y1 * sub_rows - top_row;
         if (!(vy >= 0 && vy < h && vx >= 0 && vx < right)) return;
         if (!(n.x0 == e.x1 && n.y0 == e.y1 && (e.y1 > e.y0) != (n.y1 > n.y0))) return;
         const int pixel_row = static_cast<int>(vy) / sub_rows, col = static_cast<int>(vx);
-        Scratch::Turn turn{col, {}};
-        const double row_top = top_row + pixel_row * sub_rows;
-        for (const Edge* g : {&e, &n}) {
-            const double x0 = g->x0 - area.left, y0 = g->y0 * sub_rows - row_top;
-            const double x1 = g->x1 - area.left, y1 = g->y1 * sub_rows - row_top;
-            // The part of it within the cell's column.
-            double t0 = 0, t1 = 1;
-            if (x0 != x1) {
-                const double a = (col - x0) / (x1 - x0), b = (col + 1 - x0) / (x1 - x0);
-                t0 = std::max(t0, std::min(a, b)), t1 = std::min(t1, std::max(a, b));
-            }
-            if (!(t1 > t0)) continue;
-            const double ya = y0 + (y1 - y0) * t0, yb = y0 + (y1 - y0) * t1;
-            const double lo = std::min(ya, yb), hi = std::max(ya, yb);
-            float* heights = turn.heights + (g->y1 > g->y0 ? 0 : sub_rows);
-            for (int k = 0; k < sub_rows; ++k)
-                heights[k] += static_cast<float>(std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))));
-        }
-        scratch.turns[static_cast<std::size_t>(pixel_row)].push_back(turn);
+        scratch.turns[static_cast<std::size_t>(pixel_row)].push_back({col, at, top_row + pixel_row * sub_rows});
     };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.

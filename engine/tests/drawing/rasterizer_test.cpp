@@ -387,6 +387,61 @@ TEST(Rasterizer, EdgesCrossingWithinAThinRowCoverTheirArea) {
     }
 }
 
+TEST(Rasterizer, RowsAloneMatchTheirPass) {
+    // A pixel row drawn alone looks over every edge for those that cross
+    // it; within a taller area its rows share the work of finding them.
+    // Both must give the same values, bit for bit, wherever rows are
+    // measured: crossings, outlines wound twice, turns and thin strokes.
+    struct Case {
+        std::string what;
+        std::vector<Edge> edges;
+    };
+    std::vector<Case> cases;
+    StrokeStyle hair;
+    for (const double w : {0.5, 1.3}) {
+        hair.width = w;
+        Path curve;
+        curve.move_to({2.3, 3.1});
+        curve.cubic_to({60, 5}, {-20, 50}, {45.5, 61.7});
+        cases.push_back({"a stroke " + std::to_string(w) + " px wide", stroke_edges(curve, hair)});
+    }
+    Path star;
+    for (int i = 0; i < 7; ++i) {
+        const double a = 0.21 + i * 6 * std::numbers::pi / 7;
+        const Vec2 at{32.2 + 29.6 * std::cos(a), 31.7 + 29.6 * std::sin(a)};
+        i == 0 ? star.move_to(at) : star.line_to(at);
+    }
+    star.close();
+    cases.push_back({"a seven-pointed star", edges_of(star, 0.01)});
+    Path twice;  // one ellipse drawn twice over, the second shifted
+    twice.add_ellipse(5.2, 4.9, 40.3, 50.1);
+    twice.add_ellipse(7.7, 9.4, 40.3, 50.1);
+    cases.push_back({"two ellipses over one another", edges_of(twice, 0.05)});
+    std::vector<Polyline> gons;
+    for (int k = 0; k < 40; ++k) {
+        Polyline g;
+        const double cx = 3 + (k % 8) * 7.7, cy = 3.4 + (k / 8) * 12.3 + (k % 3) * 0.37, r = 1.2 + (k % 5) * 0.9;
+        for (int i = 0; i < 12; ++i) {
+            const double a = 0.1 * k + i * std::numbers::pi / 6;
+            g.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+        gons.push_back(g);
+    }
+    cases.push_back({"small 12-gons", edges_of(gons)});
+    constexpr int size = 64;
+    for (const Case& c : cases)
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+            const std::string what = c.what + (rule == FillRule::NonZero ? ", non-zero" : ", even-odd");
+            std::vector<float> whole(size * size), row(size);
+            rasterize(c.edges, rule, {0, 0, size, size}, whole.data(), size);
+            for (int y = 0; y < size; ++y) {
+                rasterize(c.edges, rule, {0, y, size, y + 1}, row.data(), size);
+                for (int x = 0; x < size; ++x)
+                    ASSERT_EQ(row[x], whole[y * size + x]) << what << " at " << x << "," << y;
+            }
+        }
+}
+
 TEST(Rasterizer, TilesMatchTheWhole) {
     Path p;
     p.add_ellipse(3.3, 7.1, 51.7, 40.2);
