@@ -589,6 +589,59 @@ class LayerRecordEditsTest(unittest.TestCase):
             self.assertIn("ArgumentNullException", str(caught.exception))
 
 
+class ApplyMaskTest(unittest.TestCase):
+    """Applying a mask takes it into the layer's own pixels; a layer that
+    keeps none refuses, and keeps its mask and its look."""
+
+    @staticmethod
+    def left_half_mask():
+        mask = LayerMaskDataShort()
+        mask.left, mask.top, mask.right, mask.bottom = 0, 0, 2, 1
+        mask.image_data = bytes([255, 255])
+        mask.default_color = 0
+        return mask
+
+    @staticmethod
+    def composite(image):
+        return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
+
+    def test_layers_without_pixels_of_their_own_keep_their_mask(self):
+        def group(image):
+            made = image.add_layer_group("group", len(image.layers), True)
+            made.add_layer(layers.Layer(Rectangle(0, 0, 4, 1), bytes([255] * 4), bytes(4), bytes(4), "red"))
+            return made
+
+        def fill(image):
+            made = layers.filllayers.FillLayer.create_instance(layers.fillsettings.FillType.COLOR)
+            made.fill_settings.color = vemora.psd.Color.red
+            image.add_layer(made)
+            return made
+
+        kinds = [("group", group), ("adjustment", lambda image: image.add_invert_adjustment_layer()), ("fill", fill)]
+        for kind, make in kinds:
+            with self.subTest(kind=kind), PsdImage(4, 1) as image:
+                image.add_layer(layers.Layer(Rectangle(0, 0, 4, 1), bytes([32] * 4), bytes([64] * 4),
+                                             bytes([96] * 4), "base"))
+                layer = make(image)
+                layer.add_layer_mask(self.left_half_mask())
+                shown = self.composite(image)
+                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+                    layer.apply_layer_mask()
+                self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
+                self.assertEqual(self.composite(image), shown)
+
+    def test_a_pixel_layer_takes_its_mask_in(self):
+        with PsdImage(4, 1) as image:
+            layer = layers.Layer(Rectangle(0, 0, 4, 1), bytes([255] * 4), bytes(4), bytes(4), "red")
+            image.add_layer(layer)
+            layer.add_layer_mask(self.left_half_mask())
+            shown = self.composite(image)
+            layer.apply_layer_mask()
+            self.assertIsNone(layer.layer_mask_data)
+            self.assertEqual(self.composite(image), shown)
+            self.assertEqual(shown, [0xFFFF0000, 0xFFFF0000, 0, 0])
+
+
 class LinkedLayersTest(unittest.TestCase):
 
     def setUp(self):

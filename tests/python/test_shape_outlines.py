@@ -262,6 +262,44 @@ class ShapePixelsTest(unittest.TestCase):
                 with self.subTest(file=os.path.basename(file)):
                     self.check_saved(file, {"square": ((19, 19, 61, 61), row)})
 
+    def test_an_outline_edited_after_a_save_is_drawn_and_saved_as_edited(self):
+        """A save paints a shape drawn from its settings; an edit of the
+        outline after it still shows, and the next save stores the pixels
+        of the edited outline, as if the first save had not been made."""
+        def invert_the_mask_resource(layer):
+            mask = next(r for r in layer.resources if lr.VmskResource._is_assignable(r))
+            lr.VectorPathDataResource._cast_as(mask).value.is_inverted = True
+
+        edits = [(name, edit) for name, edit, _ in EDITS] + [("mask resource", invert_the_mask_resource)]
+        for name, edit in edits:
+            with self.subTest(edit=name):
+                with PsdImage(WIDTH, HEIGHT) as image:
+                    edit(add_square(image, "square"))
+                    expected = composite(image)
+                    image.save(io.BytesIO())
+                    stored = edges(shape_layers(image)["square"])
+                with PsdImage(WIDTH, HEIGHT) as image:
+                    layer = add_square(image, "square")
+                    before = composite(image)
+                    image.save(io.BytesIO())
+                    edit(layer)
+                    self.assertEqual(composite(image), expected)
+                    out = io.BytesIO()
+                    image.save(out)
+                    self.assertNotEqual(expected, before)
+                with PsdImage(io.BytesIO(out.getvalue())) as back:
+                    self.assertEqual(edges(shape_layers(back)["square"]), stored)
+                    self.assertEqual(composite(back), expected)
+
+    def test_pixels_drawn_over_a_saved_shape_stay_through_an_outline_edit(self):
+        with PsdImage(WIDTH, HEIGHT) as image:
+            layer = add_square(image, "square")
+            image.save(io.BytesIO())
+            layer.set_argb_32_pixel(1, 1, 0xFF00FF00 - (1 << 32))
+            move_a_knot(layer)
+            self.assertEqual(edges(layer), (19, 19, 61, 61))
+            self.assertEqual(layer.get_argb_32_pixel(1, 1) & 0xFFFFFFFF, 0xFF00FF00)
+
 
 if __name__ == "__main__":
     unittest.main()

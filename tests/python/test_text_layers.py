@@ -259,6 +259,20 @@ class TextEdits(unittest.TestCase):
                 finally:
                     os.unlink(path)
 
+    def test_update_text_refuses_sizes_that_are_no_font_size(self):
+        """A size that is not a positive finite number (one too large for the
+        library's single-precision size is infinite) is refused, and the
+        layer keeps its text and size."""
+        for size in (0.0, -5.0, float("nan"), float("inf"), 1e300):
+            with self.subTest(size=size), PsdImage(simple2()) as image:
+                (layer,) = text_layers(image)
+                before = layer.text
+                with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                    layer.update_text("x", size, Color.red)
+                self.assertEqual(layer.text, before)
+                self.assertEqual({p.style.font_size for p in layer.text_data.items}, {60.0})
+                self.assertEqual(layer.font.size, 60.0)
+
     def test_a_name_taken_from_the_text_follows_it(self):
         """A layer named after its text is named after the new one, its
         breaks as spaces, through a save; a name of its own stays."""

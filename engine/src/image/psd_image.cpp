@@ -199,6 +199,7 @@ void PsdImage::keep_view(const std::shared_ptr<LayerImage>& view) const {
 }
 
 void PsdImage::layers_changed() {
+    draw_edited_shapes();
     merged_stale_ = true;
     recompose();
     for (const std::weak_ptr<LayerImage>& held : layer_views_)
@@ -396,8 +397,28 @@ void PsdImage::paint_drawn_shapes() const {
         psd::Layer& record = list[i];
         if (!record.bounds().empty() || !psd::is_shape_layer(record) || !paint_shape_pixels(*document_, record))
             continue;
+        record.set_painted_shape(
+            psd::Layer::PaintedShape{psd::layer_blocks_hash(record), psd::layer_content_hash(record)});
         for (const std::weak_ptr<LayerImage>& held : layer_views_)
             if (auto view = held.lock(); view && view->record_ref().get() == &record) view->record_changed();
+    }
+}
+
+void PsdImage::draw_edited_shapes() {
+    psd::LayerList& list = document_->layers();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        psd::Layer& record = list[i];
+        const std::optional<psd::Layer::PaintedShape> painted = record.painted_shape();
+        if (!painted || psd::layer_blocks_hash(record) == painted->blocks) continue;
+        record.set_painted_shape(std::nullopt);
+        std::shared_ptr<LayerImage> view;
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto v = held.lock(); v && v->record_ref().get() == &record) view = std::move(v);
+        // Pixels edited since the save are no longer the settings' own:
+        // they stay.
+        if (view) view->sync();
+        if (psd::layer_content_hash(record) != painted->content || !psd::drop_stored_fill_pixels(record)) continue;
+        if (view) view->record_changed();
     }
 }
 

@@ -82,6 +82,17 @@ std::uint32_t layer_content_hash(const Layer& layer) {
     return h.value();
 }
 
+std::uint32_t layer_blocks_hash(const Layer& layer) {
+    Hash h;
+    h.u64(layer.blocks().items().size());
+    for (const TaggedBlock& b : layer.blocks().items()) {
+        h.u64(b.key);
+        h.u64(b.data.size());
+        h.bytes(b.data.data(), b.data.size());
+    }
+    return h.value();
+}
+
 std::uint32_t drawn_text_hash(const Layer& layer) {
     Hash h;
     content(h, layer);

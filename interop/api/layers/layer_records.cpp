@@ -1,5 +1,6 @@
 // The Layer members over its mask, blending ranges and channel list, and
 // the members that take layers: hashes and links.
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/adjustment_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/blend_range_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/channel_information_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_blending_ranges_data_model.hpp"
@@ -9,6 +10,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/linked_layers_manager_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/layer_links.hpp"
 
@@ -53,6 +55,15 @@ void Layer::call_000_AddLayerMask(const std::shared_ptr<LayerMaskData>& layer_ma
 }
 
 void Layer::call_000_ApplyLayerMask() {
+    const epsd::Layer& r = record();
+    // A group, an adjustment layer and a fill drawn from its settings keep
+    // no pixels of their own that could take the mask in: it would only be
+    // dropped, and the layer would show unmasked.
+    if (r.mask() && !r.mask()->disabled() && r.bounds().empty() &&
+        (r.is_group() || dynamic_cast<const adjustmentlayers::AdjustmentLayer*>(this) || epsd::fill_kind(r)))
+        throw engine::InvalidOperationException(
+            "The layer keeps no pixels of its own to apply its mask to; a group, an adjustment layer or a fill "
+            "drawn from its settings keeps its mask.");
     epsd::apply_user_mask(record());
     record_changed();
 }

@@ -34,6 +34,11 @@ String string_of(std::u16string_view s) {
     return utf16_to_utf8(s);
 }
 
+void check_font_size(double size) {
+    if (!(size > 0) || !std::isfinite(size))
+        throw engine::ArgumentOutOfRangeException("The font size must be positive.");
+}
+
 std::u16string paragraph_text(const String& s) {
     std::u16string in = utf8_to_utf16(s.value_or(""));
     std::u16string out;
@@ -185,7 +190,7 @@ public:
 
     double get_FontSize() override { return number("FontSize", 12); }
     void set_FontSize(double v) override {
-        if (!(v > 0) || !std::isfinite(v)) throw engine::ArgumentOutOfRangeException("The font size must be positive.");
+        check_font_size(v);
         put_number(dict(), "FontSize", v, false);
     }
     int32_t get_FontIndex() override { return int32_of(number("Font", 0)); }

@@ -34,6 +34,8 @@ struct TextState {
 // given from Python end paragraphs as '\r' does.
 String string_of(std::u16string_view s);
 std::u16string paragraph_text(const String& s);
+// Refuses a font size that is not a positive finite number.
+void check_font_size(double size);
 
 // The objects Python sees through the interfaces.
 std::shared_ptr<IText> make_text(std::shared_ptr<TextState> state);

@@ -469,6 +469,12 @@ private:
     // The shape layers that keep no pixels, drawn from their settings, get
     // the pixels these paint.
     void paint_drawn_shapes() const;
+    // The shapes a save painted whose settings (any of their tagged
+    // blocks) were edited since, their pixels untouched: the pixels
+    // picture the settings as they were, so they are dropped, and the
+    // layers are drawn from their settings again until the next save
+    // paints them anew.
+    void draw_edited_shapes();
 
     // Files a view handed out: in the list every notice goes through, and
     // under its record for the lookup; expired ones are pruned once the

@@ -157,6 +157,18 @@ public:
     const std::optional<std::uint32_t>& text_fallback() const { return text_fallback_; }
     void set_text_fallback(std::optional<std::uint32_t> hash) { text_fallback_ = hash; }
 
+    // Set when a save painted the pixels of a shape layer that was drawn
+    // from its settings: the layer's layer_blocks_hash and
+    // layer_content_hash (layer_hash.hpp) just after. While the content
+    // still hashes so, the pixels are those of the settings as they were,
+    // and once the blocks change the layer is drawn from them again.
+    struct PaintedShape {
+        std::uint32_t blocks = 0;
+        std::uint32_t content = 0;
+    };
+    const std::optional<PaintedShape>& painted_shape() const { return painted_shape_; }
+    void set_painted_shape(std::optional<PaintedShape> painted) { painted_shape_ = painted; }
+
 private:
     Rect bounds_;
     FourCC blend_signature_;
@@ -175,6 +187,7 @@ private:
     int depth_ = 8;
     std::optional<StoredPlace> stored_place_;
     std::optional<std::uint32_t> text_fallback_;
+    std::optional<PaintedShape> painted_shape_;
 };
 
 // The layer records of a document. Each record lives in its own shared

@@ -17,6 +17,8 @@ std::uint32_t layer_blending_hash(const Layer& layer);
 // What the layer shows: its bounds, its colour and transparency samples,
 // and its mask (fields and samples).
 std::uint32_t layer_content_hash(const Layer& layer);
+// The tagged blocks, each its key and payload, in order.
+std::uint32_t layer_blocks_hash(const Layer& layer);
 // What a text layer shows and the text it is drawn from: the fields of
 // layer_content_hash and the type tool block (TySh) payload.
 std::uint32_t drawn_text_hash(const Layer& layer);
