@@ -148,6 +148,28 @@ def group_document(path, method):
 
 class GroupsForOtherReadersTest(TmpDir):
 
+    def test_records_without_pixels_hold_the_documents_channels(self):
+        # A layer made empty and a fill layer not drawn yet, added to a
+        # document of each mode: every record lists the transparency and
+        # each colour channel, as readers that check the records require.
+        fill = lambda: psd.fileformats.psd.layers.filllayers.FillLayer.create_instance(
+            psd.fileformats.psd.layers.fillsettings.FillType.COLOR)
+        modes = [(None, 3), (psd.fileformats.psd.ColorModes.GRAYSCALE, 1), (psd.fileformats.psd.ColorModes.CMYK, 4)]
+        for mode, colors in modes:
+            for kind, make in (("empty", psd.fileformats.psd.layers.Layer), ("fill", fill)):
+                with self.subTest(mode=mode, kind=kind):
+                    path = self.path("records.psd")
+                    with PsdImage(32, 24) as image:
+                        if mode is not None:
+                            image.color_mode = mode
+                        image.add_regular_layer()
+                        image.add_layer(make())
+                        image.save(path)
+                    with PsdImage(path) as back:
+                        self.assertEqual([l.channels_count for l in back.layers], [colors + 1] * 2)
+                    if HAVE_MAGICK:
+                        self.assertEqual(frames(path)[0][:2], (32, 24))
+
     @unittest.skipUnless(HAVE_MAGICK, "ImageMagick is not available")
     def test_imagemagick_reads_every_layer_of_a_document_with_groups(self):
         for method in (CompressionMethod.RAW, CompressionMethod.RLE, CompressionMethod.ZIP_WITH_PREDICTION):

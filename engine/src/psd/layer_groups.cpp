@@ -181,18 +181,21 @@ std::vector<std::size_t> group_children(const LayerList& layers, std::optional<s
     return out;
 }
 
+void give_empty_planes(Layer& record, int color_channels) {
+    if (!record.bounds().empty()) return;
+    const PlaneFormat empty{0, 0, record.depth()};
+    if (!record.channel(channel_id::transparency)) record.set_channel(channel_id::transparency, empty, {});
+    for (int c = 0; c < color_channels; ++c)
+        if (!record.channel(static_cast<std::int16_t>(c))) record.set_channel(static_cast<std::int16_t>(c), empty, {});
+}
+
 std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth, int color_channels) {
     Layer divider, group;
-    const PlaneFormat empty{0, 0, depth};
     for (Layer* l : {&divider, &group}) {
         l->set_depth(depth);
         l->blending_ranges().present = true;
         l->set_flags(layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
-        // Empty planes of the transparency and every colour channel, as
-        // any layer record has them: readers expect the document's
-        // channels in every record, pixels or not.
-        l->set_channel(channel_id::transparency, empty, {});
-        for (int c = 0; c < color_channels; ++c) l->set_channel(static_cast<std::int16_t>(c), empty, {});
+        give_empty_planes(*l, color_channels);
     }
     divider.set_name("</Layer group>");
     divider.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});

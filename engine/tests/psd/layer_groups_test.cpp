@@ -141,6 +141,26 @@ TEST(LayerGroups, NewGroupRecordsHoldTheDocumentsChannels) {
     }
 }
 
+TEST(LayerGroups, EmptyPlanesAreGivenOnlyToRecordsWithoutPixels) {
+    Layer bare;  // no channels at all
+    give_empty_planes(bare, 4);
+    std::vector<int> ids;
+    for (const Channel& c : bare.channels()) ids.push_back(c.id());
+    EXPECT_EQ(ids, (std::vector<int>{-1, 0, 1, 2, 3}));
+
+    Layer partial;  // one plane already there stays the one it was
+    partial.set_channel(1, PlaneFormat{0, 0, 8}, {});
+    give_empty_planes(partial, 3);
+    EXPECT_EQ(partial.channels().size(), 4u);
+    EXPECT_EQ(partial.channels().front().id(), 1);
+
+    Layer drawn;  // a record with pixels is left as it is
+    drawn.set_bounds(Rect{0, 0, 2, 2});
+    drawn.set_channel(0, PlaneFormat{2, 2, 8}, std::vector<std::uint8_t>(4, 9));
+    give_empty_planes(drawn, 3);
+    EXPECT_EQ(drawn.channels().size(), 1u);
+}
+
 TEST(LayerGroups, RemovalsAndMovesKeepStartsPairedWithDividers) {
     struct Case {
         const char* what;

@@ -59,7 +59,13 @@ std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, st
 // record.
 std::size_t insert_child_group(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
                                std::string_view name, bool open, int depth, int color_channels);
-// The start and divider records of a new empty group, start first.
+// Gives a record without pixels (empty bounds) the empty planes it lacks
+// of the transparency and of `color_channels` colour channels: readers
+// expect the document's channels in every record, pixels or not, as other
+// writers write them.
+void give_empty_planes(Layer& record, int color_channels);
+// The start and divider records of a new empty group, start first, with
+// the empty planes of the transparency and `color_channels` colour channels.
 std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth, int color_channels);
 
 // Removes a layer, or a group with everything in it and its divider.
