@@ -31,6 +31,10 @@ std::shared_ptr<psd::Document> private_document(const psd::Rect& bounds, int dep
 }
 
 // A record of `from` in `to`'s colour mode and depth.
+int document_color_channels(const psd::Document& d) {
+    return psd::color_channel_count(d.color_mode(), d.header().channels);
+}
+
 void convert_record(const psd::Document& from, const psd::Document& to, psd::Layer& record) {
     if (from.color_mode() == to.color_mode() && from.depth() == to.depth()) return;
     const Raster rgba = from.layer_rgba(record, to.depth() == 8 ? SampleType::UInt8 : SampleType::Float32);
@@ -372,6 +376,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
         carry_linked_files(*layer->document(), *document_, *layer->record_ref());
         convert_record(*layer->document(), *document_, *layer->record_ref());
         layer->record_ref()->set_depth(document_->depth());
+        psd::give_empty_planes(*layer->record_ref(), document_color_channels(*document_));
         keep_view(layer);
         layer->moved_to(document_);
         layer->set_owner(weak_from_this());
@@ -382,6 +387,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     carry_linked_files(*layer->document(), *document_, *copy);
     convert_record(*layer->document(), *document_, *copy);
     copy->set_depth(document_->depth());
+    psd::give_empty_planes(*copy, document_color_channels(*document_));
     return this->layer(copy);
 }
 

@@ -472,7 +472,8 @@ Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optio
 
 std::size_t Document::add_group(std::string_view name, std::optional<std::size_t> index, bool open) {
     const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
-    auto [group, divider] = make_group_records(name, open, depth());
+    auto [group, divider] =
+        make_group_records(name, open, depth(), color_channel_count(color_mode(), header_.channels));
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
     give_layer_id(layers_, layers_[at]);

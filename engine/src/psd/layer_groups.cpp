@@ -181,12 +181,21 @@ std::vector<std::size_t> group_children(const LayerList& layers, std::optional<s
     return out;
 }
 
-std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth) {
+void give_empty_planes(Layer& record, int color_channels) {
+    if (!record.bounds().empty()) return;
+    const PlaneFormat empty{0, 0, record.depth()};
+    if (!record.channel(channel_id::transparency)) record.set_channel(channel_id::transparency, empty, {});
+    for (int c = 0; c < color_channels; ++c)
+        if (!record.channel(static_cast<std::int16_t>(c))) record.set_channel(static_cast<std::int16_t>(c), empty, {});
+}
+
+std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth, int color_channels) {
     Layer divider, group;
     for (Layer* l : {&divider, &group}) {
         l->set_depth(depth);
         l->blending_ranges().present = true;
         l->set_flags(layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
+        give_empty_planes(*l, color_channels);
     }
     divider.set_name("</Layer group>");
     divider.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
@@ -207,9 +216,9 @@ std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, st
 }
 
 std::size_t insert_child_group(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
-                               std::string_view name, bool open, int depth) {
+                               std::string_view name, bool open, int depth, int color_channels) {
     const std::size_t at = child_slot(layers, start, position);
-    auto [group, divider] = make_group_records(name, open, depth);
+    auto [group, divider] = make_group_records(name, open, depth, color_channels);
     layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
     layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
     return at + 1;

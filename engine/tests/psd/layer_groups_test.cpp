@@ -73,7 +73,7 @@ Document sample() {
     b.set_bounds(Rect{10, 20, 30, 40});
     insert_child(d.layers(), g, 0, std::make_shared<Layer>(b));
     g = find(d.layers(), "G1");
-    const std::size_t g2 = insert_child_group(d.layers(), g, 1, "G2", false, 8);
+    const std::size_t g2 = insert_child_group(d.layers(), g, 1, "G2", false, 8, 3);
     Layer c;
     c.set_name("c");
     c.set_bounds(Rect{5, 50, 15, 60});
@@ -107,6 +107,58 @@ TEST(LayerGroups, InsertsKeepTheTreeAndSurviveASave) {
     EXPECT_THROW(insert_child(d.layers(), g1, 4, std::make_shared<Layer>()), ArgumentOutOfRangeException);
     EXPECT_THROW(insert_child(d.layers(), find(d.layers(), "a"), 0, std::make_shared<Layer>()), ArgumentException);
     EXPECT_EQ(shape(d), "a G1[b G2[c] d] e");
+}
+
+// A new group's start and divider carry an empty plane of the
+// transparency and of every colour channel, as other writers' records do:
+// readers that check each record against the document's channels refuse
+// records without them.
+TEST(LayerGroups, NewGroupRecordsHoldTheDocumentsChannels) {
+    const std::vector<std::pair<ColorMode, int>> modes = {
+        {ColorMode::Grayscale, 1}, {ColorMode::RGB, 3}, {ColorMode::CMYK, 4}};
+    for (const auto& [mode, colors] : modes) {
+        for (const int depth : {8, 16}) {
+            SCOPED_TRACE(std::to_string(colors) + " colour channels, depth " + std::to_string(depth));
+            Document d = Document::create(8, 6, mode, depth, colors);
+            const std::size_t outer = d.add_group("Outer");
+            insert_child_group(d.layers(), outer, 0, "Inner", false, depth, colors);
+            const Document back = reopened(d);
+            ASSERT_EQ(back.layers().size(), 4u);
+            for (const Document* doc : std::vector<const Document*>{&d, &back}) {
+                for (const auto& record : doc->layers()) {
+                    SCOPED_TRACE(record.name());
+                    std::vector<int> ids;
+                    for (const Channel& c : record.channels()) {
+                        ids.push_back(c.id());
+                        EXPECT_TRUE(c.pixels().empty());
+                    }
+                    std::vector<int> want{-1};
+                    for (int c = 0; c < colors; ++c) want.push_back(c);
+                    EXPECT_EQ(ids, want);
+                }
+            }
+        }
+    }
+}
+
+TEST(LayerGroups, EmptyPlanesAreGivenOnlyToRecordsWithoutPixels) {
+    Layer bare;  // no channels at all
+    give_empty_planes(bare, 4);
+    std::vector<int> ids;
+    for (const Channel& c : bare.channels()) ids.push_back(c.id());
+    EXPECT_EQ(ids, (std::vector<int>{-1, 0, 1, 2, 3}));
+
+    Layer partial;  // one plane already there stays the one it was
+    partial.set_channel(1, PlaneFormat{0, 0, 8}, {});
+    give_empty_planes(partial, 3);
+    EXPECT_EQ(partial.channels().size(), 4u);
+    EXPECT_EQ(partial.channels().front().id(), 1);
+
+    Layer drawn;  // a record with pixels is left as it is
+    drawn.set_bounds(Rect{0, 0, 2, 2});
+    drawn.set_channel(0, PlaneFormat{2, 2, 8}, std::vector<std::uint8_t>(4, 9));
+    give_empty_planes(drawn, 3);
+    EXPECT_EQ(drawn.channels().size(), 1u);
 }
 
 TEST(LayerGroups, RemovalsAndMovesKeepStartsPairedWithDividers) {
@@ -150,7 +202,7 @@ TEST(LayerGroups, BoundsAreTheUnionOfTheChildren) {
     const LayerList& l = d.layers();
     EXPECT_EQ(group_bounds(l, find(l, "G1")), (Rect{5, 20, 30, 60}));
     EXPECT_EQ(group_bounds(l, find(l, "G2")), (Rect{5, 50, 15, 60}));
-    const std::size_t empty = insert_child_group(d.layers(), std::nullopt, 0, "E", true, 8);
+    const std::size_t empty = insert_child_group(d.layers(), std::nullopt, 0, "E", true, 8, 3);
     EXPECT_TRUE(group_bounds(d.layers(), empty).empty());
 }
 

@@ -91,9 +91,9 @@ void LayerGroup::call_000_AddLayer(const std::shared_ptr<Layer>& layer) {
 
 std::shared_ptr<LayerGroup> LayerGroup::call_000_AddLayerGroup(const String& group_name, int32_t index) {
     if (index < 0) throw engine::ArgumentOutOfRangeException("The index is outside the group's layers.");
-    const std::size_t at =
-        epsd::insert_child_group(records_of(*this), record_index(*this), static_cast<std::size_t>(index),
-                                 group_name.value_or(""), true, document()->depth());
+    const std::size_t at = epsd::insert_child_group(
+        records_of(*this), record_index(*this), static_cast<std::size_t>(index), group_name.value_or(""), true,
+        document()->depth(), engine::psd::color_channel_count(document()->color_mode(), document()->header().channels));
     structure_changed(*this);
     return std::dynamic_pointer_cast<LayerGroup>(record_model(*this, at));
 }

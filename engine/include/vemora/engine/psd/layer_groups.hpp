@@ -54,11 +54,19 @@ std::vector<std::size_t> group_children(const LayerList& layers, std::optional<s
 std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
                          std::shared_ptr<Layer> layer);
 // A new empty group (start and divider) as the child number `position` of
-// `start`'s group. Returns the index of the new start record.
+// `start`'s group, its records holding empty planes of the transparency and
+// `color_channels` colour channels. Returns the index of the new start
+// record.
 std::size_t insert_child_group(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
-                               std::string_view name, bool open, int depth);
-// The start and divider records of a new empty group, start first.
-std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth);
+                               std::string_view name, bool open, int depth, int color_channels);
+// Gives a record without pixels (empty bounds) the empty planes it lacks
+// of the transparency and of `color_channels` colour channels: readers
+// expect the document's channels in every record, pixels or not, as other
+// writers write them.
+void give_empty_planes(Layer& record, int color_channels);
+// The start and divider records of a new empty group, start first, with
+// the empty planes of the transparency and `color_channels` colour channels.
+std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth, int color_channels);
 
 // Removes a layer, or a group with everything in it and its divider.
 // Removing a divider removes its group. Returns the number of records
