@@ -88,24 +88,27 @@ LayerSpan moving_span(const LayerList& layers, std::size_t index) {
     return layer_span(layers, index);
 }
 
+// A layer's bounds taken into a group's: layers without pixels add none.
+void take_in(Rect& out, bool& any, const Rect& b) {
+    if (b.empty()) return;
+    if (!any) {
+        out = b;
+        any = true;
+        return;
+    }
+    out.top = std::min(out.top, b.top);
+    out.left = std::min(out.left, b.left);
+    out.bottom = std::max(out.bottom, b.bottom);
+    out.right = std::max(out.right, b.right);
+}
+
 void union_into(const LayerList& layers, const LayerNode& n, Rect& out, bool& any) {
     for (const LayerNode& c : n.children) {
         const Layer& l = layers[c.layer];
-        if (l.is_group()) {
+        if (l.is_group())
             union_into(layers, c, out, any);
-            continue;
-        }
-        const Rect& b = l.bounds();
-        if (b.empty()) continue;
-        if (!any) {
-            out = b;
-            any = true;
-            continue;
-        }
-        out.top = std::min(out.top, b.top);
-        out.left = std::min(out.left, b.left);
-        out.bottom = std::max(out.bottom, b.bottom);
-        out.right = std::max(out.right, b.right);
+        else
+            take_in(out, any, l.bounds());
     }
 }
 
@@ -252,10 +255,29 @@ std::size_t move_into_group(LayerList& layers, std::size_t index, std::optional<
 
 Rect group_bounds(const LayerList& layers, std::size_t start) {
     check_index(layers, start);
-    const auto tree = build_layer_tree(layers);
-    const LayerNode* n = find_node(tree, start);
+    if (!layers[start].is_group() || layers[start].is_section_divider()) return Rect{};
+    // A start closes the nearest divider below it that no start between
+    // them closes, so the group's records are found by walking down from
+    // it alone, in the time its own layers take. A start the walk finds no
+    // divider for is read through the whole tree.
     Rect out;
     bool any = false;
+    std::size_t open = 0;
+    for (std::size_t i = start; i-- > 0;) {
+        const Layer& l = layers[i];
+        if (l.is_section_divider()) {
+            if (open == 0) return out;
+            --open;
+        } else if (l.is_group()) {
+            ++open;
+        } else {
+            take_in(out, any, l.bounds());
+        }
+    }
+    out = Rect{};
+    any = false;
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, start);
     if (n && n->layer == start) union_into(layers, *n, out, any);
     return out;
 }
