@@ -12,9 +12,9 @@ ratio (goal: within 3x). The inputs are a PNG the engine writes and, when
 the corpus is there, its largest PSD document under 20 MB. Last, the time
 of a first `PsdImage.layers` read per layer, for documents of more and more
 one-pixel layers (goal: about the same at every count), and of that read
-with every layer's bounds after it, for documents of many groups, side by
-side, nested ten deep and a hundred deep (goal: about the same per record
-at every count of side-by-side groups).
+with every layer's bounds and every group's layers after it, for documents
+of many groups, side by side, nested ten deep and a hundred deep (goal:
+about the same per record at every count of side-by-side groups).
 """
 
 import glob
@@ -133,7 +133,8 @@ def main():
                 best = min(best, time.perf_counter() - t0)
             assert len(layers) == count
         print("  %6d layers %9.1f ms  %6.2f us per layer" % (count, best * 1e3, best / count * 1e6))
-    print("== a first PsdImage.layers read and every layer's bounds, groups (best of %d)" % RUNS)
+    print("== a first PsdImage.layers read, every layer's bounds and group's layers (best of %d)" % RUNS)
+    group = psd.fileformats.psd.layers.LayerGroup
     for chains, depth in ((1000, 1), (5000, 1), (200, 10), (20, 100)):
         src = os.path.join(folder, "groups%dx%d.psd" % (chains, depth))
         with open(src, "wb") as f:
@@ -144,6 +145,9 @@ def main():
                 t0 = time.perf_counter()
                 for layer in document.layers:
                     layer.left, layer.top, layer.width, layer.height
+                    as_group = group._cast_as(layer).value
+                    if as_group is not None:
+                        as_group.layers
                 best = min(best, time.perf_counter() - t0)
         count = 3 * chains * depth
         print("  %5d groups %3d deep %9.1f ms  %6.2f us per record" % (chains * depth, depth, best * 1e3,

@@ -102,6 +102,28 @@ void take_in(Rect& out, bool& any, const Rect& b) {
     out.right = std::max(out.right, b.right);
 }
 
+// The records a group start holds, walked down from it: `visit(i, open)`
+// for each start and layer, `open` the groups between it and the start.
+// A start closes the nearest divider below it that no start between them
+// closes, so the walk takes the time the group's own records take. False
+// when no divider closes the group: its records are then read through the
+// whole tree.
+template <class Visit>
+bool walk_group(const LayerList& layers, std::size_t start, Visit visit) {
+    std::size_t open = 0;
+    for (std::size_t i = start; i-- > 0;) {
+        const Layer& l = layers[i];
+        if (l.is_section_divider()) {
+            if (open == 0) return true;
+            --open;
+            continue;
+        }
+        visit(i, open);
+        if (l.is_group()) ++open;
+    }
+    return false;
+}
+
 void union_into(const LayerList& layers, const LayerNode& n, Rect& out, bool& any) {
     for (const LayerNode& c : n.children) {
         const Layer& l = layers[c.layer];
@@ -172,6 +194,16 @@ std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t ind
 }
 
 std::vector<std::size_t> group_children(const LayerList& layers, std::optional<std::size_t> start) {
+    if (start && *start < layers.size()) {
+        if (!layers[*start].is_group() || layers[*start].is_section_divider()) return {};
+        std::vector<std::size_t> out;
+        if (walk_group(layers, *start, [&](std::size_t i, std::size_t open) {
+                if (open == 0) out.push_back(i);
+            })) {
+            std::reverse(out.begin(), out.end());
+            return out;
+        }
+    }
     const auto tree = build_layer_tree(layers);
     const std::vector<LayerNode>* level = &tree;
     if (start) {
@@ -256,24 +288,12 @@ std::size_t move_into_group(LayerList& layers, std::size_t index, std::optional<
 Rect group_bounds(const LayerList& layers, std::size_t start) {
     check_index(layers, start);
     if (!layers[start].is_group() || layers[start].is_section_divider()) return Rect{};
-    // A start closes the nearest divider below it that no start between
-    // them closes, so the group's records are found by walking down from
-    // it alone, in the time its own layers take. A start the walk finds no
-    // divider for is read through the whole tree.
     Rect out;
     bool any = false;
-    std::size_t open = 0;
-    for (std::size_t i = start; i-- > 0;) {
-        const Layer& l = layers[i];
-        if (l.is_section_divider()) {
-            if (open == 0) return out;
-            --open;
-        } else if (l.is_group()) {
-            ++open;
-        } else {
-            take_in(out, any, l.bounds());
-        }
-    }
+    if (walk_group(layers, start, [&](std::size_t i, std::size_t) {
+            if (!layers[i].is_group()) take_in(out, any, layers[i].bounds());
+        }))
+        return out;
     out = Rect{};
     any = false;
     const auto tree = build_layer_tree(layers);

@@ -159,38 +159,38 @@ Layer& mark(Layer& l, SectionType t) {
     return l;
 }
 
+const LayerNode* tree_node(const std::vector<LayerNode>& nodes, std::size_t index) {
+    for (const LayerNode& n : nodes) {
+        if (n.layer == index) return &n;
+        if (const LayerNode* inner = tree_node(n.children, index)) return inner;
+    }
+    return nullptr;
+}
+
 // The union of a group's layers as the tree reads them.
 Rect tree_bounds(const LayerList& layers, const std::vector<LayerNode>& nodes, std::size_t group) {
-    for (const LayerNode& n : nodes) {
-        if (n.layer == group && layers[n.layer].is_group()) {
-            Rect out;
-            bool any = false;
-            std::vector<const LayerNode*> open;
-            for (const LayerNode& c : n.children) open.push_back(&c);
-            while (!open.empty()) {
-                const LayerNode* c = open.back();
-                open.pop_back();
-                if (layers[c->layer].is_group()) {
-                    for (const LayerNode& k : c->children) open.push_back(&k);
-                    continue;
-                }
-                const Rect& b = layers[c->layer].bounds();
-                if (b.empty()) continue;
-                out = any ? Rect{std::min(out.top, b.top), std::min(out.left, b.left), std::max(out.bottom, b.bottom),
-                                 std::max(out.right, b.right)}
-                          : b;
-                any = true;
-            }
-            return out;
-        }
-        const Rect inner = tree_bounds(layers, n.children, group);
-        if (!inner.empty()) return inner;
+    const LayerNode* n = tree_node(nodes, group);
+    if (!n || !layers[group].is_group()) return Rect{};
+    Rect out;
+    bool any = false;
+    std::vector<const LayerNode*> open;
+    for (const LayerNode& c : n->children) open.push_back(&c);
+    while (!open.empty()) {
+        const LayerNode* c = open.back();
+        open.pop_back();
+        for (const LayerNode& k : c->children) open.push_back(&k);
+        const Rect& b = layers[c->layer].bounds();
+        if (layers[c->layer].is_group() || b.empty()) continue;
+        out = any ? Rect{std::min(out.top, b.top), std::min(out.left, b.left), std::max(out.bottom, b.bottom),
+                         std::max(out.right, b.right)}
+                  : b;
+        any = true;
     }
-    return Rect{};
+    return out;
 }
 
 // After edits, and in files whose starts and dividers do not pair up, a
-// group's bounds are those of the layers the tree puts in it.
+// group's bounds and children are those of the layers the tree puts in it.
 TEST(LayerGroups, BoundsFollowEditsAndUnpairedStructures) {
     struct Case {
         const char* what;
@@ -238,8 +238,13 @@ TEST(LayerGroups, BoundsFollowEditsAndUnpairedStructures) {
         const LayerList& l = d.layers();
         const auto tree = build_layer_tree(l);
         for (const auto& [name, want] : c.expected) EXPECT_EQ(group_bounds(l, find(l, name)), want) << name;
-        for (std::size_t i = 0; i < l.size(); ++i)
+        for (std::size_t i = 0; i < l.size(); ++i) {
             EXPECT_EQ(group_bounds(l, i), tree_bounds(l, tree, i)) << "record " << i << " " << l[i].name();
+            std::vector<std::size_t> children;
+            if (const LayerNode* n = tree_node(tree, i); n && l[i].is_group())
+                for (const LayerNode& c : n->children) children.push_back(c.layer);
+            EXPECT_EQ(group_children(l, i), children) << "record " << i << " " << l[i].name();
+        }
     }
 }
 
