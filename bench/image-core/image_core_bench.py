@@ -11,7 +11,10 @@ nanoseconds per `image.width` read and per plain method call and their
 ratio (goal: within 3x). The inputs are a PNG the engine writes and, when
 the corpus is there, its largest PSD document under 20 MB. Last, the time
 of a first `PsdImage.layers` read per layer, for documents of more and more
-one-pixel layers (goal: about the same at every count).
+one-pixel layers (goal: about the same at every count), and of that read
+with every layer's bounds and every group's layers after it, for documents
+of many groups, side by side, nested ten deep and a hundred deep (goal:
+about the same per record at every count of side-by-side groups).
 """
 
 import glob
@@ -53,6 +56,32 @@ def flat_psd(count):
     layers_and_masks = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
     return b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, 8, 8, 8, 3) + struct.pack(">II", 0, 0) + \
         struct.pack(">I", len(layers_and_masks)) + layers_and_masks + struct.pack(">H", 0) + bytes(3 * 64)
+
+
+def groups_psd(chains, depth):
+    """A 64x64 RGB document of `chains` groups nested `depth` deep, each
+    level holding a one-pixel layer, each plane stored raw."""
+    def record(name, rect, section=None):
+        top, left, bottom, right = rect
+        size = 2 + (bottom - top) * (right - left)
+        extra = struct.pack(">II", 0, 0) + bytes([len(name)]) + name
+        extra += b"\0" * (-(len(name) + 1) % 4)
+        if section is not None:
+            extra += b"8BIMlsct" + struct.pack(">II", 4, section)
+        head = struct.pack(">4iH", top, left, bottom, right, 3) + \
+            b"".join(struct.pack(">hI", c, size) for c in range(3)) + b"8BIMnorm" + bytes([255, 0, 0, 0]) + \
+            struct.pack(">I", len(extra)) + extra
+        return head, (struct.pack(">H", 0) + b"\x80" * (size - 2)) * 3
+    records = []
+    for c in range(chains):
+        records += [record(b"</g>", (0, 0, 0, 0), 3)] * depth
+        for d in range(depth, 0, -1):
+            records += [record(b"px", (d % 64, c % 64, d % 64 + 1, c % 64 + 1)), record(b"g", (0, 0, 0, 0), 1)]
+    info = struct.pack(">h", len(records)) + b"".join(r for r, _ in records) + b"".join(d for _, d in records)
+    info += b"\0" * (len(info) % 2)
+    layers_and_masks = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
+    return b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, 64, 64, 8, 3) + struct.pack(">II", 0, 0) + \
+        struct.pack(">I", len(layers_and_masks)) + layers_and_masks + struct.pack(">H", 0) + bytes(3 * 64 * 64)
 
 
 class Plain(object):
@@ -104,6 +133,25 @@ def main():
                 best = min(best, time.perf_counter() - t0)
             assert len(layers) == count
         print("  %6d layers %9.1f ms  %6.2f us per layer" % (count, best * 1e3, best / count * 1e6))
+    print("== a first PsdImage.layers read, every layer's bounds and group's layers (best of %d)" % RUNS)
+    group = psd.fileformats.psd.layers.LayerGroup
+    for chains, depth in ((1000, 1), (5000, 1), (200, 10), (20, 100)):
+        src = os.path.join(folder, "groups%dx%d.psd" % (chains, depth))
+        with open(src, "wb") as f:
+            f.write(groups_psd(chains, depth))
+        best = float("inf")
+        for _ in range(RUNS):
+            with psd.fileformats.psd.PsdImage(src) as document:
+                t0 = time.perf_counter()
+                for layer in document.layers:
+                    layer.left, layer.top, layer.width, layer.height
+                    as_group = group._cast_as(layer).value
+                    if as_group is not None:
+                        as_group.layers
+                best = min(best, time.perf_counter() - t0)
+        count = 3 * chains * depth
+        print("  %5d groups %3d deep %9.1f ms  %6.2f us per record" % (chains * depth, depth, best * 1e3,
+                                                                      best / count * 1e6))
 
 
 if __name__ == "__main__":

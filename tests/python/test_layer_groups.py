@@ -307,6 +307,71 @@ class GroupEditingTest(unittest.TestCase):
                 with self.assertRaisesRegex(RuntimeError, "NotSupportedException.*'g101'.*deeper than 100"):
                     document.save(out, psd.imageoptions.PngOptions())
 
+    def test_a_hidden_group_too_deep_leaves_the_document_to_composite(self):
+        Rectangle = psd.Rectangle
+        refused = "NotSupportedException.*'g101'.*deeper than 100"
+        with PsdImage(io.BytesIO(nested_groups_psd(101))) as document:
+            groups = groups_by_name(document)
+            groups["g101"].add_layer(plane_layer(Rectangle(0, 0, 1, 1), (10, 20, 30), "pixel"))
+            self.assertEqual([(groups[g].width, groups[g].height) for g in ("g1", "g101")], [(1, 1), (1, 1)])
+            pixel = [10, 20, 30, 255]
+
+            def composite():
+                out = io.BytesIO()
+                document.save(out, psd.imageoptions.PngOptions())
+                return list(rgba_of_argb(document.load_argb_32_pixels(Rectangle(0, 0, 1, 1))))
+
+            def own_pixels(name):
+                return list(rgba_of_argb(groups[name].load_argb_32_pixels(Rectangle(0, 0, 1, 1))))
+
+            # Hidden at the top: the document composites without it; the
+            # groups whose own drawing reaches the one too deep refuse.
+            groups["g1"].is_visible = False
+            self.assertNotEqual(composite(), pixel)
+            for name in ("g1", "g50", "g101"):
+                with self.subTest(hidden="g1", drawn=name), self.assertRaisesRegex(RuntimeError, refused):
+                    own_pixels(name)
+            # Hidden itself: the group around it draws without it.
+            groups["g1"].is_visible = True
+            groups["g101"].is_visible = False
+            self.assertNotEqual(composite(), pixel)
+            self.assertEqual(own_pixels("g100"), [0, 0, 0, 0])
+            with self.assertRaisesRegex(RuntimeError, refused):
+                own_pixels("g101")
+            # Shown again, the document is refused again.
+            groups["g101"].is_visible = True
+            with self.assertRaisesRegex(RuntimeError, refused):
+                composite()
+
+    def test_a_groups_size_follows_edits_of_its_layers(self):
+        Rectangle = psd.Rectangle
+        with PsdImage(40, 30) as document:
+            outer = document.add_layer_group("Outer", 0, True)
+            inner = outer.add_layer_group("Inner", 0)
+
+            def sizes():
+                return [(g.width, g.height) for g in (outer, inner)]
+
+            self.assertEqual(sizes(), [(0, 0), (0, 0)])
+            inner.add_layer(plane_layer(Rectangle(2, 3, 4, 5), (1, 2, 3), "a"))
+            self.assertEqual(sizes(), [(4, 5), (4, 5)])
+            outer.add_layer(plane_layer(Rectangle(10, 10, 2, 2), (1, 2, 3), "b"))
+            self.assertEqual(sizes(), [(10, 9), (4, 5)])
+            a = next(l for l in document.layers if l.name == "a")
+            a.left = 0
+            self.assertEqual(sizes(), [(12, 9), (6, 5)])
+            a.is_visible = False
+            self.assertEqual(sizes(), [(12, 9), (6, 5)])
+            document.layers = [l for l in document.layers if l.name != "b"]
+            self.assertEqual(sizes(), [(6, 5), (6, 5)])
+            # Records added beneath move the groups' own.
+            for i in range(20):
+                document.add_layer(plane_layer(Rectangle(0, 0, 1, 1), (0, 0, 0), "under%d" % i))
+            document.layers = list(document.layers)[-20:] + list(document.layers)[:-20]
+            self.assertEqual(sizes(), [(6, 5), (6, 5)])
+            inner.add_layer(plane_layer(Rectangle(30, 20, 5, 5), (1, 2, 3), "c"))
+            self.assertEqual(sizes(), [(35, 22), (35, 22)])
+
     def test_no_constructors(self):
         for cls in (LayerGroup, ArtboardLayer, SectionDividerLayer, FillLayer, IShapeLayer):
             with self.subTest(type=cls.__name__):

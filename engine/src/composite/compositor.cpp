@@ -571,6 +571,9 @@ const Node& node_of(const Compositor::Plan& plan, std::size_t layer_index) {
                                           " does not exist (the document has " + std::to_string(plan.by_layer.size()) +
                                           " layer records).");
     const Node* n = plan.by_layer[layer_index];
+    if (const auto out = plan.unplanned.find(layer_index); out != plan.unplanned.end())
+        throw NotSupportedException(*out->second);
+    if (n && n->refused) throw NotSupportedException(*n->refused);
     if (!n)
         throw ArgumentException("Layer record " + std::to_string(layer_index) + " ends a group; it has no appearance.");
     return *n;

@@ -228,6 +228,20 @@ struct Builder {
     const psd::Document& doc;
     std::optional<composite::AdjustmentContext> adjustments;  // made at the first adjustment layer
     int nesting = 0;  // groups open around the layer being built
+    int hidden = 0;   // hidden ones among them
+
+    // The records of a group left out of the plan, found by a walk of its
+    // own, as the nesting goes on as deep as the file makes it.
+    void leave_out(const psd::LayerNode& group, const std::shared_ptr<const std::string>& why) {
+        std::vector<const psd::LayerNode*> open{&group};
+        while (!open.empty()) {
+            const psd::LayerNode* t = open.back();
+            open.pop_back();
+            if (t != &group) plan.unplanned[t->layer] = why;
+            if (t->divider) plan.unplanned[*t->divider] = why;
+            for (const psd::LayerNode& c : t->children) open.push_back(&c);
+        }
+    }
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -572,13 +586,30 @@ struct Builder {
             n.kind = Node::Kind::Group;
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
-            if (nesting == kMaxGroupNesting)
-                throw NotSupportedException("The group '" + l.name() + "' (layer record " + std::to_string(t.layer) +
-                                            ") lies deeper than " + std::to_string(kMaxGroupNesting) +
-                                            " nested groups; the document cannot be composited.");
+            if (nesting == kMaxGroupNesting) {
+                const std::string where = "The group '" + l.name() + "' (layer record " + std::to_string(t.layer) +
+                                          ") lies deeper than " + std::to_string(kMaxGroupNesting) +
+                                          " nested groups; ";
+                // A group the document never draws, hidden itself or under
+                // a hidden group, is left out with all it holds; drawing it
+                // or its layers alone is refused.
+                if (hidden == 0 && n.visible) throw NotSupportedException(where + "the document cannot be composited.");
+                n.refused = std::make_shared<const std::string>(where + "it cannot be composited.");
+                leave_out(t, n.refused);
+                return n;
+            }
             ++nesting;
+            if (!n.visible) ++hidden;
             n.children = siblings(t.children);
+            if (!n.visible) --hidden;
             --nesting;
+            // Drawing the group draws its visible layers and whatever they
+            // reach.
+            for (const Node& c : n.children) {
+                if (c.visible && c.refused) n.refused = c.refused;
+                for (const Node& k : c.clipped)
+                    if (k.visible && k.refused) n.refused = k.refused;
+            }
             // A pass-through group with effects, drawn around its result,
             // composites on its own.
             if (!n.isolated && n.effects) n.isolated = true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vemora::engine::composite::detail {
@@ -112,6 +113,10 @@ struct Node {
     float blend_gamma = 1;
     // Artboards: nothing of the node shows outside this rectangle.
     std::optional<psd::Rect> clip;
+    // Why drawing this node is refused: it would reach a group nested too
+    // deep, whose layers the plan leaves out as the document never draws
+    // them (null: it can be drawn).
+    std::shared_ptr<const std::string> refused;
 
     bool has_masks() const { return user_mask || vector_mask || clip; }
 };
@@ -129,6 +134,9 @@ struct Compositor::Plan {
     psd::ColorMode mode = psd::ColorMode::RGB;
     std::vector<detail::Node> roots;
     std::vector<const detail::Node*> by_layer;  // layer index -> its node (null for dividers)
+    // Layers beneath a hidden group nested too deep, left out of the plan,
+    // and why drawing them is refused.
+    std::unordered_map<std::size_t, std::shared_ptr<const std::string>> unplanned;
     std::vector<std::string> report;
     std::shared_ptr<const color::Converter> converter;
     int effect_reach = 0;  // the farthest any layer's effects reach

@@ -151,7 +151,18 @@ PixelStore::PixelStore(int width, int height, PixelFormat format, Loader loader,
       current_(std::move(current)),
       loaded_(false) {}
 
+PixelStore::PixelStore(Size size, PixelFormat format, Loader loader)
+    : size_(std::move(size)), format_(format), loader_(std::move(loader)), loaded_(false) {}
+
+void PixelStore::find_size() const {
+    const auto [width, height] = size_();
+    width_ = width;
+    height_ = height;
+    size_ = nullptr;
+}
+
 void PixelStore::load() const {
+    settle();
     if (loaded_ && current_ && loader_ && !modified_ && !current_()) loaded_ = false;
     if (loaded_) return;
     Raster r = loader_();
@@ -174,6 +185,7 @@ Raster& PixelStore::edit() {
 }
 
 void PixelStore::set(Raster pixels) {
+    size_ = nullptr;
     width_ = pixels.width();
     height_ = pixels.height();
     format_ = pixels.format();

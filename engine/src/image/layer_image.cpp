@@ -41,6 +41,24 @@ void convert_record(const psd::Document& from, const psd::Document& to, psd::Lay
     write_layer_pixels(to, record, rgba);
 }
 
+// The rectangle a record's pixels cover in `doc`: its bounds, for a group
+// the bounds of the layers in it, for an artboard its rectangle. `near`:
+// where the record lay last, moved to where it lies.
+psd::Rect area_of(const psd::Document& doc, const psd::Layer& rec, std::size_t& near) {
+    if (!rec.is_group()) return rec.bounds();
+    // An artboard is drawn as a canvas of its own, held to its rectangle:
+    // its pixels are that rectangle's. One whose block cannot be read is
+    // drawn as a plain group.
+    try {
+        if (const auto board = psd::read_artboard(rec)) return board->rect();
+    } catch (const Exception&) {
+    }
+    const auto at = doc.layers().index_of(rec, near);
+    if (!at) return psd::Rect{};
+    near = *at;
+    return psd::group_bounds(doc.layers(), *at);
+}
+
 }  // namespace
 
 LayerImage::LayerImage(std::shared_ptr<psd::Document> document, std::shared_ptr<psd::Layer> record)
@@ -110,23 +128,20 @@ psd::Layer& LayerImage::record() const {
     return *record_;
 }
 
+std::optional<std::size_t> LayerImage::find_index() const {
+    const auto at = document_->layers().index_of(*record_, *place_);
+    if (at) *place_ = *at;
+    return at;
+}
+
 std::size_t LayerImage::index() const {
-    auto at = document_->layers().index_of(*record_);
+    auto at = find_index();
     if (!at) throw InvalidOperationException("The layer is no longer in its document.");
     return *at;
 }
 
 psd::Rect LayerImage::area() const {
-    if (!record_->is_group()) return record_->bounds();
-    // An artboard is drawn as a canvas of its own, held to its rectangle:
-    // its pixels are that rectangle's. One whose block cannot be read is
-    // drawn as a plain group.
-    try {
-        if (const auto board = psd::read_artboard(*record_)) return board->rect();
-    } catch (const Exception&) {
-    }
-    const auto at = document_->layers().index_of(*record_);
-    return at ? psd::group_bounds(document_->layers(), *at) : psd::Rect{};
+    return area_of(*document_, *record_, *place_);
 }
 
 PixelStore LayerImage::channel_store() const {
@@ -134,14 +149,23 @@ PixelStore LayerImage::channel_store() const {
     const PixelFormat format{ColorModel::RGB, true, type};
     if (record_->is_group()) {
         // A group's pixels are its layers composited alone, as the
-        // compositor draws the group, over the bounds they cover.
-        const psd::Rect b = area();
-        return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()), format,
-                          [doc = document_, rec = record_, type, format, b] {
-                              const auto at = doc->layers().index_of(*rec);
-                              if (!at || b.empty()) return Raster(static_cast<int>(b.width()), static_cast<int>(b.height()), format);
-                              return composite::Compositor(*doc).render_layer(*at, type, b);
-                          });
+        // compositor draws the group, over the bounds they cover. Finding
+        // those walks the group's layers: it waits until the size is asked
+        // for, so that listing the groups of a document of many, or
+        // editing one, takes no walk of each.
+        auto b = std::make_shared<psd::Rect>();
+        return PixelStore(
+            [doc = document_, rec = record_, b, near = place_] {
+                *b = area_of(*doc, *rec, *near);
+                return std::pair<int, int>(static_cast<int>(b->width()), static_cast<int>(b->height()));
+            },
+            format,
+            [doc = document_, rec = record_, type, format, b, near = place_] {
+                const auto at = doc->layers().index_of(*rec, *near);
+                if (!at || b->empty())
+                    return Raster(static_cast<int>(b->width()), static_cast<int>(b->height()), format);
+                return composite::Compositor(*doc).render_layer(*at, type, *b);
+            });
     }
     const psd::Rect& b = record_->bounds();
     return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()), format,

@@ -217,7 +217,7 @@ void PsdImage::patterns_changed(const std::vector<psd::Pattern>& before) {
     if (users.empty()) return;
     for (const std::weak_ptr<LayerImage>& held : layer_views_)
         if (auto view = held.lock(); view && view->document() == document_)
-            if (const auto at = document_->layers().index_of(*view->record_ref());
+            if (const auto at = view->find_index();
                 at && std::find(users.begin(), users.end(), *at) != users.end())
                 view->record_changed();
     merged_outdated_ = true;
@@ -267,7 +267,7 @@ void PsdImage::document_changed() {
     // the document go on as layers of their own.
     for (const std::weak_ptr<LayerImage>& held : layer_views_)
         if (auto view = held.lock(); view && view->document() == document_) {
-            if (document_->layers().index_of(*view->record_ref()))
+            if (view->find_index())
                 view->record_changed();
             else
                 view->detach();

@@ -205,6 +205,17 @@ std::optional<std::size_t> LayerList::index_of(const Layer& layer) const {
     return std::nullopt;
 }
 
+std::optional<std::size_t> LayerList::index_of(const Layer& layer, std::size_t near) const {
+    const std::size_t n = items_.size();
+    if (n == 0) return std::nullopt;
+    near = std::min(near, n - 1);
+    for (std::size_t step = 0; step <= std::max(near, n - 1 - near); ++step) {
+        if (step <= near && items_[near - step].get() == &layer) return near - step;
+        if (near + step < n && items_[near + step].get() == &layer) return near + step;
+    }
+    return std::nullopt;
+}
+
 std::vector<LayerNode> build_layer_tree(const LayerList& layers) {
     // Bottom-up: a divider opens a level, the next group start closes it.
     std::vector<std::vector<LayerNode>> stack(1);

@@ -88,24 +88,49 @@ LayerSpan moving_span(const LayerList& layers, std::size_t index) {
     return layer_span(layers, index);
 }
 
+// A layer's bounds taken into a group's: layers without pixels add none.
+void take_in(Rect& out, bool& any, const Rect& b) {
+    if (b.empty()) return;
+    if (!any) {
+        out = b;
+        any = true;
+        return;
+    }
+    out.top = std::min(out.top, b.top);
+    out.left = std::min(out.left, b.left);
+    out.bottom = std::max(out.bottom, b.bottom);
+    out.right = std::max(out.right, b.right);
+}
+
+// The records a group start holds, walked down from it: `visit(i, open)`
+// for each start and layer, `open` the groups between it and the start.
+// A start closes the nearest divider below it that no start between them
+// closes, so the walk takes the time the group's own records take. False
+// when no divider closes the group: its records are then read through the
+// whole tree.
+template <class Visit>
+bool walk_group(const LayerList& layers, std::size_t start, Visit visit) {
+    std::size_t open = 0;
+    for (std::size_t i = start; i-- > 0;) {
+        const Layer& l = layers[i];
+        if (l.is_section_divider()) {
+            if (open == 0) return true;
+            --open;
+            continue;
+        }
+        visit(i, open);
+        if (l.is_group()) ++open;
+    }
+    return false;
+}
+
 void union_into(const LayerList& layers, const LayerNode& n, Rect& out, bool& any) {
     for (const LayerNode& c : n.children) {
         const Layer& l = layers[c.layer];
-        if (l.is_group()) {
+        if (l.is_group())
             union_into(layers, c, out, any);
-            continue;
-        }
-        const Rect& b = l.bounds();
-        if (b.empty()) continue;
-        if (!any) {
-            out = b;
-            any = true;
-            continue;
-        }
-        out.top = std::min(out.top, b.top);
-        out.left = std::min(out.left, b.left);
-        out.bottom = std::max(out.bottom, b.bottom);
-        out.right = std::max(out.right, b.right);
+        else
+            take_in(out, any, l.bounds());
     }
 }
 
@@ -169,6 +194,16 @@ std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t ind
 }
 
 std::vector<std::size_t> group_children(const LayerList& layers, std::optional<std::size_t> start) {
+    if (start && *start < layers.size()) {
+        if (!layers[*start].is_group() || layers[*start].is_section_divider()) return {};
+        std::vector<std::size_t> out;
+        if (walk_group(layers, *start, [&](std::size_t i, std::size_t open) {
+                if (open == 0) out.push_back(i);
+            })) {
+            std::reverse(out.begin(), out.end());
+            return out;
+        }
+    }
     const auto tree = build_layer_tree(layers);
     const std::vector<LayerNode>* level = &tree;
     if (start) {
@@ -261,10 +296,17 @@ std::size_t move_into_group(LayerList& layers, std::size_t index, std::optional<
 
 Rect group_bounds(const LayerList& layers, std::size_t start) {
     check_index(layers, start);
-    const auto tree = build_layer_tree(layers);
-    const LayerNode* n = find_node(tree, start);
+    if (!layers[start].is_group() || layers[start].is_section_divider()) return Rect{};
     Rect out;
     bool any = false;
+    if (walk_group(layers, start, [&](std::size_t i, std::size_t) {
+            if (!layers[i].is_group()) take_in(out, any, layers[i].bounds());
+        }))
+        return out;
+    out = Rect{};
+    any = false;
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, start);
     if (n && n->layer == start) union_into(layers, *n, out, any);
     return out;
 }

@@ -777,6 +777,56 @@ TEST(Compositor, DeeplyNestedGroupsCompositeOrAreRefusedByName) {
     }
 }
 
+// A group too deep that the document never draws, hidden or under a
+// hidden group, leaves the document to composite without it; drawing it
+// alone, a layer in it, or a group whose drawing would reach it is refused
+// by the name of the group too deep.
+TEST(Compositor, HiddenGroupsTooDeepAreLeftOut) {
+    struct Case {
+        int levels;
+        std::vector<int> hidden;  // groups hidden, by level (1: outermost)
+        std::vector<int> drawn;   // groups their own pixels come from
+        std::vector<int> refused; // groups whose own pixels are refused
+    };
+    const Case cases[] = {
+        {101, {1}, {}, {1, 2, 50, 100, 101}},
+        {101, {50}, {1, 49}, {50, 51, 101}},
+        {101, {101}, {1, 100}, {101}},
+        {101, {1, 101}, {1, 2, 100}, {101}},
+        {3000, {1}, {}, {1, 101, 3000}},
+    };
+    Document plain = rgb_document(1, 1);
+    solid(plain, "hidden", {0, 0, 1, 1}, {10, 20, 30, 255}).set_visible(false);
+    const Pixel nothing = at(Compositor(plain).render(), 0, 0);
+    for (const Case& c : cases) {
+        Document d = nested_groups(c.levels);
+        const auto group = [&](int level) { return static_cast<std::size_t>(2 * c.levels + 1 - level); };
+        for (int level : c.hidden) d.layers()[group(level)].set_visible(false);
+        const std::string what = std::to_string(c.levels) + " levels, first hidden at " +
+                                 std::to_string(c.hidden.front());
+        const Compositor comp(d);
+        expect_near(at(comp.render(), 0, 0), nothing, 0, what + ": the document");
+        for (int level : c.drawn)
+            EXPECT_NO_THROW((void)comp.render_layer(group(level))) << what << ": group " << level << " alone";
+        std::vector<std::size_t> refused;
+        for (int level : c.refused) refused.push_back(group(level));
+        refused.push_back(static_cast<std::size_t>(c.levels));  // the layer inside
+        for (std::size_t index : refused) {
+            try {
+                (void)comp.render_layer(index);
+                ADD_FAILURE() << what << ": record " << index << " composited";
+            } catch (const NotSupportedException& e) {
+                EXPECT_NE(std::string(e.what()).find("group 'g101'"), std::string::npos) << what << ": " << e.what();
+            }
+        }
+    }
+    // One visible group too deep still refuses the document, hidden
+    // groups elsewhere or not.
+    Document d = nested_groups(101);
+    solid(d, "hidden", {0, 0, 1, 1}, {0, 0, 0, 255}).set_visible(false);
+    EXPECT_THROW((void)Compositor(d).render(), NotSupportedException);
+}
+
 TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 namespace vemora::engine::image {
 namespace {
@@ -429,6 +431,80 @@ TEST(LayerImage, AGroupsPixelsSpanItsLayersAndAnArtboardsItsRectangle) {
         ASSERT_EQ(px.height(), c.height);
         for (const auto& [xy, want] : c.pixels) EXPECT_EQ(at(px, xy[0], xy[1]), want) << xy[0] << "," << xy[1];
     }
+}
+
+// A group's size is its layers' as they are when it is asked, before or
+// after edits to them: their bounds changed, layers moved in or out,
+// removed, and records added beneath that move the group's own.
+TEST(LayerImage, AGroupsSizeFollowsEditsOfItsLayers) {
+    psd::Document d = testing::rgb_document(64, 64);
+    const std::size_t first = d.add_group("outer");
+    testing::solid(d, "in", {1, 1, 3, 4}, {255, 0, 0, 255}, first);
+    const std::size_t second = d.add_group("inner", first + 1);  // inside the outer group
+    testing::solid(d, "deep", {2, 2, 4, 4}, {0, 255, 0, 255}, second);
+    testing::solid(d, "out", {10, 10, 20, 30}, {0, 0, 255, 255});
+    auto doc = std::make_shared<psd::Document>(std::move(d));
+    auto image = std::make_shared<PsdImage>(doc);
+    auto find = [&](const char* name) {
+        for (std::size_t i = 0; i < doc->layers().size(); ++i)
+            if (doc->layers()[i].name() == name) return i;
+        throw std::runtime_error(name);
+    };
+    auto view = [&](const char* name) { return image->layer(doc->layers().share(find(name))); };
+    auto outer = view("outer"), inner = view("inner");
+    ASSERT_EQ(psd::parent_group(doc->layers(), find("inner")), find("outer"));
+    auto size = [](const std::shared_ptr<LayerImage>& l) { return std::array<int, 2>{l->width(), l->height()}; };
+    EXPECT_EQ(size(outer), (std::array<int, 2>{3, 3}));
+    // The inner group's size is first asked after the edits.
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        std::array<int, 2> outer, inner;
+    };
+    const Step steps[] = {
+        {"a layer's bounds changed",
+         [&] {
+             auto deep = view("deep");
+             deep->record().set_bounds({2, 2, 8, 12});
+             deep->record_changed();
+         },
+         {11, 7}, {10, 6}},
+        {"a layer moved in",
+         [&] {
+             psd::move_into_group(doc->layers(), find("out"), find("inner"), 0);
+             image->layers_changed();
+         },
+         {29, 19}, {28, 18}},
+        {"records added beneath",
+         [&] {
+             for (int i = 0; i < 40; ++i) testing::solid(*doc, "below", {0, 0, 1, 1}, {0, 0, 0, 255}, 0);
+             image->layers_changed();
+         },
+         {29, 19}, {28, 18}},
+        {"a layer removed",
+         [&] {
+             psd::remove_layer(doc->layers(), find("out"));
+             image->layers_changed();
+         },
+         {11, 7}, {10, 6}},
+        {"the inner group moved out",
+         [&] {
+             psd::move_layer(doc->layers(), find("inner"), doc->layers().size());
+             image->layers_changed();
+         },
+         {3, 2}, {10, 6}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        EXPECT_EQ(size(outer), step.outer);
+        EXPECT_EQ(size(inner), step.inner);
+        EXPECT_EQ(outer->index(), find("outer"));
+        EXPECT_EQ(inner->index(), find("inner"));
+    }
+    const Raster px = inner->pixels();
+    EXPECT_EQ(px.width(), 10);
+    EXPECT_EQ(px.height(), 6);
 }
 
 }  // namespace

@@ -206,6 +206,100 @@ TEST(LayerGroups, BoundsAreTheUnionOfTheChildren) {
     EXPECT_TRUE(group_bounds(d.layers(), empty).empty());
 }
 
+Layer& mark(Layer& l, SectionType t) {
+    l.blocks().set(SectionDividerBlock{fourcc("lsct"), t, std::nullopt, std::nullopt});
+    return l;
+}
+
+const LayerNode* tree_node(const std::vector<LayerNode>& nodes, std::size_t index) {
+    for (const LayerNode& n : nodes) {
+        if (n.layer == index) return &n;
+        if (const LayerNode* inner = tree_node(n.children, index)) return inner;
+    }
+    return nullptr;
+}
+
+// The union of a group's layers as the tree reads them.
+Rect tree_bounds(const LayerList& layers, const std::vector<LayerNode>& nodes, std::size_t group) {
+    const LayerNode* n = tree_node(nodes, group);
+    if (!n || !layers[group].is_group()) return Rect{};
+    Rect out;
+    bool any = false;
+    std::vector<const LayerNode*> open;
+    for (const LayerNode& c : n->children) open.push_back(&c);
+    while (!open.empty()) {
+        const LayerNode* c = open.back();
+        open.pop_back();
+        for (const LayerNode& k : c->children) open.push_back(&k);
+        const Rect& b = layers[c->layer].bounds();
+        if (layers[c->layer].is_group() || b.empty()) continue;
+        out = any ? Rect{std::min(out.top, b.top), std::min(out.left, b.left), std::max(out.bottom, b.bottom),
+                         std::max(out.right, b.right)}
+                  : b;
+        any = true;
+    }
+    return out;
+}
+
+// After edits, and in files whose starts and dividers do not pair up, a
+// group's bounds and children are those of the layers the tree puts in it.
+TEST(LayerGroups, BoundsFollowEditsAndUnpairedStructures) {
+    struct Case {
+        const char* what;
+        void (*edit)(Document&);
+        std::vector<std::pair<const char*, Rect>> expected;  // groups by name
+    };
+    const Case cases[] = {
+        {"as made", [](Document&) {}, {{"G1", {5, 20, 30, 60}}, {"G2", {5, 50, 15, 60}}}},
+        {"a layer moved", [](Document& d) { d.layers()[find(d.layers(), "c")].set_bounds({40, 0, 50, 10}); },
+         {{"G1", {10, 0, 50, 40}}, {"G2", {40, 0, 50, 10}}}},
+        {"a layer moved out",
+         [](Document& d) { move_into_group(d.layers(), find(d.layers(), "b"), std::nullopt, 0); },
+         {{"G1", {5, 50, 15, 60}}, {"G2", {5, 50, 15, 60}}}},
+        {"a layer moved in",
+         [](Document& d) { move_into_group(d.layers(), find(d.layers(), "e"), find(d.layers(), "G2"), 0); },
+         {{"G1", {0, 0, 30, 60}}, {"G2", {0, 0, 15, 60}}}},
+        {"a nested group removed", [](Document& d) { remove_layer(d.layers(), find(d.layers(), "G2")); },
+         {{"G1", {10, 20, 30, 40}}}},
+        {"a layer hidden", [](Document& d) { d.layers()[find(d.layers(), "b")].set_visible(false); },
+         {{"G1", {5, 20, 30, 60}}}},
+        {"a layer added",
+         [](Document& d) {
+             Layer f;
+             f.set_bounds({60, 60, 64, 64});
+             insert_child(d.layers(), find(d.layers(), "G2"), 1, std::make_shared<Layer>(f));
+         },
+         {{"G1", {5, 20, 64, 64}}, {"G2", {5, 50, 64, 64}}}},
+        {"a start below all without its divider",
+         [](Document& d) { mark(d.add_layer("G0", {0, 0, 0, 0}, 1), SectionType::OpenFolder); },
+         {{"G0", {0, 0, 4, 4}}, {"G1", {5, 20, 30, 60}}}},
+        {"a stray divider at the bottom",
+         [](Document& d) { mark(d.add_layer("</x>", {0, 0, 0, 0}, 0), SectionType::SectionDivider); },
+         {{"G1", {5, 20, 30, 60}}, {"G2", {5, 50, 15, 60}}}},
+        {"the outer divider gone",
+         [](Document& d) {
+             const std::size_t divider = *group_divider(d.layers(), find(d.layers(), "G1"));
+             d.layers().erase(d.layers().begin() + static_cast<std::ptrdiff_t>(divider));
+         },
+         {{"G1", {0, 0, 30, 60}}, {"G2", {5, 50, 15, 60}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = sample();
+        c.edit(d);
+        const LayerList& l = d.layers();
+        const auto tree = build_layer_tree(l);
+        for (const auto& [name, want] : c.expected) EXPECT_EQ(group_bounds(l, find(l, name)), want) << name;
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            EXPECT_EQ(group_bounds(l, i), tree_bounds(l, tree, i)) << "record " << i << " " << l[i].name();
+            std::vector<std::size_t> children;
+            if (const LayerNode* n = tree_node(tree, i); n && l[i].is_group())
+                for (const LayerNode& c : n->children) children.push_back(c.layer);
+            EXPECT_EQ(group_children(l, i), children) << "record " << i << " " << l[i].name();
+        }
+    }
+}
+
 TEST(LayerGroups, OpenStateAndBlendModeLiveInTheSectionBlock) {
     Document d = sample();
     LayerList& l = d.layers();

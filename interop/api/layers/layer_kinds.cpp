@@ -48,15 +48,21 @@ epsd::LayerList& records_of(const LayerModel& layer) {
 }  // namespace
 
 std::size_t record_index(const LayerModel& layer) {
-    auto i = records_of(layer).index_of(*layer.record_ref());
+    auto i = layer.layer_image().find_index();
     if (!i) throw engine::InvalidOperationException("The layer is not part of its document.");
     return *i;
 }
 
 std::shared_ptr<Layer> record_model(const LayerModel& layer, std::size_t index) {
     const std::shared_ptr<epsd::Layer>& record = records_of(layer).share(index);
-    if (auto owner = layer.owner()) return owner->layer_model(owner->psd().layer(record));
-    return LayerModel::of(std::make_shared<eimg::LayerImage>(layer.document_ref(), record));
+    if (auto owner = layer.owner()) {
+        const std::shared_ptr<eimg::LayerImage> image = owner->psd().layer(record);
+        image->seen_at(index);
+        return owner->layer_model(image);
+    }
+    auto image = std::make_shared<eimg::LayerImage>(layer.document_ref(), record);
+    image->seen_at(index);
+    return LayerModel::of(image);
 }
 
 void structure_changed(const LayerModel& layer) {

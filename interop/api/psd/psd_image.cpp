@@ -567,7 +567,9 @@ void PsdImageModel::keep_model(const std::shared_ptr<layers::Layer>& model) {
 }
 
 std::shared_ptr<layers::Layer> PsdImageModel::layer_at(std::size_t index) {
-    return layer_model(psd().layer(document().layers().share(index)));
+    const std::shared_ptr<eimg::LayerImage> image = psd().layer(document().layers().share(index));
+    image->seen_at(index);
+    return layer_model(image);
 }
 
 std::shared_ptr<Array<std::shared_ptr<layers::Layer>>> PsdImage::get_Layers() {

@@ -44,6 +44,7 @@
 #include <string>
 #include <variant>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vemora::engine::image {
@@ -169,9 +170,13 @@ public:
     // With `current`, computed pixels nobody edited are computed anew on
     // the next use once it says they no longer picture their source.
     PixelStore(int width, int height, PixelFormat format, Loader loader, Current current = nullptr);
+    // Pixels whose size, too, is found on first use, by `size`, when
+    // finding it costs work that may never be asked for.
+    using Size = std::function<std::pair<int, int>()>;
+    PixelStore(Size size, PixelFormat format, Loader loader);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return settle(), width_; }
+    int height() const { return settle(), height_; }
     PixelFormat format() const { return format_; }
     // True once the pixels are in memory.
     bool loaded() const { return loaded_; }
@@ -184,9 +189,14 @@ public:
 
 private:
     void load() const;
+    void settle() const {
+        if (size_) find_size();
+    }
+    void find_size() const;
 
-    int width_ = 0;
-    int height_ = 0;
+    mutable int width_ = 0;
+    mutable int height_ = 0;
+    mutable Size size_;
     PixelFormat format_{};
     mutable Loader loader_;
     Current current_;

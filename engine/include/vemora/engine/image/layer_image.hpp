@@ -52,6 +52,11 @@ public:
     bool is_standalone() const { return standalone_; }
     // The record's index in its document.
     std::size_t index() const;
+    // The same, or nullopt once the record left it.
+    std::optional<std::size_t> find_index() const;
+    // The record was seen at `index` of its document: looking for it
+    // starts there.
+    void seen_at(std::size_t index) const { *place_ = index; }
 
     // Writes edited pixels back into the record's channels.
     void sync() const;
@@ -116,6 +121,9 @@ private:
     std::weak_ptr<PsdImage> owner_;
     bool standalone_ = false;
     mutable bool dirty_ = false;
+    // Where the record lay when last looked for: the search starts there.
+    // Shared with the loaders of the pixels, which look for it too.
+    std::shared_ptr<std::size_t> place_ = std::make_shared<std::size_t>(0);
 };
 
 // A fill layer that keeps pixels its editor painted from its settings as

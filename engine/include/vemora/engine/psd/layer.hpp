@@ -261,6 +261,9 @@ public:
     const std::shared_ptr<Layer>& share(std::size_t i) const { return items_[i]; }
     // Where a record is, by identity.
     std::optional<std::size_t> index_of(const Layer& layer) const;
+    // The same, looked for outwards from `near`, where it was last: a
+    // record moved by a few places is found in as many steps.
+    std::optional<std::size_t> index_of(const Layer& layer, std::size_t near) const;
 
     iterator insert(const_iterator at, Layer layer) { return insert(at, std::make_shared<Layer>(std::move(layer))); }
     iterator insert(const_iterator at, std::shared_ptr<Layer> layer) {
