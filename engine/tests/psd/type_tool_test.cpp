@@ -1787,3 +1787,36 @@ TEST(TypeTool, ATextLayerIsNamedAfterItsText) {
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(text_layer_name(cases[i].first) == cases[i].second) << "case " << i;
 }
+
+// Each portion holds its own copy of its style and paragraph run: a large
+// style run over many paragraph runs is refused before the copies outgrow
+// the bytes many times over; many portions of ordinary runs still read.
+TEST(TextDocument, RunsRepeatedOverPortionsAreBounded) {
+    struct Case {
+        int sheet_values;
+        std::size_t paragraphs;
+        bool refused;
+    } const cases[] = {{20000, 200, true}, {200, 1500, false}, {0, 1, false}};
+    for (const Case& c : cases) {
+        const std::u16string text(c.paragraphs - 1, u'\r');
+        tx::EngineData d = tx::default_engine_data(text, u"DejaVuSans", 20, {1, 1, 0, 0});
+        tx::Node* style = d.root.at({"EngineDict", "StyleRun", "RunArray"});
+        ASSERT_TRUE(style && style->is_array());
+        tx::Node big = tx::Node::array();
+        for (int i = 0; i < c.sheet_values; ++i) big.push(tx::Node::integer(i));
+        style->items[0].value.at({"StyleSheet", "StyleSheetData"})->set("Values", std::move(big));
+        tx::Node* runs = d.root.at({"EngineDict", "ParagraphRun"});
+        tx::Node& entries = *runs->find("RunArray");
+        tx::Node& lengths = *runs->find("RunLengthArray");
+        const tx::Node one = entries.items[0].value;
+        entries.items.clear(), lengths.items.clear();
+        for (std::size_t i = 0; i < c.paragraphs; ++i) entries.push(one), lengths.push(tx::Node::integer(1));
+        const Bytes bytes = tx::write(d);
+        if (c.refused) {
+            EXPECT_THROW(tx::TextDocument(tx::parse(bytes)), FormatException) << c.paragraphs;
+        } else {
+            const tx::TextDocument doc(tx::parse(bytes));
+            EXPECT_TRUE(doc.text() == text) << c.paragraphs;
+        }
+    }
+}
