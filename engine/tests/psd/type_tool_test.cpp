@@ -1820,3 +1820,29 @@ TEST(TextDocument, RunsRepeatedOverPortionsAreBounded) {
         }
     }
 }
+
+// Tabs stand on stops counted from their own row's start: a paragraph of
+// the same tabbed words wrapped one pair to a row in a narrow box sets every
+// row alike, as wide as the pair set alone.
+TEST(TextRender, TabsOfWrappedRowsCountFromTheirRow) {
+    std::u16string text;
+    for (int i = 0; i < 40; ++i) text += u"ab\tcd ";
+    auto layout = [](std::u16string_view s, bool box) {
+        tx::EngineData d = box ? boxed_data(s, u"DejaVuSans", 12, 45, 1e5)
+                               : tx::default_engine_data(s, u"DejaVuSans", 12, {1, 0, 0, 0});
+        tx::TextDocument doc(d);
+        doc.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(24));
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), s, {1, 0, 0, 1, 0, 0}, {0, 0, 1, 1}), doc, 300, 300).lines;
+    };
+    const auto alone = layout(u"ab\tcd", false);
+    ASSERT_EQ(alone.size(), 1u);
+    const double width = alone[0].end - alone[0].start;
+    EXPECT_GT(width, 24);  // the tab reaches its stop
+    const auto rows = layout(text, true);
+    ASSERT_EQ(rows.size(), 40u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].start, 0, 1e-6) << i;
+        EXPECT_NEAR(rows[i].end - rows[i].start, width, 1e-6) << i;
+    }
+}
