@@ -529,8 +529,10 @@ private:
         if (on) runs.push_back({{c.points[0]}, false, first, style_.dash_cap});
         const std::size_t segs = c.closed ? n : n - 1;
         // Only so many dashes: a pattern far finer than the tolerance on a
-        // long path would otherwise make millions of pieces.
-        std::size_t budget = 1 << 18;
+        // long path would otherwise make millions of pieces, and so would
+        // one on each of many subpaths.
+        const std::size_t granted = std::min(kContourDashes, dashes_left_);
+        std::size_t budget = granted;
         for (std::size_t i = 0; i < segs; ++i) {
             const Vertex a = c.points[i], b = c.points[(i + 1) % n];
             const double len = length(b.p - a.p);
@@ -557,10 +559,14 @@ private:
             }
         }
         if (on && !runs.empty()) runs.back().end = last;
+        dashes_left_ -= granted - budget;
         return runs;
     }
 
+    static constexpr std::size_t kContourDashes = std::size_t{1} << 18, kStrokeDashes = std::size_t{1} << 20;
+
     const StrokeStyle& style_;
+    std::size_t dashes_left_ = kStrokeDashes;
     double half_, tolerance_;
     std::vector<Band> bands_;
     std::vector<Polyline> out_;

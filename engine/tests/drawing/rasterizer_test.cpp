@@ -966,3 +966,21 @@ TEST(Stroker, TheStrokesShareWithinTheFill) {
         for (std::size_t i = 0; i < cover.size(); ++i) ASSERT_LE(within[i], cover[i] + 1e-6f) << i;
     }
 }
+// A dash pattern on many long subpaths makes no more pieces than one
+// stroke's budget holds, where each subpath alone stays within its own.
+TEST(Stroker, DashesOfManySubpathsAreBounded) {
+    auto edges = [](int subpaths) {
+        Path p;
+        for (int i = 0; i < subpaths; ++i) {
+            p.move_to({0, double(i)});
+            p.line_to({1e5, double(i)});
+        }
+        StrokeStyle st;
+        st.dashes = {1, 1};
+        return stroke_edges(p, st).size();
+    };
+    const std::size_t one = edges(1), four = edges(4);
+    EXPECT_GE(one, 2u * 50000u);  // the sides of each of a subpath's dashes
+    EXPECT_EQ(four, 4 * one);
+    EXPECT_LT(edges(64), 8 * four);
+}
