@@ -213,6 +213,12 @@ TEST(EngineData, EditsWriteInPhotoshopsForm) {
     for (auto [v, text] : std::vector<std::pair<double, std::string>>{
              {0, "0.0"}, {60, "60.0"}, {-0.5, "-.5"}, {1.33, "1.33"}, {0.84886, ".84886"}})
         EXPECT_EQ(tx::format_real(v), text) << v;
+    // Numbers far past any a text holds keep every digit of their whole part.
+    for (double v : {1e57, -1e60, 1e300, -std::numeric_limits<double>::max()}) {
+        const std::string text = tx::format_real(v);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+        EXPECT_EQ(text.substr(text.size() - 2), ".0") << v;
+    }
 }
 
 TEST(EngineData, BadTextIsRefusedWithItsOffset) {
