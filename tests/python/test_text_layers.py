@@ -258,6 +258,14 @@ class TextEdits(unittest.TestCase):
                         self.assertEqual(theirs["text"], want)
                 finally:
                     os.unlink(path)
+        # A size of no finite number (or past a float's range) is refused:
+        # it would be saved as 0.
+        for size in (0.0, -1.0, float("nan"), float("inf"), 1e300):
+            with self.subTest(size=size), PsdImage(simple2()) as image:
+                (layer,) = text_layers(image)
+                with self.assertRaises(RuntimeError):
+                    layer.update_text("Big", size)
+                self.assertEqual(layer.text_data.items[0].style.font_size, 60.0)
 
     def test_a_name_taken_from_the_text_follows_it(self):
         """A layer named after its text is named after the new one, its

@@ -163,7 +163,9 @@ void TextLayerModel::replace_text(const String& text, const std::optional<double
                                   const std::optional<engine::drawing::Color>& color,
                                   const std::optional<engine::drawing::Point>& left_top) {
     if (!text) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'text')");
-    if (size && !(*size > 0)) throw engine::ArgumentOutOfRangeException("The font size must be positive.");
+    // An infinite size (or one past the float's range) would be saved as 0.
+    if (size && !(*size > 0 && std::isfinite(*size)))
+        throw engine::ArgumentOutOfRangeException("The font size must be positive.");
     const auto& st = state();
     const etx::Portion* first = st->portions.empty() ? nullptr : st->portions.front().get();
     auto p = std::make_shared<etx::Portion>(st->doc.make_portion(first, text::paragraph_text(text)));
