@@ -494,11 +494,18 @@ private:
         }
     }
 
-    std::vector<Run> dash(const Contour& c) {
-        std::vector<Run> runs;
-        const CapStyle first = c.closed ? style_.dash_cap : style_.start_cap;
-        const CapStyle last = c.closed ? style_.dash_cap : style_.end_cap;
-        std::vector<double> pattern;
+    // The dash pattern in the path's units, and where in it each subpath
+    // starts: the same for all of them, so made once (a long pattern on
+    // many subpaths would otherwise be walked again for each).
+    struct DashPattern {
+        std::vector<double> lengths;  // dashes and gaps alternating; empty: a solid line
+        std::size_t start = 0;        // the dash or gap a subpath starts in
+        double left = 0;              // and how much of it is left there
+    };
+    const DashPattern& dash_pattern() {
+        if (dash_pattern_) return *dash_pattern_;
+        DashPattern& out = dash_pattern_.emplace();
+        std::vector<double>& pattern = out.lengths;
         double total = 0;
         for (double d : style_.dashes) {
             pattern.push_back(std::isfinite(d) ? std::max(0.0, d) * style_.width : 0.0);
@@ -511,8 +518,8 @@ private:
             total *= 2;
         }
         if (pattern.empty() || !(total > 0) || !std::isfinite(total)) {
-            runs.push_back({c.points, c.closed, c.closed ? CapStyle::Flat : first, c.closed ? CapStyle::Flat : last});
-            return runs;
+            pattern.clear();
+            return out;
         }
         double phase = std::fmod(style_.dash_offset * style_.width, total);
         if (!std::isfinite(phase)) phase = 0;
@@ -522,7 +529,22 @@ private:
             phase -= pattern[k];
             k = (k + 1) % pattern.size();
         }
-        double rem = pattern[k] - phase;
+        out.start = k, out.left = pattern[k] - phase;
+        return out;
+    }
+
+    std::vector<Run> dash(const Contour& c) {
+        std::vector<Run> runs;
+        const CapStyle first = c.closed ? style_.dash_cap : style_.start_cap;
+        const CapStyle last = c.closed ? style_.dash_cap : style_.end_cap;
+        const DashPattern& dashes = dash_pattern();
+        if (dashes.lengths.empty()) {
+            runs.push_back({c.points, c.closed, c.closed ? CapStyle::Flat : first, c.closed ? CapStyle::Flat : last});
+            return runs;
+        }
+        const std::vector<double>& pattern = dashes.lengths;
+        std::size_t k = dashes.start;
+        double rem = dashes.left;
         bool on = k % 2 == 0;
         const std::size_t n = c.points.size();
         if (n == 0) return runs;
@@ -567,6 +589,7 @@ private:
 
     const StrokeStyle& style_;
     std::size_t dashes_left_ = kStrokeDashes;
+    std::optional<DashPattern> dash_pattern_;
     double half_, tolerance_;
     std::vector<Band> bands_;
     std::vector<Polyline> out_;
