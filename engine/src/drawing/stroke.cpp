@@ -644,11 +644,11 @@ Path to_path(const std::vector<Polyline>& lines) {
 }  // namespace
 
 Path stroke_outline(const Path& path, const StrokeStyle& style) {
-    return to_path(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+    return to_path(outline(contours_of(path, flattening_tolerance(path, style.tolerance)), style));
 }
 
 std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style) {
-    return edges_of(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+    return edges_of(outline(contours_of(path, flattening_tolerance(path, style.tolerance)), style));
 }
 
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style) {
@@ -677,8 +677,7 @@ std::vector<Polyline> fill_of(const std::vector<Contour>& closed) {
 
 void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, const PixelRect& area, float* out,
                      std::size_t stride, bool antialias, float* within_fill) {
-    const double tol = style.tolerance > 0 ? style.tolerance : 0.1;
-    std::vector<Contour> contours = contours_of(path, tol);
+    std::vector<Contour> contours = contours_of(path, flattening_tolerance(path, style.tolerance));
     const int w = area.width(), h = area.height();
     if (w <= 0 || h <= 0) return;
     const std::size_t pitch = static_cast<std::size_t>(w);
