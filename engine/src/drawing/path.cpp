@@ -310,13 +310,7 @@ void Path::curve_bounds(double& left, double& top, double& right, double& bottom
 
 namespace {
 
-// The largest second difference of a cubic's control points.
-double bend_of(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1) {
-    const double ax = p0.x - 2 * c0.x + c1.x, ay = p0.y - 2 * c0.y + c1.y;
-    const double bx = c0.x - 2 * c1.x + p1.x, by = c0.y - 2 * c1.y + p1.y;
-    return std::max(std::hypot(ax, ay), std::hypot(bx, by));
-}
-// The chords a cubic of that bend is cut into: the chord error of n equal
+// The chords a cubic of a bend is cut into: the chord error of n equal
 // steps in t is at most 1/8 of 6/n^2 times the bend.
 int chords_of(double bend, double tolerance) {
     const double n = std::ceil(std::sqrt(6.0 * bend / (8.0 * tolerance)));
@@ -330,20 +324,14 @@ constexpr double kMostChords = double(1 << 20);
 
 }  // namespace
 
-double flattening_tolerance(const Path& path, double tolerance) {
+double cubic_bend(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1) {
+    const double ax = p0.x - 2 * c0.x + c1.x, ay = p0.y - 2 * c0.y + c1.y;
+    const double bx = c0.x - 2 * c1.x + p1.x, by = c0.y - 2 * c1.y + p1.y;
+    return std::max(std::hypot(ax, ay), std::hypot(bx, by));
+}
+
+double flattening_tolerance(std::span<const double> bends, double tolerance) {
     if (!(tolerance > 0)) tolerance = 0.1;
-    const auto& pts = path.points();
-    std::vector<double> bends;
-    std::size_t pi = 0;
-    Vec2 at{};
-    for (Path::Verb v : path.verbs()) {
-        if (v == Path::Verb::Cubic) {
-            bends.push_back(bend_of(at, pts[pi], pts[pi + 1], pts[pi + 2]));
-            at = pts[pi + 2], pi += 3;
-        } else if (v != Path::Verb::Close) {
-            at = pts[pi++];
-        }
-    }
     auto fits = [&](double t) {
         double n = 0;
         for (double b : bends) n += chords_of(b, t);
@@ -362,8 +350,24 @@ double flattening_tolerance(const Path& path, double tolerance) {
     return hi;
 }
 
+double flattening_tolerance(const Path& path, double tolerance) {
+    const auto& pts = path.points();
+    std::vector<double> bends;
+    std::size_t pi = 0;
+    Vec2 at{};
+    for (Path::Verb v : path.verbs()) {
+        if (v == Path::Verb::Cubic) {
+            bends.push_back(cubic_bend(at, pts[pi], pts[pi + 1], pts[pi + 2]));
+            at = pts[pi + 2], pi += 3;
+        } else if (v != Path::Verb::Close) {
+            at = pts[pi++];
+        }
+    }
+    return flattening_tolerance(bends, tolerance);
+}
+
 void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::vector<Vec2>& out) {
-    const int count = chords_of(bend_of(p0, c0, c1, p1), tolerance);
+    const int count = chords_of(cubic_bend(p0, c0, c1, p1), tolerance);
     for (int s = 1; s <= count; ++s) {
         const double t = static_cast<double>(s) / count, u = 1 - t;
         const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;

@@ -173,4 +173,9 @@ TEST(PathFlatten, FarSwingingCurvesAreBounded) {
     EXPECT_GT(points, std::size_t{1} << 19);  // still finely cut
     EXPECT_LE(points, (std::size_t{1} << 20) + 1);
     EXPECT_GT(flattening_tolerance(far, 0.1), 0.1);
+    // The bends of curves held otherwise (a vector mask's knots) alike.
+    EXPECT_EQ(flattening_tolerance(std::vector<double>(3000, 10.0), 0.02), 0.02);
+    const double wider = flattening_tolerance(std::vector<double>(3000, 1e7), 0.02);
+    EXPECT_GT(wider, 0.02);
+    EXPECT_LE(3000 * std::ceil(std::sqrt(6 * 1e7 / (8 * wider))), double(1 << 20));
 }
