@@ -43,20 +43,20 @@ std::string prose(int words) {
 
 constexpr double size = 24, box_width = 1000;
 
-// A paragraph text layer of `text` in a box `box_width` wide and tall
-// enough for 100 lines.
-TypeToolBlock paragraph_layer(const std::u16string& u) {
+// A paragraph text layer of `text` in a box `width` wide and tall enough
+// for 100 lines.
+TypeToolBlock paragraph_layer(const std::u16string& u, double width = box_width) {
     tx::EngineData data = tx::default_engine_data(u, u"ArialMT", size, {1, 0, 0, 0});
     tx::Node& shapes = data.root.find("EngineDict")->set("Rendered", tx::Node::dict()).set("Shapes", tx::Node::dict());
     tx::Node child = tx::Node::dict();
     tx::Node photoshop = tx::Node::dict();
     photoshop.set("ShapeType", tx::Node::integer(1));
     tx::Node bounds = tx::Node::array();
-    for (double v : {0.0, 0.0, box_width, 100 * size * 1.2 + 50}) bounds.push(tx::Node::real(v));
+    for (double v : {0.0, 0.0, width, 100 * size * 1.2 + 50}) bounds.push(tx::Node::real(v));
     photoshop.set("BoxBounds", std::move(bounds));
     child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
     shapes.set("Children", tx::Node::array()).push(std::move(child));
-    return make_type_tool(data, u, {1, 0, 0, 1, 10, 10}, {0, 0, box_width, 100 * size * 1.2});
+    return make_type_tool(data, u, {1, 0, 0, 1, 10, 10}, {0, 0, width, 100 * size * 1.2});
 }
 
 }  // namespace
@@ -132,6 +132,15 @@ int main() {
         const std::vector<std::uint8_t> d = *b.engine_data();
         const double ms = best_ms(5, [&] { (void)tx::render(b, tx::TextDocument(tx::parse(d)), 1100, 3000); });
         std::printf("engine: 500 words, 24 pt: %.1f ms\n", ms);
+    }
+    // A long paragraph in a box about a word wide: every word makes a row,
+    // all of them broken before the box's first 100 are drawn.
+    {
+        const std::string words = prose(8000);
+        const TypeToolBlock b = paragraph_layer(std::u16string(words.begin(), words.end()), 120);
+        const std::vector<std::uint8_t> d = *b.engine_data();
+        const double ms = best_ms(3, [&] { (void)tx::render(b, tx::TextDocument(tx::parse(d)), 1100, 3000); });
+        std::printf("engine: 8000 words in a box 120 px wide, 24 pt: %.1f ms\n", ms);
     }
 
     const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";

@@ -258,6 +258,14 @@ class TextEdits(unittest.TestCase):
                         self.assertEqual(theirs["text"], want)
                 finally:
                     os.unlink(path)
+        # A size of no finite number (or past a float's range) is refused:
+        # it would be saved as 0.
+        for size in (0.0, -1.0, float("nan"), float("inf"), 1e300):
+            with self.subTest(size=size), PsdImage(simple2()) as image:
+                (layer,) = text_layers(image)
+                with self.assertRaises(RuntimeError):
+                    layer.update_text("Big", size)
+                self.assertEqual(layer.text_data.items[0].style.font_size, 60.0)
 
     def test_update_text_refuses_sizes_that_are_no_font_size(self):
         """A size that is not a positive finite number (one too large for the
@@ -376,6 +384,31 @@ class TextEdits(unittest.TestCase):
                 layer.transform_matrix = [1, 0, 0]
             with self.assertRaises(TypeError):
                 style.fill_color = None
+
+    def test_numbers_are_saved_as_set_or_refused(self):
+        """A style or paragraph number is saved as it was set, however large;
+        one that is no finite number is refused, as the engine data cannot
+        hold it."""
+        settings = [("style", "leading"), ("style", "baseline_shift"), ("paragraph", "start_indent"),
+                    ("paragraph", "space_before")]
+        for part, name in settings:
+            for value in (1e300, -1e60, 12.5, float("nan"), float("inf")):
+                with self.subTest(setting=name, value=value):
+                    image = PsdImage(40, 20)
+                    layer = image.add_text_layer("Hi", Rectangle(1, 1, 30, 12))
+                    owner = getattr(layer.text_data.items[0], part)
+                    if value != value or value in (float("inf"), -float("inf")):
+                        with self.assertRaises(RuntimeError):
+                            setattr(owner, name, value)
+                        continue
+                    setattr(owner, name, value)
+                    layer.text_data.update_layer_data()
+                    stream = io.BytesIO()
+                    image.save(stream)
+                    stream.seek(0)
+                    with PsdImage._cast_as(psd.Image.load(stream)).value as back:
+                        (again,) = text_layers(back)
+                        self.assertEqual(getattr(getattr(again.text_data.items[0], part), name), value)
 
 
 class NewTextLayers(unittest.TestCase):

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace vemora::engine::drawing {
@@ -307,14 +308,66 @@ void Path::curve_bounds(double& left, double& top, double& right, double& bottom
     }
 }
 
-void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::vector<Vec2>& out) {
-    // The chord error of n equal steps in t is at most 1/8 of 6/n^2 times
-    // the largest second difference of the control points.
+namespace {
+
+// The chords a cubic of a bend is cut into: the chord error of n equal
+// steps in t is at most 1/8 of 6/n^2 times the bend.
+int chords_of(double bend, double tolerance) {
+    const double n = std::ceil(std::sqrt(6.0 * bend / (8.0 * tolerance)));
+    return static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 4096.0));
+}
+
+// The most chords a path's curves are cut into: curves of a few points
+// that swing far past any raster would otherwise make thousands of chords
+// each.
+constexpr double kMostChords = double(1 << 20);
+
+}  // namespace
+
+double cubic_bend(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1) {
     const double ax = p0.x - 2 * c0.x + c1.x, ay = p0.y - 2 * c0.y + c1.y;
     const double bx = c0.x - 2 * c1.x + p1.x, by = c0.y - 2 * c1.y + p1.y;
-    const double m = std::max(std::hypot(ax, ay), std::hypot(bx, by));
-    const double n = std::ceil(std::sqrt(6.0 * m / (8.0 * tolerance)));
-    const int count = static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 4096.0));
+    return std::max(std::hypot(ax, ay), std::hypot(bx, by));
+}
+
+double flattening_tolerance(std::span<const double> bends, double tolerance) {
+    if (!(tolerance > 0)) tolerance = 0.1;
+    auto fits = [&](double t) {
+        double n = 0;
+        for (double b : bends) n += chords_of(b, t);
+        return n <= kMostChords;
+    };
+    if (fits(tolerance)) return tolerance;
+    if (double(bends.size()) >= kMostChords) return std::numeric_limits<double>::max();  // a chord each
+    // Four times the tolerance halves the chords: the finest that fits, to
+    // a part in a thousand.
+    double lo = tolerance, hi = tolerance;
+    while (!fits(hi)) lo = hi, hi *= 4;
+    for (int i = 0; i < 64 && hi > lo * 1.001; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (fits(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+double flattening_tolerance(const Path& path, double tolerance) {
+    const auto& pts = path.points();
+    std::vector<double> bends;
+    std::size_t pi = 0;
+    Vec2 at{};
+    for (Path::Verb v : path.verbs()) {
+        if (v == Path::Verb::Cubic) {
+            bends.push_back(cubic_bend(at, pts[pi], pts[pi + 1], pts[pi + 2]));
+            at = pts[pi + 2], pi += 3;
+        } else if (v != Path::Verb::Close) {
+            at = pts[pi++];
+        }
+    }
+    return flattening_tolerance(bends, tolerance);
+}
+
+void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::vector<Vec2>& out) {
+    const int count = chords_of(cubic_bend(p0, c0, c1, p1), tolerance);
     for (int s = 1; s <= count; ++s) {
         const double t = static_cast<double>(s) / count, u = 1 - t;
         const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
@@ -323,7 +376,7 @@ void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::ve
 }
 
 std::vector<Polyline> Path::flatten(double tolerance) const {
-    if (!(tolerance > 0)) tolerance = 0.1;
+    tolerance = flattening_tolerance(*this, tolerance);
     std::vector<Polyline> out;
     std::size_t pi = 0;
     for (Verb v : verbs_) {

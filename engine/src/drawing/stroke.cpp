@@ -494,11 +494,18 @@ private:
         }
     }
 
-    std::vector<Run> dash(const Contour& c) {
-        std::vector<Run> runs;
-        const CapStyle first = c.closed ? style_.dash_cap : style_.start_cap;
-        const CapStyle last = c.closed ? style_.dash_cap : style_.end_cap;
-        std::vector<double> pattern;
+    // The dash pattern in the path's units, and where in it each subpath
+    // starts: the same for all of them, so made once (a long pattern on
+    // many subpaths would otherwise be walked again for each).
+    struct DashPattern {
+        std::vector<double> lengths;  // dashes and gaps alternating; empty: a solid line
+        std::size_t start = 0;        // the dash or gap a subpath starts in
+        double left = 0;              // and how much of it is left there
+    };
+    const DashPattern& dash_pattern() {
+        if (dash_pattern_) return *dash_pattern_;
+        DashPattern& out = dash_pattern_.emplace();
+        std::vector<double>& pattern = out.lengths;
         double total = 0;
         for (double d : style_.dashes) {
             pattern.push_back(std::isfinite(d) ? std::max(0.0, d) * style_.width : 0.0);
@@ -511,8 +518,8 @@ private:
             total *= 2;
         }
         if (pattern.empty() || !(total > 0) || !std::isfinite(total)) {
-            runs.push_back({c.points, c.closed, c.closed ? CapStyle::Flat : first, c.closed ? CapStyle::Flat : last});
-            return runs;
+            pattern.clear();
+            return out;
         }
         double phase = std::fmod(style_.dash_offset * style_.width, total);
         if (!std::isfinite(phase)) phase = 0;
@@ -522,15 +529,32 @@ private:
             phase -= pattern[k];
             k = (k + 1) % pattern.size();
         }
-        double rem = pattern[k] - phase;
+        out.start = k, out.left = pattern[k] - phase;
+        return out;
+    }
+
+    std::vector<Run> dash(const Contour& c) {
+        std::vector<Run> runs;
+        const CapStyle first = c.closed ? style_.dash_cap : style_.start_cap;
+        const CapStyle last = c.closed ? style_.dash_cap : style_.end_cap;
+        const DashPattern& dashes = dash_pattern();
+        if (dashes.lengths.empty()) {
+            runs.push_back({c.points, c.closed, c.closed ? CapStyle::Flat : first, c.closed ? CapStyle::Flat : last});
+            return runs;
+        }
+        const std::vector<double>& pattern = dashes.lengths;
+        std::size_t k = dashes.start;
+        double rem = dashes.left;
         bool on = k % 2 == 0;
         const std::size_t n = c.points.size();
         if (n == 0) return runs;
         if (on) runs.push_back({{c.points[0]}, false, first, style_.dash_cap});
         const std::size_t segs = c.closed ? n : n - 1;
         // Only so many dashes: a pattern far finer than the tolerance on a
-        // long path would otherwise make millions of pieces.
-        std::size_t budget = 1 << 18;
+        // long path would otherwise make millions of pieces, and so would
+        // one on each of many subpaths.
+        const std::size_t granted = std::min(kContourDashes, dashes_left_);
+        std::size_t budget = granted;
         for (std::size_t i = 0; i < segs; ++i) {
             const Vertex a = c.points[i], b = c.points[(i + 1) % n];
             const double len = length(b.p - a.p);
@@ -557,10 +581,15 @@ private:
             }
         }
         if (on && !runs.empty()) runs.back().end = last;
+        dashes_left_ -= granted - budget;
         return runs;
     }
 
+    static constexpr std::size_t kContourDashes = std::size_t{1} << 18, kStrokeDashes = std::size_t{1} << 20;
+
     const StrokeStyle& style_;
+    std::size_t dashes_left_ = kStrokeDashes;
+    std::optional<DashPattern> dash_pattern_;
     double half_, tolerance_;
     std::vector<Band> bands_;
     std::vector<Polyline> out_;
@@ -615,11 +644,11 @@ Path to_path(const std::vector<Polyline>& lines) {
 }  // namespace
 
 Path stroke_outline(const Path& path, const StrokeStyle& style) {
-    return to_path(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+    return to_path(outline(contours_of(path, flattening_tolerance(path, style.tolerance)), style));
 }
 
 std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style) {
-    return edges_of(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+    return edges_of(outline(contours_of(path, flattening_tolerance(path, style.tolerance)), style));
 }
 
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style) {
@@ -648,8 +677,7 @@ std::vector<Polyline> fill_of(const std::vector<Contour>& closed) {
 
 void stroke_coverage(const Path& path, const StrokeStyle& style, FillRule rule, const PixelRect& area, float* out,
                      std::size_t stride, bool antialias, float* within_fill) {
-    const double tol = style.tolerance > 0 ? style.tolerance : 0.1;
-    std::vector<Contour> contours = contours_of(path, tol);
+    std::vector<Contour> contours = contours_of(path, flattening_tolerance(path, style.tolerance));
     const int w = area.width(), h = area.height();
     if (w <= 0 || h <= 0) return;
     const std::size_t pitch = static_cast<std::size_t>(w);

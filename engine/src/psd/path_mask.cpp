@@ -21,6 +21,13 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
     auto to_px = [&](const PathPoint& p) { return Vec2{p.x * width, p.y * height}; };
     Shape* shape = nullptr;
     bool first_shape = true, all_pixels = false;
+    // The knots' cubics, flattened once all are known: far-reaching handles
+    // of many knots share one budget of chords.
+    struct Cubic {
+        std::size_t shape;
+        Vec2 p0, c0, c1, p1;
+    };
+    std::vector<Cubic> cubics;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const psd::PathRecord& r = records[i];
         if (r.type() == psd::PathRecordType::InitialFillRule) {
@@ -50,21 +57,30 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
         // knot back to the first: the handles beyond their ends shape nothing.
         const bool open = !r.is_closed();
         has_open_ = has_open_ || open;
-        Vec2 prev = to_px(knots[0][1]);
-        std::vector<Vec2> chords;
         for (std::size_t k = 0; k < knots.size(); ++k) {
             const auto& a = knots[k];
             const auto& b = knots[(k + 1) % knots.size()];
             const bool closing = open && k + 1 == knots.size();
             const Vec2 p0 = to_px(a[1]), p1 = to_px(b[1]);
             const Vec2 c0 = closing ? p0 : to_px(a[2]), c1 = closing ? p1 : to_px(b[0]);
-            chords.clear();
-            drawing::flatten_cubic(p0, c0, c1, p1, flatten_tolerance, chords);
-            for (const Vec2& q : chords) {
-                if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(prev.x) && std::isfinite(prev.y))
-                    shape->lines.push_back({prev.x, prev.y, q.x, q.y});
-                prev = q;
-            }
+            cubics.push_back({static_cast<std::size_t>(shape - shapes_.data()), p0, c0, c1, p1});
+        }
+    }
+    std::vector<double> bends;
+    bends.reserve(cubics.size());
+    for (const Cubic& c : cubics) bends.push_back(drawing::cubic_bend(c.p0, c.c0, c.c1, c.p1));
+    const double tolerance = drawing::flattening_tolerance(bends, flatten_tolerance);
+    std::vector<Vec2> chords;
+    for (const Cubic& c : cubics) {
+        // Each cubic's chords run on from where the one before ended (its
+        // start, as knots' points are finite).
+        Vec2 prev = c.p0;
+        chords.clear();
+        drawing::flatten_cubic(c.p0, c.c0, c.c1, c.p1, tolerance, chords);
+        for (const Vec2& q : chords) {
+            if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(prev.x) && std::isfinite(prev.y))
+                shapes_[c.shape].lines.push_back({prev.x, prev.y, q.x, q.y});
+            prev = q;
         }
     }
     // "Fill starts with all pixels" fills a mask that has no paths; with

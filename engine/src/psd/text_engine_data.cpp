@@ -257,7 +257,8 @@ void emit(const Node& n, std::string& out, bool bare = false) {
 
 std::string format_real(double v) {
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
+    // Every digit of the whole part: the largest double takes 309 of them.
+    char buf[330];
     std::snprintf(buf, sizeof buf, "%.5f", v);
     std::string s = buf;
     while (s.size() > 1 && s.back() == '0') s.pop_back();

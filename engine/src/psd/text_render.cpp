@@ -846,20 +846,37 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         };
         // Sets the tabs of the row starting at glyph `r0` to their stops,
         // counted from the row's margin before its indent `indent`, and moves
-        // the glyphs after each tab along.
-        auto set_tabs = [&](std::size_t r0, double indent) {
+        // the glyphs after each tab along. A row that wraps at `room` needs
+        // its glyphs set only as far as the first that reaches past it: the
+        // glyphs after that one are moved later, by `unmoved` from
+        // `unmoved_from` on, when a row reaches them (rows are laid out
+        // relative to their first glyph, so a shift all of them share moves
+        // nothing). A long paragraph in a narrow box so sets each glyph a
+        // few times, not once per row.
+        std::size_t unmoved_from = 0;
+        double unmoved = 0;
+        auto set_tabs = [&](std::size_t r0, double indent, std::optional<double> room) {
             if (r0 >= line.size()) return;
-            const double margin = line[r0].box_start() + hang_in(r0);
-            double moved = 0;
-            for (std::size_t g = r0; g < line.size(); ++g) {
+            double moved = r0 == unmoved_from ? unmoved : 0;
+            const double margin = line[r0].box_start() + moved + hang_in(r0);
+            std::size_t g = r0;
+            for (; g < line.size(); ++g) {
                 Placed& p = line[g];
+                if (g == unmoved_from && g != r0) moved += unmoved;
                 p.x += moved;
-                if (p.tab_stop <= 0) continue;
-                const double from = p.x - margin + indent;
-                const double to = (std::floor(from / p.tab_stop + 1e-9) + 1) * p.tab_stop - from;
-                moved += to - p.advance;
-                p.advance = to;
+                if (p.tab_stop > 0) {
+                    const double from = p.x - margin + indent;
+                    const double to = (std::floor(from / p.tab_stop + 1e-9) + 1) * p.tab_stop - from;
+                    moved += to - p.advance;
+                    p.advance = to;
+                }
+                if (room && g > r0 && g + 1 >= unmoved_from && chars[p.cluster].c != u' ' &&
+                    ink_end(g) - margin > *room) {
+                    ++g;
+                    break;
+                }
             }
+            unmoved_from = g, unmoved = moved;
         };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
@@ -869,9 +886,11 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         while (row_start < line.size()) {
             std::size_t row_end = line.size();
             const bool first_row = paragraph_start && rows.empty();
-            set_tabs(row_start, pl.start_indent + (first_row ? pl.first_indent : 0));
             const double room = room_of(first_row);
-            if (boxed && room > 0 && !options.ignore_box_width) {
+            const bool wraps = boxed && room > 0 && !options.ignore_box_width;
+            set_tabs(row_start, pl.start_indent + (first_row ? pl.first_indent : 0),
+                     wraps ? std::optional<double>(room) : std::nullopt);
+            if (wraps) {
                 const double origin = line[row_start].box_start() + hang_in(row_start);
                 std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {

@@ -267,6 +267,19 @@ Runs runs_of(const Node& root, std::string_view which, std::size_t text_length) 
     return out;
 }
 
+// The values a node holds, itself included.
+std::size_t nodes_in(const Node& n) {
+    std::size_t count = 1;
+    for (const Entry& e : n.entries) count += nodes_in(e.value);
+    for (const Element& e : n.items) count += nodes_in(e.value);
+    return count;
+}
+
+// The most values the portions of a text may hold between them: room for
+// some ten thousand portions of the runs Photoshop writes (a hundred or so
+// values each).
+constexpr std::size_t kMostPortionNodes = std::size_t{1} << 21;
+
 const Node* resource_dict(const Node& root) {
     const Node* rd = root.find("ResourceDict");
     if (!rd) rd = root.find("DocumentResources");
@@ -368,16 +381,40 @@ TextDocument::TextDocument(EngineData data) : data_(std::move(data)) {
     auto run_at = [](const std::vector<std::size_t>& ends, std::size_t at) {
         return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
     };
-    std::size_t at = 0;
-    for (std::size_t cut : cuts) {
-        if (cut <= at) continue;
+    // Each portion holds its own copy of the style and paragraph run it
+    // stands in: a large run shared by many short runs of the other list is
+    // copied once per portion, and is refused before that outgrows any
+    // text Photoshop writes.
+    auto node_counts = [](const Runs& r) {
+        std::vector<std::size_t> out;
+        out.reserve(r.entries.size());
+        for (const Node* n : r.entries) out.push_back(nodes_in(*n));
+        return out;
+    };
+    const std::vector<std::size_t> s_nodes = node_counts(styles), p_nodes = node_counts(paragraphs);
+    // Calls f(start, end, style run, paragraph run) for each portion.
+    auto each_portion = [&](auto&& f) {
+        std::size_t at = 0;
+        for (std::size_t cut : cuts) {
+            if (cut <= at) continue;
+            f(at, cut, run_at(s_ends, at), run_at(p_ends, at));
+            at = cut;
+        }
+    };
+    std::size_t copied = 0;
+    each_portion([&](std::size_t, std::size_t, std::size_t si, std::size_t pi) {
+        copied += (si < s_nodes.size() ? s_nodes[si] : 0) + (pi < p_nodes.size() ? p_nodes[pi] : 0);
+        if (copied > kMostPortionNodes)
+            throw FormatException("Engine data: the style and paragraph runs repeat over more than " +
+                                  std::to_string(kMostPortionNodes) + " values across the text's portions.");
+    });
+    each_portion([&](std::size_t at, std::size_t cut, std::size_t si, std::size_t pi) {
         Portion p;
         p.text = all.substr(at, cut - at);
-        if (std::size_t i = run_at(s_ends, at); i < styles.entries.size()) p.style_run = *styles.entries[i];
-        if (std::size_t i = run_at(p_ends, at); i < paragraphs.entries.size()) p.paragraph_run = *paragraphs.entries[i];
+        if (si < styles.entries.size()) p.style_run = *styles.entries[si];
+        if (pi < paragraphs.entries.size()) p.paragraph_run = *paragraphs.entries[pi];
         portions_.push_back(std::move(p));
-        at = cut;
-    }
+    });
     // The '\r' that closes the last paragraph belongs to the engine data,
     // not to the text the portions show.
     if (!portions_.empty() && !portions_.back().text.empty() && portions_.back().text.back() == u'\r') {

@@ -155,3 +155,27 @@ TEST(PathArcs, AnglesAndWidthsPastReason) {
     wide.tolerance = 1e-300;
     EXPECT_FALSE(stroke_outline(line, wide).empty());
 }
+
+// Curves of a few points that swing millions of pixels out are cut into a
+// bounded number of chords between them; ordinary curves keep the
+// tolerance asked for.
+TEST(PathFlatten, FarSwingingCurvesAreBounded) {
+    Path ordinary;
+    ordinary.add_ellipse(0, 0, 500, 300);
+    ordinary.add_arc(10, 10, 4000, 4000, 0, 300, false);
+    EXPECT_EQ(flattening_tolerance(ordinary, 0.1), 0.1);
+    EXPECT_EQ(flattening_tolerance(ordinary, -1), 0.1);
+    Path far;
+    far.move_to({10, 10});
+    for (int i = 0; i < 3000; ++i) far.cubic_to({1e7, 10}, {-1e7, 50}, {50, i % 2 ? 50.0 : 10.0});
+    std::size_t points = 0;
+    for (const Polyline& l : far.flatten(0.1)) points += l.points.size();
+    EXPECT_GT(points, std::size_t{1} << 19);  // still finely cut
+    EXPECT_LE(points, (std::size_t{1} << 20) + 1);
+    EXPECT_GT(flattening_tolerance(far, 0.1), 0.1);
+    // The bends of curves held otherwise (a vector mask's knots) alike.
+    EXPECT_EQ(flattening_tolerance(std::vector<double>(3000, 10.0), 0.02), 0.02);
+    const double wider = flattening_tolerance(std::vector<double>(3000, 1e7), 0.02);
+    EXPECT_GT(wider, 0.02);
+    EXPECT_LE(3000 * std::ceil(std::sqrt(6 * 1e7 / (8 * wider))), double(1 << 20));
+}

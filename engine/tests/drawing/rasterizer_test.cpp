@@ -1021,3 +1021,49 @@ TEST(Stroker, TheStrokesShareWithinTheFill) {
         for (std::size_t i = 0; i < cover.size(); ++i) ASSERT_LE(within[i], cover[i] + 1e-6f) << i;
     }
 }
+// A dash pattern on many long subpaths makes no more pieces than one
+// stroke's budget holds, where each subpath alone stays within its own.
+TEST(Stroker, DashesOfManySubpathsAreBounded) {
+    auto edges = [](int subpaths) {
+        Path p;
+        for (int i = 0; i < subpaths; ++i) {
+            p.move_to({0, double(i)});
+            p.line_to({1e5, double(i)});
+        }
+        StrokeStyle st;
+        st.dashes = {1, 1};
+        return stroke_edges(p, st).size();
+    };
+    const std::size_t one = edges(1), four = edges(4);
+    EXPECT_GE(one, 2u * 50000u);  // the sides of each of a subpath's dashes
+    EXPECT_EQ(four, 4 * one);
+    EXPECT_LT(edges(64), 8 * four);
+}
+
+// Every subpath starts the dash pattern afresh at the offset: a path's
+// stroke is its subpaths' strokes drawn one after another.
+TEST(Stroker, EachSubpathStartsThePattern) {
+    StrokeStyle st;
+    st.width = 2;
+    st.dashes = {3, 1, 0.5};  // odd: it repeats twice over
+    st.dash_offset = 1.25;
+    const std::vector<std::pair<Vec2, Vec2>> lines = {{{0, 0}, {40, 0}}, {{0, 10}, {37, 12}}, {{5, 20}, {5, 60}}};
+    Path all;
+    std::vector<Edge> each;
+    for (const auto& [a, b] : lines) {
+        all.move_to(a), all.line_to(b);
+        Path one;
+        one.move_to(a), one.line_to(b);
+        const std::vector<Edge> e = stroke_edges(one, st);
+        each.insert(each.end(), e.begin(), e.end());
+    }
+    const std::vector<Edge> together = stroke_edges(all, st);
+    ASSERT_EQ(together.size(), each.size());
+    ASSERT_GT(each.size(), 3u * 8);  // several dashes a line
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        EXPECT_EQ(together[i].x0, each[i].x0) << i;
+        EXPECT_EQ(together[i].y0, each[i].y0) << i;
+        EXPECT_EQ(together[i].x1, each[i].x1) << i;
+        EXPECT_EQ(together[i].y1, each[i].y1) << i;
+    }
+}

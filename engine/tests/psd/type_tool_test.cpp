@@ -213,6 +213,12 @@ TEST(EngineData, EditsWriteInPhotoshopsForm) {
     for (auto [v, text] : std::vector<std::pair<double, std::string>>{
              {0, "0.0"}, {60, "60.0"}, {-0.5, "-.5"}, {1.33, "1.33"}, {0.84886, ".84886"}})
         EXPECT_EQ(tx::format_real(v), text) << v;
+    // Numbers far past any a text holds keep every digit of their whole part.
+    for (double v : {1e57, -1e60, 1e300, -std::numeric_limits<double>::max()}) {
+        const std::string text = tx::format_real(v);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+        EXPECT_EQ(text.substr(text.size() - 2), ".0") << v;
+    }
 }
 
 TEST(EngineData, BadTextIsRefusedWithItsOffset) {
@@ -1786,4 +1792,63 @@ TEST(TypeTool, ATextLayerIsNamedAfterItsText) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(text_layer_name(cases[i].first) == cases[i].second) << "case " << i;
+}
+
+// Each portion holds its own copy of its style and paragraph run: a large
+// style run over many paragraph runs is refused before the copies outgrow
+// the bytes many times over; many portions of ordinary runs still read.
+TEST(TextDocument, RunsRepeatedOverPortionsAreBounded) {
+    struct Case {
+        int sheet_values;
+        std::size_t paragraphs;
+        bool refused;
+    } const cases[] = {{20000, 200, true}, {200, 1500, false}, {0, 1, false}};
+    for (const Case& c : cases) {
+        const std::u16string text(c.paragraphs - 1, u'\r');
+        tx::EngineData d = tx::default_engine_data(text, u"DejaVuSans", 20, {1, 1, 0, 0});
+        tx::Node* style = d.root.at({"EngineDict", "StyleRun", "RunArray"});
+        ASSERT_TRUE(style && style->is_array());
+        tx::Node big = tx::Node::array();
+        for (int i = 0; i < c.sheet_values; ++i) big.push(tx::Node::integer(i));
+        style->items[0].value.at({"StyleSheet", "StyleSheetData"})->set("Values", std::move(big));
+        tx::Node* runs = d.root.at({"EngineDict", "ParagraphRun"});
+        tx::Node& entries = *runs->find("RunArray");
+        tx::Node& lengths = *runs->find("RunLengthArray");
+        const tx::Node one = entries.items[0].value;
+        entries.items.clear(), lengths.items.clear();
+        for (std::size_t i = 0; i < c.paragraphs; ++i) entries.push(one), lengths.push(tx::Node::integer(1));
+        const Bytes bytes = tx::write(d);
+        if (c.refused) {
+            EXPECT_THROW(tx::TextDocument(tx::parse(bytes)), FormatException) << c.paragraphs;
+        } else {
+            const tx::TextDocument doc(tx::parse(bytes));
+            EXPECT_TRUE(doc.text() == text) << c.paragraphs;
+        }
+    }
+}
+
+// Tabs stand on stops counted from their own row's start: a paragraph of
+// the same tabbed words wrapped one pair to a row in a narrow box sets every
+// row alike, as wide as the pair set alone.
+TEST(TextRender, TabsOfWrappedRowsCountFromTheirRow) {
+    std::u16string text;
+    for (int i = 0; i < 40; ++i) text += u"ab\tcd ";
+    auto layout = [](std::u16string_view s, bool box) {
+        tx::EngineData d = box ? boxed_data(s, u"DejaVuSans", 12, 45, 1e5)
+                               : tx::default_engine_data(s, u"DejaVuSans", 12, {1, 0, 0, 0});
+        tx::TextDocument doc(d);
+        doc.portions()[0].paragraph().set("DefaultTabWidth", tx::Node::real(24));
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), s, {1, 0, 0, 1, 0, 0}, {0, 0, 1, 1}), doc, 300, 300).lines;
+    };
+    const auto alone = layout(u"ab\tcd", false);
+    ASSERT_EQ(alone.size(), 1u);
+    const double width = alone[0].end - alone[0].start;
+    EXPECT_GT(width, 24);  // the tab reaches its stop
+    const auto rows = layout(text, true);
+    ASSERT_EQ(rows.size(), 40u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].start, 0, 1e-6) << i;
+        EXPECT_NEAR(rows[i].end - rows[i].start, width, 1e-6) << i;
+    }
 }

@@ -90,9 +90,18 @@ protected:
     const TypeInfo& type_;
 };
 
+// The engine data writes finite numbers only: NaN or an infinity would be
+// saved as a number the text was not drawn with.
+double finite_setting(double v) {
+    if (!std::isfinite(v))
+        throw engine::ArgumentException("A text setting must be a finite number. (Parameter 'value')");
+    return v;
+}
+
 // A value of a style or paragraph dictionary, made or replaced so that a
 // number keeps the form (integer or real) the format gives it.
 void put_number(Node& dict, std::string_view key, double v, bool integer) {
+    finite_setting(v);
     if (Node* n = dict.find(key); n && n->kind == Node::Kind::Number) {
         n->set_number(integer ? std::round(v) : v);
         if (!integer && n->is_integer()) *n = Node::real(v);
@@ -382,7 +391,7 @@ private:
             array = *old;
             array.items.clear();
         }
-        for (double x : v->items) array.push(Node::real(x));
+        for (double x : v->items) array.push(Node::real(finite_setting(x)));
         dict().set(key, std::move(array));
         sync();
     }

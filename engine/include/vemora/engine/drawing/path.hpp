@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vemora::engine::drawing {
@@ -143,6 +144,16 @@ enum class WarpKind : std::uint8_t { Perspective, Bilinear };
 // points or an empty rectangle.
 Path warped(const Path& path, const Vec2* dest, std::size_t count, double x, double y, double width, double height,
             const Affine& m, WarpKind kind, double flatness);
+
+// The tolerance the path's curves are flattened with: `tolerance` (0.1 when
+// not positive), or a wider one where that would cut them into more than
+// about a million chords. The same for curves of these bends (see
+// cubic_bend).
+double flattening_tolerance(const Path& path, double tolerance);
+double flattening_tolerance(std::span<const double> bends, double tolerance);
+// The largest second difference of a cubic's control points, which sets
+// the chords it is cut into.
+double cubic_bend(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p3);
 
 // Chords of the cubic from p0 (excluded) to p3 (included), appended to `out`.
 void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p3, double tolerance, std::vector<Vec2>& out);

@@ -152,8 +152,9 @@ struct Portion {
 class TextDocument {
 public:
     TextDocument() = default;
-    // The engine data of a record; throws FormatException on bad bytes or
-    // runs that do not fit the text.
+    // The engine data of a record; throws FormatException on bad bytes,
+    // runs that do not fit the text, or runs whose copies in the portions
+    // would hold more than two million values.
     explicit TextDocument(EngineData data);
 
     const EngineData& data() const { return data_; }
