@@ -247,9 +247,10 @@ TEST(Resample, PositionsFarPastThePlane) {
             o.interpolation = in;
             EXPECT_EQ(resample(src, mesh, 0, 0, 16, 16, o).width(), 16);
             const Raster far = resample(src, SourceMap::projective(thrown), 0, 0, 4, 4, o);
-            if (edge == EdgeMode::Transparent)
+            if (edge == EdgeMode::Transparent) {
                 for (int y = 0; y < 4; ++y)
                     for (int x = 0; x < 4 * 4; ++x) EXPECT_EQ(far.row(y)[x], 0);
+            }
         }
 }
 
