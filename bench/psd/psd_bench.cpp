@@ -9,6 +9,16 @@
 //       opens FILE, decodes every plane, saves it to OUT at 16 bits per
 //       channel (8 when it has 16) and prints the memory before the save
 //       and at its peak, in MB
+//   psd_bench --convert-memory FILE OUT   (internal: the same save of the
+//       document as opened, nothing decoded; prints the peak memory before
+//       and after it, in KiB)
+//   psd_bench --copy-memory FILE   (internal: copies the document three
+//       times and saves one copy; prints the peak memory before and after,
+//       in KiB)
+//
+// Besides the figures of each document, the run prints the memory that a
+// save in another depth takes over the opened document, and the memory
+// that three copies of a document with a large embedded file take.
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -120,6 +130,77 @@ void report_file(const std::string& path) {
     }
 }
 
+// Opens FILE as the image API does (nothing decoded) and saves it to OUT
+// at 16 bits per channel (8 when it has 16).
+// Returns the peak memory before the save, in KiB.
+long convert_save(const std::string& file, const std::string& out, bool decode) {
+    const auto loaded = image::load(file);
+    auto* psd = dynamic_cast<image::PsdImage*>(loaded.get());
+    if (!psd) throw std::runtime_error(file + " is no PSD or PSB document");
+    if (decode) psd->document()->decode_all();
+    const long before = peak_rss_kb();
+    image::PsdOptions o;
+    o.color_mode = psd->document()->color_mode();
+    o.channel_bits_count = psd->document()->depth() == 16 ? 8 : 16;
+    o.channels_count = psd->document()->header().channels;
+    psd->save(out, image::SaveOptions{o});
+    return before;
+}
+
+// Peak memory (KiB) of a run of this program with these arguments, before
+// and after its work, as it prints them.
+bool measured(const std::string& args, long& base, long& peak) {
+    std::string cmd = "'";
+    cmd.append(fs::read_symlink("/proc/self/exe").string()).append("' ").append(args);
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    const bool ok = std::fscanf(p, "%ld %ld", &base, &peak) == 2;
+    pclose(p);
+    return ok;
+}
+
+void convert_save_memory(const std::string& path) {
+    const std::string out = path + ".16.psd";
+    long base = 0, peak = 0;
+    if (measured("--convert-memory '" + path + "' '" + out + "'", base, peak)) {
+        const double written = static_cast<double>(fs::file_size(out));
+        std::printf("  save at another depth, peak: %.0f MB over the opened %.0f MB = %.2f x the %.0f MB written\n",
+                    (peak - base) / 1024.0, base / 1024.0, (peak - base) * 1024.0 / written, written / 1e6);
+    }
+    fs::remove(out);
+}
+
+// The document at `path`, copied three times (as copies of an image are
+// made) and one copy saved.
+void copy_memory(const std::string& path) {
+    Document d = Document::open(path);
+    const long base = peak_rss_kb();
+    std::vector<Document> copies(3, d);
+    copies[1].save(path + ".copy");
+    std::printf("%ld %ld\n", base, peak_rss_kb());
+    fs::remove(path + ".copy");
+}
+
+// The same for a document holding an embedded file of `mb` megabytes.
+void copy_memory_line(int mb) {
+    const fs::path file = fs::temp_directory_path() / ("vemora-psd-bench-copy-" + std::to_string(::getpid()) + ".psd");
+    {
+        Document d = Document::create(256, 256, ColorMode::RGB, 8, 3);
+        std::vector<std::uint8_t> payload(static_cast<std::size_t>(mb) << 20);
+        std::mt19937 rng(5);
+        for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
+        d.add_layer("Layer 1", Rect{0, 0, 256, 256});
+        d.global_blocks().set_data(fourcc("lnk2"), std::move(payload));
+        d.save(file.string());
+    }
+    long base = 0, peak = 0;
+    if (measured("--copy-memory '" + file.string() + "'", base, peak))
+        std::printf("\nthree copies of a document with a %d MB embedded file, one saved: %.0f MB over the opened "
+                    "%.0f MB = %.2f x the embedded file\n",
+                    mb, (peak - base) / 1024.0, base / 1024.0, (peak - base) / 1024.0 / mb);
+    fs::remove(file);
+}
+
 void codec_throughput() {
     std::printf("\ncodecs, one thread\n");
     const int w = 4000, h = 3000;
@@ -172,24 +253,29 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argc == 4 && std::string(argv[1]) == "--convert-save") {
-            const auto loaded = image::load(std::string(argv[2]));
-            auto* psd = dynamic_cast<image::PsdImage*>(loaded.get());
-            if (!psd) throw std::runtime_error(std::string(argv[2]) + " is no PSD or PSB document");
-            psd->document()->decode_all();
-            const long before = peak_rss_kb();
-            image::PsdOptions o;
-            o.color_mode = psd->document()->color_mode();
-            o.channel_bits_count = psd->document()->depth() == 16 ? 8 : 16;
-            o.channels_count = psd->document()->header().channels;
-            psd->save(std::string(argv[3]), image::SaveOptions{o});
+            const long before = convert_save(argv[2], argv[3], true);
             std::printf("before the save: %.0f MB, peak: %.0f MB\n", before / 1024.0, peak_rss_kb() / 1024.0);
+            return 0;
+        }
+        if (argc == 4 && std::string(argv[1]) == "--convert-memory") {
+            const long base = convert_save(argv[2], argv[3], false);
+            std::printf("%ld %ld\n", base, peak_rss_kb());
+            return 0;
+        }
+        if (argc == 3 && std::string(argv[1]) == "--copy-memory") {
+            copy_memory(argv[2]);
             return 0;
         }
         const fs::path made = fs::temp_directory_path() / ("vemora-psd-bench-" + std::to_string(::getpid()) + ".psd");
         make_document(made.string());
         report_file(made.string());
-        for (int i = 1; i < argc; ++i) report_file(argv[i]);
+        convert_save_memory(made.string());
+        for (int i = 1; i < argc; ++i) {
+            report_file(argv[i]);
+            convert_save_memory(argv[i]);
+        }
         fs::remove(made);
+        copy_memory_line(200);
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());

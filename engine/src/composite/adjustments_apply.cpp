@@ -662,7 +662,7 @@ Pixel gradient_map(const psd::GradientMapBlock& b) {
 std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& blocks) {
     auto data = [&](const char* key) -> const std::vector<std::uint8_t>* {
         const psd::TaggedBlock* b = blocks.find(fourcc(key));
-        return b ? &b->data : nullptr;
+        return b ? &b->data.bytes() : nullptr;
     };
     if (data("nvrt")) return InvertSettings{};
     if (auto d = data("thrs")) return psd::parse_threshold(*d);

@@ -460,6 +460,14 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         // width: the writer packs those again from the planes.)
         const psd::PsdVersion version = document_->header().version;
         target.layer_converted = [&](psd::Layer& layer) { pack_planes(layer, o->compression, version); };
+        // The merged image is packed as the writer packs it (RLE unless raw
+        // is asked for), in the version it is written in.
+        if (o->compression != psd::Compression::Raw)
+            target.merged_count_width = o->version.value_or(version) == psd::PsdVersion::Psb ? 4 : 2;
+        // Layers packed with RLE (as pack_planes packs them) are packed
+        // band by band already.
+        if (o->compression.value_or(psd::Compression::RLE) == psd::Compression::RLE)
+            target.layer_count_width = version == psd::PsdVersion::Psb ? 4 : 2;
         std::shared_ptr<psd::Document> converted;
         try {
             check_conversion(*document_, target);

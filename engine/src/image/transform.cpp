@@ -2,6 +2,7 @@
 
 #include "psd/transform_vectors.hpp"
 
+#include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/paint.hpp"
@@ -261,20 +262,44 @@ bool opaque(const Raster& r) {
 
 // Gives the layer new bounds and these planes at once; the channels keep
 // their order in the record, a new transparency channel comes first.
-void replace_layer_pixels(Layer& layer, const Rect& bounds, std::vector<std::pair<std::int16_t, Plane>> planes) {
+// (`set` adds each item to the layer, as a channel of the new bounds.)
+template <class Item, class Set>
+void replace_layer_items(Layer& layer, const Rect& bounds, std::vector<Item> items, std::int16_t (*id_of)(const Item&),
+                         Set set) {
     std::vector<std::int16_t> order;
-    for (const auto& [id, plane] : planes)
-        if (id == channel_id::transparency && !layer.channel(id)) order.push_back(id);
+    for (const Item& item : items)
+        if (id_of(item) == channel_id::transparency && !layer.channel(id_of(item))) order.push_back(id_of(item));
     for (const Channel& c : layer.channels()) order.push_back(c.id());
-    for (const auto& [id, plane] : planes)
-        if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
-    for (const auto& [id, plane] : planes) layer.remove_channel(id);
+    for (const Item& item : items)
+        if (std::find(order.begin(), order.end(), id_of(item)) == order.end()) order.push_back(id_of(item));
+    for (const Item& item : items) layer.remove_channel(id_of(item));
     layer.set_bounds(bounds);
-    const PlaneFormat f{bounds.width(), bounds.height(), layer.depth()};
-    for (auto& [id, plane] : planes) layer.set_channel(id, f, std::move(plane));
+    for (Item& item : items) set(item);
     auto rank = [&](std::int16_t id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
     std::stable_sort(layer.channels().begin(), layer.channels().end(),
                      [&](const Channel& a, const Channel& b) { return rank(a.id()) < rank(b.id()); });
+}
+
+void replace_layer_pixels(Layer& layer, const Rect& bounds, std::vector<std::pair<std::int16_t, Plane>> planes) {
+    const PlaneFormat f{bounds.width(), bounds.height(), layer.depth()};
+    replace_layer_items(
+        layer, bounds, std::move(planes), +[](const std::pair<std::int16_t, Plane>& p) { return p.first; },
+        [&](std::pair<std::int16_t, Plane>& p) { layer.set_channel(p.first, f, std::move(p.second)); });
+}
+
+// The same with channels made for the bounds at the layer's depth.
+void replace_layer_channels(Layer& layer, const Rect& bounds, std::vector<Channel> channels) {
+    replace_layer_items(
+        layer, bounds, std::move(channels), +[](const Channel& c) { return c.id(); },
+        [&](Channel& c) { layer.channels().push_back(std::move(c)); });
+}
+
+// Colour channels beyond the model's `colours` (a conversion to fewer) go.
+void remove_colour_beyond(Layer& layer, int colours) {
+    std::vector<std::int16_t> extra;
+    for (const Channel& c : layer.channels())
+        if (c.id() >= colours) extra.push_back(c.id());
+    for (std::int16_t id : extra) layer.remove_channel(id);
 }
 
 // Stores a raster of the layer's model at `bounds`. Transparency is kept
@@ -289,11 +314,7 @@ void store_layer(Layer& layer, const Rect& bounds, const Raster& r) {
         out.emplace_back(channel_id::transparency, std::move(planes[static_cast<std::size_t>(nc)]));
     for (int c = 0; c < nc; ++c)
         out.emplace_back(static_cast<std::int16_t>(c), std::move(planes[static_cast<std::size_t>(c)]));
-    // Colour channels beyond the model's (a conversion to fewer) go.
-    std::vector<std::int16_t> extra;
-    for (const Channel& c : layer.channels())
-        if (c.id() >= nc) extra.push_back(c.id());
-    for (std::int16_t id : extra) layer.remove_channel(id);
+    remove_colour_beyond(layer, nc);
     replace_layer_pixels(layer, bounds.empty() ? Rect{} : bounds, std::move(out));
 }
 
@@ -380,6 +401,194 @@ Raster merged_raster(const Document& d, ColorModel model) {
     Raster r = interleave(colour, true, alpha, d.width(), d.height(), d.depth(), model, model == ColorModel::CMYK);
     if (alpha && d.merged_matted()) matte(r, true);
     return r;
+}
+
+// A plane made band by band, each band as the whole plane would have it:
+// packed with RLE rows counted in `count_width` bytes as the bands come
+// (as a save writes them), or gathered decoded when that is 0.
+class BandedPlane {
+public:
+    BandedPlane(PlaneFormat format, int count_width) : format_(format), count_width_(count_width) {
+        // Rows that may not fit the counts of a PSD file stay decoded, for
+        // the writer to refuse or pack as the file's version allows.
+        if (count_width_ != 2 && count_width_ != 4) count_width_ = 0;
+        if (count_width_ == 2 && codecs::packbits_bound(format.row_bytes()) > 0xFFFF) count_width_ = 0;
+        bytes_.resize(count_width_ ? static_cast<std::size_t>(format.height) * static_cast<std::size_t>(count_width_)
+                                   : format.plane_bytes());
+    }
+    // Rows [y, y + count), native samples.
+    void add(const std::uint8_t* rows, std::int64_t y, std::int64_t count) {
+        const PlaneFormat band{format_.width, count, format_.depth};
+        if (!count_width_) {
+            std::memcpy(bytes_.data() + static_cast<std::size_t>(y) * format_.row_bytes(), rows, band.plane_bytes());
+            return;
+        }
+        const std::vector<std::uint8_t> packed = encode_plane(band, rows, Compression::RLE, count_width_);
+        const std::size_t counts = static_cast<std::size_t>(count) * static_cast<std::size_t>(count_width_);
+        std::memcpy(bytes_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(count_width_),
+                    packed.data(), counts);
+        bytes_.insert(bytes_.end(), packed.begin() + static_cast<std::ptrdiff_t>(counts), packed.end());
+    }
+    Channel finish(std::int16_t id) {
+        if (!count_width_) return Channel(id, format_, std::move(bytes_));
+        bytes_.shrink_to_fit();
+        StoredLayout stored;
+        stored.compression = Compression::RLE;
+        stored.count_width = count_width_;
+        stored.rows_offset = static_cast<std::uint64_t>(format_.height) * static_cast<std::uint64_t>(count_width_);
+        stored.bytes.length = bytes_.size();
+        stored.bytes.memory = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes_));
+        return Channel(id, format_, std::move(stored));
+    }
+
+private:
+    PlaneFormat format_;
+    int count_width_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+// The rows of `planes` planes read and converted at a time: about 16 MB
+// of stored samples.
+std::int64_t band_rows(std::size_t row_bytes, std::size_t planes) {
+    const std::size_t per_row = std::max<std::size_t>(1, row_bytes * std::max<std::size_t>(1, planes));
+    return static_cast<std::int64_t>(std::max<std::size_t>(1, (std::size_t(16) << 20) / per_row));
+}
+
+// Rows [y, y + n) of the colour planes and the transparency (the last
+// reader) as interleave takes them; a missing reader reads as interleave
+// takes a missing plane.
+Raster band_raster(const std::vector<std::unique_ptr<ChannelRowReader>>& readers, std::int64_t w, std::int64_t y,
+                   std::int64_t n, int depth, ColorModel model) {
+    const std::size_t rb = PlaneFormat{w, 1, depth}.row_bytes();
+    std::vector<Plane> rows(readers.size());
+    std::vector<const Plane*> colour(readers.size() - 1, nullptr);
+    for (std::size_t c = 0; c < readers.size(); ++c) {
+        if (!readers[c]) continue;
+        rows[c].resize(rb * static_cast<std::size_t>(n));
+        readers[c]->read_rows(y, n, rows[c].data(), rb);
+        if (c < colour.size()) colour[c] = &rows[c];
+    }
+    return interleave(colour, true, readers.back() ? &rows.back() : nullptr, w, n, depth, model,
+                      model == ColorModel::CMYK);
+}
+
+// The merged image's colour and transparency (as merged_raster gives
+// them) taken through `convert_band` band by band: the target's colour
+// planes, then its transparency when `keep_alpha` (the colour matted for
+// it), else the colour flattened onto white. `count_width` says how the
+// planes are held (BandedPlane).
+std::vector<Channel> converted_merged(const Document& d, ColorModel model,
+                                      const std::function<Raster(const Raster&)>& convert_band, int to_depth,
+                                      bool keep_alpha, int count_width) {
+    const std::vector<Channel>& m = d.merged();
+    const int nc = color_channels(model);
+    const std::int64_t w = d.width(), h = d.height();
+    const int depth = d.depth();
+    std::vector<std::unique_ptr<ChannelRowReader>> readers(static_cast<std::size_t>(nc) + 1);
+    for (int c = 0; c < nc && c < static_cast<int>(m.size()); ++c)
+        readers[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
+    if (d.merged_alpha() && static_cast<int>(m.size()) > nc)
+        readers[static_cast<std::size_t>(nc)] = m[static_cast<std::size_t>(nc)].row_reader();
+    const bool matted = readers.back() && d.merged_matted();
+    const std::size_t rb = PlaneFormat{w, 1, depth}.row_bytes();
+    std::vector<BandedPlane> planes;
+    std::size_t kept = 0;
+    const std::int64_t band = band_rows(rb, readers.size());
+    for (std::int64_t y = 0; y < h; y += band) {
+        const std::int64_t n = std::min(band, h - y);
+        Raster r = band_raster(readers, w, y, n, depth, model);
+        if (matted) matte(r, true);
+        r = convert_band(r);
+        if (keep_alpha)
+            matte(r, false);
+        else
+            onto_white(r);
+        const ColorModel to_model = r.format().model;
+        std::vector<Plane> converted = deinterleave(r, to_depth, to_model == ColorModel::CMYK);
+        if (planes.empty()) {
+            kept = static_cast<std::size_t>(color_channels(to_model)) + (keep_alpha ? 1 : 0);
+            for (std::size_t c = 0; c < kept; ++c) planes.emplace_back(PlaneFormat{w, h, to_depth}, count_width);
+        }
+        for (std::size_t c = 0; c < kept; ++c) planes[c].add(converted[c].data(), y, n);
+    }
+    std::vector<Channel> out;
+    for (std::size_t c = 0; c < planes.size(); ++c) out.push_back(planes[c].finish(static_cast<std::int16_t>(c)));
+    return out;
+}
+
+// A mask or extra plane of the merged image at another depth, band by
+// band, held as `count_width` says (BandedPlane).
+Channel converted_extra(const Channel& channel, std::int16_t id, int to_depth, int count_width) {
+    const PlaneFormat from = channel.format();
+    const PlaneFormat to{from.width, from.height, to_depth};
+    BandedPlane plane(to, count_width);
+    const std::unique_ptr<ChannelRowReader> reader = channel.row_reader();
+    const std::size_t rb = from.row_bytes();
+    const std::int64_t band = band_rows(rb, 1);
+    Plane rows;
+    for (std::int64_t y = 0; y < from.height; y += band) {
+        const std::int64_t n = std::min(band, from.height - y);
+        rows.resize(rb * static_cast<std::size_t>(n));
+        reader->read_rows(y, n, rows.data(), rb);
+        if (from.depth == to_depth) {
+            plane.add(rows.data(), y, n);
+            continue;
+        }
+        const Raster r = gray_raster(rows, from.width, n, from.depth);
+        const Plane converted = gray_plane(
+            imaging::convert(r, PixelFormat{ColorModel::Gray, false, sample_type_of_depth(to_depth)}), to_depth);
+        plane.add(converted.data(), y, n);
+    }
+    return plane.finish(id);
+}
+
+// A layer's pixels (as layer_raster gives them) taken through
+// `convert_band` band by band and stored at `to_depth` as store_layer
+// stores them, each plane held as `count_width` says (BandedPlane). False,
+// with the layer untouched, when a channel's plane is not of the layer's
+// bounds (a damaged file): the layer is converted whole then.
+bool convert_layer_banded(Layer& layer, ColorModel model, const std::function<Raster(const Raster&)>& convert_band,
+                          int to_depth, int count_width) {
+    const Rect bounds = layer.bounds();
+    const std::int64_t w = bounds.width(), h = bounds.height();
+    const int depth = layer.depth();
+    const PlaneFormat from{w, h, depth};
+    const int nc = color_channels(model);
+    std::vector<const Channel*> sources;
+    for (int c = 0; c < nc; ++c) sources.push_back(layer.channel(static_cast<std::int16_t>(c)));
+    sources.push_back(layer.channel(channel_id::transparency));
+    for (const Channel* c : sources)
+        if (c && c->format() != from) return false;
+    std::vector<std::unique_ptr<ChannelRowReader>> readers;
+    for (const Channel* c : sources) readers.push_back(c ? c->row_reader() : nullptr);
+    const std::size_t rb = from.row_bytes();
+    const std::int64_t band = band_rows(rb, readers.size());
+    std::vector<BandedPlane> planes;
+    bool is_opaque = true;
+    int to_colours = 0;
+    for (std::int64_t y = 0; y < h; y += band) {
+        const std::int64_t n = std::min(band, h - y);
+        const Raster r = convert_band(band_raster(readers, w, y, n, depth, model));
+        is_opaque = is_opaque && opaque(r);
+        const ColorModel to_model = r.format().model;
+        std::vector<Plane> converted = deinterleave(r, to_depth, to_model == ColorModel::CMYK);
+        if (planes.empty()) {
+            to_colours = color_channels(to_model);
+            for (std::size_t c = 0; c < converted.size(); ++c)
+                planes.emplace_back(PlaneFormat{w, h, to_depth}, count_width);
+        }
+        for (std::size_t c = 0; c < converted.size(); ++c) planes[c].add(converted[c].data(), y, n);
+    }
+    const bool had_alpha = sources.back() != nullptr;
+    layer.set_depth(to_depth);
+    std::vector<Channel> out;
+    if (had_alpha || !is_opaque)
+        out.push_back(planes[static_cast<std::size_t>(to_colours)].finish(channel_id::transparency));
+    for (int c = 0; c < to_colours; ++c)
+        out.push_back(planes[static_cast<std::size_t>(c)].finish(static_cast<std::int16_t>(c)));
+    remove_colour_beyond(layer, to_colours);
+    replace_layer_channels(layer, bounds, std::move(out));
+    return true;
 }
 
 // Stores the merged image's colour (and transparency, where it has a
@@ -1009,9 +1218,18 @@ void convert(Document& d, const ConvertTarget& t) {
     std::vector<Channel>& merged = d.merged_mutable();
     const bool had_alpha = d.merged_alpha();
 
-    // The merged image's colour first, from the document as it was.
+    // The merged image's colour first, from the document as it was. Into
+    // colour modes of planes that stand alone it is converted band by band
+    // (with its extra channels), so that it is never held whole.
+    const int wanted_extras = t.channels - to_color;
+    const bool banded = !same && !bitmap && !indexed && from != ColorMode::Indexed;
+    const bool keep_alpha = had_alpha && wanted_extras > 0;
+    const int count_width = t.merged_count_width, layer_count_width = t.layer_count_width;
+    std::vector<Channel> banded_planes;
     Raster colour;
-    if (!same) {
+    if (banded) {
+        banded_planes = converted_merged(d, *from_model, convert_raster, t.depth, keep_alpha, count_width);
+    } else if (!same) {
         if (from == ColorMode::Indexed)
             colour = indexed_raster(d, merged[0].pixels(), w, h);
         else
@@ -1019,9 +1237,17 @@ void convert(Document& d, const ConvertTarget& t) {
         colour = convert_raster(colour);
     }
     std::vector<Plane> extras;
-    for (int c = old_color; c < static_cast<int>(merged.size()); ++c)
-        extras.push_back(
-            convert_plane(merged[static_cast<std::size_t>(c)].pixels(), w, h, depth, t.depth == 1 ? 8 : t.depth));
+    // The transparency was taken with the colour; only the extras that
+    // are kept are converted.
+    const int first_extra = old_color + (banded && had_alpha ? 1 : 0);
+    for (int c = first_extra; c < static_cast<int>(merged.size()); ++c) {
+        const Channel& extra = merged[static_cast<std::size_t>(c)];
+        if (!banded)
+            extras.push_back(convert_plane(extra.pixels(), w, h, depth, t.depth == 1 ? 8 : t.depth));
+        else if (static_cast<int>(banded_planes.size()) < t.channels)
+            banded_planes.push_back(converted_extra(extra, static_cast<std::int16_t>(banded_planes.size()), t.depth,
+                                                    count_width));
+    }
 
     if (!same) {
         for (Layer& layer : d.layers()) {
@@ -1040,7 +1266,8 @@ void convert(Document& d, const ConvertTarget& t) {
                 if (t.layer_converted) t.layer_converted(layer);
                 continue;
             }
-            {
+            // Band by band unless a plane does not fit the layer's bounds.
+            if (!convert_layer_banded(layer, *from_model, convert_raster, t.depth, layer_count_width)) {
                 Raster px = convert_raster(layer_raster(layer, *from_model));
                 layer.set_depth(t.depth);
                 store_layer(layer, b, px);
@@ -1066,10 +1293,12 @@ void convert(Document& d, const ConvertTarget& t) {
     // The channels: colour, then the extra ones that are kept, then new
     // ones. A document with layers gets its transparency from the
     // composite; other new channels are fully selected.
-    const int wanted_extras = t.channels - to_color;
     std::vector<Channel> out;
     const PlaneFormat f{w, h, t.depth};
-    if (!same) {
+    if (banded) {
+        d.set_merged_alpha(keep_alpha);
+        out = std::move(banded_planes);
+    } else if (!same) {
         if (bitmap) {
             Raster g = imaging::convert_any(colour, PixelFormat{ColorModel::Gray, false, SampleType::UInt8});
             out.emplace_back(0, f, deinterleave(g, 1, false)[0]);
@@ -1083,7 +1312,6 @@ void convert(Document& d, const ConvertTarget& t) {
             d.color_mode_data() = std::move(table);
             out.emplace_back(0, f, std::move(q.indices));
         } else {
-            const bool keep_alpha = had_alpha && wanted_extras > 0;
             d.set_merged_alpha(keep_alpha);
             if (had_alpha) extras.erase(extras.begin());
             if (keep_alpha)

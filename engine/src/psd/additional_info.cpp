@@ -366,7 +366,7 @@ void TaggedBlocks::spill(std::span<const FourCC> keys, SpillFile& file) {
     for (TaggedBlock& b : Base::items()) {
         if (b.spilled || b.data.empty() || std::find(keys.begin(), keys.end(), b.key) == keys.end()) continue;
         b.spilled = file.write(b.data);
-        std::vector<std::uint8_t>().swap(b.data);
+        b.data.clear();
         spilled_ = true;
     }
 }
@@ -580,8 +580,8 @@ std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool
     block.signature = static_cast<FourCC>(be(bytes, 0, 4));
     block.key = static_cast<FourCC>(be(bytes, 4, 4));
     block.long_length = head == 16;
-    block.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(head),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(head + length));
+    block.data = BlockBytes(bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(head + length));
     if (used) *used = head + static_cast<std::size_t>(length);
     return block;
 }

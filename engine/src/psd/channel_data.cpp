@@ -216,7 +216,7 @@ void StoredBytes::read(std::uint64_t at, void* dst, std::size_t n) const {
         throw ImageLoadException("Stored data of " + std::to_string(length) + " bytes has no " + std::to_string(n) +
                                  " bytes at " + std::to_string(at) + ".");
     if (memory) {
-        std::memcpy(dst, memory->data() + at, n);
+        std::memcpy(dst, memory->data() + offset + at, n);
         return;
     }
     if (!source) throw InvalidOperationException("Stored data has no source.");

@@ -290,6 +290,19 @@ struct DocumentWriter {
         return bytes.take_bytes();
     }
 
+    // A section-level block; a large payload held in memory goes into the
+    // output as it is held (embedded files, patterns), not copied.
+    static void write_section_block(Output& s, const TaggedBlock& b, const BlockFraming& framing) {
+        constexpr std::size_t shared_from = 1 << 16;
+        if (b.spilled || b.data.size() < shared_from) {
+            write_block(s.bytes(), b, framing);
+            return;
+        }
+        const std::size_t pad = write_block_header(s.bytes(), b, framing, b.payload_size());
+        s.append(StoredBytes{nullptr, 0, b.data.held(), b.data.size()});
+        s.bytes().zeros(pad);
+    }
+
     static Output layer_section(const Document& d, const WriteContext& ctx) {
         Output s;
         const bool in_block = d.layer_storage_ != LayerStorage::LayerInfo;
@@ -335,7 +348,7 @@ struct DocumentWriter {
                 // Kept only while the merged image has its transparency.
                 if (d.merged_alpha_) write_block(s.bytes(), b, framing);
             } else {
-                write_block(s.bytes(), b, framing);
+                write_section_block(s, b, framing);
             }
         }
         if (!layers_written) {

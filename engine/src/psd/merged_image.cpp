@@ -82,9 +82,20 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     // Photoshop does not read ZIP here: RLE unless raw is asked for.
     const Compression c = ctx.compression == Compression::Raw ? Compression::Raw : Compression::RLE;
     const int cw = ctx.psb ? 4 : 2;
+    const std::size_t counts = static_cast<std::size_t>(h.height) * cw;
+    // Planes already packed in memory as this writer packs them (a
+    // conversion's, band by band) are written as they are.
+    auto packed = [&](const Channel& ch) {
+        if (c != Compression::RLE || !ch.has_stored()) return false;
+        const StoredLayout& s = ch.stored();
+        return s.compression == Compression::RLE && s.bytes.memory && s.bytes.offset == 0 && s.count_width == cw &&
+               s.counts_offset == 0 && s.rows_offset == counts && s.bytes.length >= counts &&
+               s.bytes.memory->size() == s.bytes.length && ch.format() == PlaneFormat{h.width, h.height, h.depth};
+    };
     std::vector<std::vector<std::uint8_t>> encoded(channels.size());
     parallel_for(channels.size(), [&](std::size_t i) {
         const Channel& ch = channels[i];
+        if (packed(ch)) return;
         const bool was_decoded = ch.decoded();
         encoded[i] = encode_plane(ch.format(), ch.pixels().data(), c, cw);
         if (!was_decoded) ch.release_pixels();
@@ -92,11 +103,18 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     ByteWriter& w = out.bytes();
     w.u16(static_cast<std::uint16_t>(c));
     if (c == Compression::RLE) {
-        const std::size_t counts = static_cast<std::size_t>(h.height) * cw;
-        for (const auto& e : encoded) w.bytes(std::span<const std::uint8_t>(e).first(counts));
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            w.bytes(packed(channels[i]) ? std::span<const std::uint8_t>(*channels[i].stored().bytes.memory).first(counts)
+                                        : std::span<const std::uint8_t>(encoded[i]).first(counts));
         // The rows move on without their counts, one plane at a time, so
         // that no plane is held twice.
-        for (auto& e : encoded) {
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            if (packed(channels[i])) {
+                const StoredBytes& s = channels[i].stored().bytes;
+                out.append(StoredBytes{nullptr, static_cast<std::int64_t>(counts), s.memory, s.length - counts});
+                continue;
+            }
+            std::vector<std::uint8_t>& e = encoded[i];
             e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(counts));
             out.append(std::move(e));
         }

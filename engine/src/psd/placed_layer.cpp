@@ -160,7 +160,7 @@ void move_filter_mask(Document& document, std::string_view placed_id, std::int32
     // The bounds are patched where they lie: the size stays, and so does
     // the block's framing.
     for (TaggedBlock& b : document.global_blocks().items())
-        if (b.key == fourcc("FEid") || b.key == fourcc("FXid")) move_filter_effect_record(b.data, placed_id, dx, dy);
+        if (b.key == fourcc("FEid") || b.key == fourcc("FXid")) move_filter_effect_record(b.data.edit(), placed_id, dx, dy);
 }
 
 d::Descriptor new_smart_object_descriptor(const std::string& unique_id, const std::string& placed_id, double width,

@@ -266,7 +266,7 @@ void move_layer_vector_data(Layer& layer, const CanvasMove& move) {
             }
         else if (!move.fractions_stay &&
                  std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
-            move_records(block.data, kVectorMaskHeader, move);
+            move_records(block.data.edit(), kVectorMaskHeader, move);
     }
 }
 

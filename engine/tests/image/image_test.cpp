@@ -524,6 +524,65 @@ TEST(PsdImage, ASaveInAnotherDepthAsPsbTakesRowsTooLongForPsd) {
     EXPECT_EQ(back.layers()[0].channels()[0].pixels().size(), std::size_t(width) * 2 * 4);
 }
 
+// A document converted by a save in bands of rows (several bands here)
+// holds, in every compression and version, the samples a conversion of
+// each one gives: 8-bit grey v becomes 257 v, a layer's transparency too,
+// and the merged image has none to matte.
+TEST(PsdImage, ASaveInAnotherDepthConvertsEveryBandOfRows) {
+    const int w = 4096, h = 2100;
+    psd::Document made = psd::Document::create(w, h, psd::ColorMode::Grayscale, 8, 1);
+    auto grey = [](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3) % 253); };
+    auto alpha = [](int x, int y) { return static_cast<std::uint8_t>(x / 16 + y % 5 == 3 ? 0 : (x + y * 11) % 256); };
+    auto plane = [&](auto sample) {
+        std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p[static_cast<std::size_t>(y) * w + x] = sample(x, y);
+        return p;
+    };
+    const psd::PlaneFormat f{w, h, 8};
+    made.merged_mutable()[0].set_pixels(f, plane(grey));
+    psd::Layer& layer = made.add_layer("Layer 1", psd::Rect{0, 0, h, w});
+    layer.set_channel(0, f, plane(grey));
+    layer.set_channel(psd::channel_id::transparency, f, plane(alpha));
+    MemoryStream file;
+    made.save(file);
+    const std::vector<std::uint8_t> bytes = file.take_bytes();
+    for (const psd::Compression compression : {psd::Compression::Raw, psd::Compression::RLE, psd::Compression::Zip})
+        for (const psd::PsdVersion version : {psd::PsdVersion::Psd, psd::PsdVersion::Psb}) {
+            SCOPED_TRACE(static_cast<int>(compression) * 10 + static_cast<int>(version));
+            PsdOptions o;
+            o.color_mode = psd::ColorMode::Grayscale;
+            o.channel_bits_count = 16;
+            o.channels_count = 1;
+            o.compression = compression;
+            o.version = version;
+            MemoryStream out;
+            load_bytes(bytes)->save(out, o);
+            const psd::Document back = psd::Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+            ASSERT_EQ(back.depth(), 16);
+            ASSERT_EQ(back.layers().size(), 1u);
+            const psd::Channel* colour = back.layers()[0].channel(0);
+            const psd::Channel* transparency = back.layers()[0].channel(psd::channel_id::transparency);
+            ASSERT_TRUE(colour && transparency);
+            struct Plane {
+                const psd::Channel* channel;
+                std::uint8_t (*sample)(int, int);
+            };
+            for (const Plane& p : {Plane{colour, +grey}, Plane{transparency, +alpha}, Plane{&back.merged()[0], +grey}}) {
+                const std::vector<std::uint8_t>& got = p.channel->pixels();
+                ASSERT_EQ(got.size(), static_cast<std::size_t>(w) * h * 2);
+                std::size_t wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        std::uint16_t v;
+                        std::memcpy(&v, &got[(static_cast<std::size_t>(y) * w + x) * 2], 2);
+                        wrong += v != 257 * p.sample(x, y);
+                    }
+                EXPECT_EQ(wrong, 0u) << "channel " << p.channel->id();
+            }
+        }
+}
+
 // A document opens as its composite; unchanged, it saves as itself.
 TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     auto dir = corpus() / "psdtools";

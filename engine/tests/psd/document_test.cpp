@@ -489,6 +489,37 @@ TEST(PsdChannel, CopiesShareAPlaneUntilOneIsGivenNewPixels) {
     EXPECT_EQ(read, first);
 }
 
+// Copies of a document share the payloads of its blocks (an embedded
+// file, at the section and on a layer) until one is edited or replaced;
+// a save of a copy writes them as they are.
+TEST(PsdBlocks, CopiesShareAPayloadUntilOneIsEdited) {
+    Document d = Document::create(8, 8, ColorMode::RGB, 8, 3);
+    Layer& layer = d.add_layer("layer", Rect{0, 0, 8, 8});
+    const Bytes big = pattern(PlaneFormat{300, 1000, 8}, 3);
+    d.global_blocks().set_data(fourcc("lnk2"), big);
+    layer.blocks().set_data(fourcc("SoLd"), Bytes(big.begin(), big.begin() + 100));
+    const Bytes file = save_bytes(d);
+
+    Document copy = d;
+    TaggedBlock* section = copy.global_blocks().find(fourcc("lnk2"));
+    TaggedBlock* record = copy.layers()[0].blocks().find(fourcc("SoLd"));
+    ASSERT_TRUE(section && record);
+    EXPECT_TRUE(section->data.shares(d.global_blocks().find(fourcc("lnk2"))->data));
+    EXPECT_TRUE(record->data.shares(layer.blocks().find(fourcc("SoLd"))->data));
+    EXPECT_EQ(save_bytes(copy), file);
+
+    section->data.edit()[0] ^= 0xFF;
+    record->data = Bytes{1, 2, 3, 4};
+    EXPECT_FALSE(section->data.shares(d.global_blocks().find(fourcc("lnk2"))->data));
+    EXPECT_EQ(d.global_blocks().find(fourcc("lnk2"))->data, big);
+    EXPECT_EQ(layer.blocks().find(fourcc("SoLd"))->data.size(), 100u);
+    EXPECT_EQ(save_bytes(d), file);
+    const Document back = open_bytes(save_bytes(copy));
+    ASSERT_TRUE(back.global_blocks().find(fourcc("lnk2")));
+    EXPECT_EQ(back.global_blocks().find(fourcc("lnk2"))->data[0], static_cast<std::uint8_t>(big[0] ^ 0xFF));
+    EXPECT_EQ(back.layers()[0].blocks().find(fourcc("SoLd"))->data, (Bytes{1, 2, 3, 4}));
+}
+
 TEST(PsdBlocks, TypedBlocksRoundTrip) {
     MetadataBlock meta;
     meta.items.push_back({fourcc("8BIM"), fourcc("cust"), 1, {}, {1, 2, 3}});

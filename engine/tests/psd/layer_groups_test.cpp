@@ -474,10 +474,10 @@ TEST(FillLayers, ShapesKeepTheirFillInTheVscgBlock) {
     }
     // A content key that is no fill's makes no fill.
     Layer odd = vscg_shape(FillKind::Color);
-    odd.blocks().find(fourcc("vscg"))->data[0] = 'X';
+    odd.blocks().find(fourcc("vscg"))->data.edit()[0] = 'X';
     EXPECT_FALSE(fill_kind(odd));
     EXPECT_FALSE(is_shape_layer(odd));
-    odd.blocks().find(fourcc("vscg"))->data.resize(2);
+    odd.blocks().find(fourcc("vscg"))->data.edit().resize(2);
     EXPECT_FALSE(fill_kind(odd));
 }
 

@@ -178,9 +178,10 @@ std::shared_ptr<VscgResource> VscgResource::ctor_000_VscgResource() {
     content.set("Clr ", edesc::Value::of_object(std::move(color)));
     epsd::TaggedBlock block;
     block.key = epsd::fourcc("vscg");
-    for (int s = 24; s >= 0; s -= 8) block.data.push_back(static_cast<std::uint8_t>(epsd::fourcc("SoCo") >> s));
+    std::vector<std::uint8_t>& data = block.data.edit();
+    for (int s = 24; s >= 0; s -= 8) data.push_back(static_cast<std::uint8_t>(epsd::fourcc("SoCo") >> s));
     const std::vector<std::uint8_t> body = edesc::write_versioned(content);
-    block.data.insert(block.data.end(), body.begin(), body.end());
+    data.insert(data.end(), body.begin(), body.end());
     auto r = std::make_shared<VscgResource>();
     r->reset(std::move(block), 1);
     return r;

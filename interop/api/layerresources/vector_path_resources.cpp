@@ -33,7 +33,7 @@ epsd::TaggedBlock mask_block(epsd::FourCC key, const Bytes* data) {
     if (length < 8 || (length - 8) % epsd::PathRecord::size != 0)
         throw engine::ArgumentException("A vector mask is 8 bytes and 26 bytes per path record; " +
                                         std::to_string(length) + " bytes are not. (Parameter 'data')");
-    block.data.assign(data->data, data->data + length);
+    block.data = epsd::BlockBytes(data->data, data->data + length);
     return block;
 }
 

@@ -118,7 +118,7 @@ void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descripto
                                        int subdivision) {
     const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;
     const std::vector<std::uint8_t> before =
-        record().blocks().find(key) ? record().blocks().find(key)->data : std::vector<std::uint8_t>();
+        record().blocks().find(key) ? record().blocks().find(key)->data.bytes() : std::vector<std::uint8_t>();
     epsd::SmartObjectRecord s = smart_record();
     edit(s.descriptor);
     record().blocks().set_data(key, epsd::encode_smart_object(s));
@@ -306,7 +306,7 @@ std::shared_ptr<smartfilters::SmartFilters> SmartObjectLayer::get_SmartFilters()
     auto root = layerresources::descriptor_root(
         [self, key] {
             const epsd::TaggedBlock* b = self->record().blocks().find(key());
-            return b ? b->data : std::vector<std::uint8_t>();
+            return b ? b->data.bytes() : std::vector<std::uint8_t>();
         },
         [self, key](std::vector<std::uint8_t> bytes) {
             self->record().blocks().set_data(key(), std::move(bytes));

@@ -104,6 +104,13 @@ struct ConvertTarget {
     // layer is: a caller may store them otherwise (a save, packed as it
     // writes them), so that converted planes need not all be held at once.
     std::function<void(psd::Layer&)> layer_converted = nullptr;
+    // 2 or 4: the merged image's converted planes are packed with RLE rows
+    // counted in that many bytes (PSD, PSB) band by band as they are made,
+    // as a save writes them, so that none is held decoded; 0 keeps them
+    // decoded.
+    int merged_count_width = 0;
+    // The same for the layers' colour and transparency planes.
+    int layer_count_width = 0;
 };
 
 // Converts the layers and the merged image to another colour mode, depth

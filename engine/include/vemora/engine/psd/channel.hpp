@@ -28,7 +28,7 @@ namespace vemora::engine::psd {
 struct StoredBytes {
     std::shared_ptr<Stream> source;  // a range of the source...
     std::int64_t offset = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> memory;  // ...or bytes in memory
+    std::shared_ptr<const std::vector<std::uint8_t>> memory;  // ...or bytes in memory, from `offset` on
     std::uint64_t length = 0;
 
     // Reads n bytes at `at` (relative to the stored bytes) into dst.

@@ -11,6 +11,7 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,10 +63,61 @@ private:
     std::uint64_t end_ = 0;
 };
 
+// A block's payload, shared by the copies of a block (of a layer, of a
+// document) until one of them is given other bytes or edits its own, so
+// that large payloads (embedded files, text engine data, patterns, filter
+// effects) are not copied with a document.
+class BlockBytes {
+public:
+    BlockBytes() = default;
+    BlockBytes(std::vector<std::uint8_t> bytes)
+        : bytes_(bytes.empty() ? nullptr : std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+    BlockBytes(std::initializer_list<std::uint8_t> bytes) : BlockBytes(std::vector<std::uint8_t>(bytes)) {}
+    template <class It>
+    BlockBytes(It first, It last) : BlockBytes(std::vector<std::uint8_t>(first, last)) {}
+
+    const std::vector<std::uint8_t>& bytes() const { return bytes_ ? *bytes_ : empty_bytes(); }
+    operator const std::vector<std::uint8_t>&() const { return bytes(); }
+    operator std::span<const std::uint8_t>() const { return bytes(); }
+    std::size_t size() const { return bytes().size(); }
+    bool empty() const { return bytes().empty(); }
+    const std::uint8_t* data() const { return bytes().data(); }
+    std::vector<std::uint8_t>::const_iterator begin() const { return bytes().begin(); }
+    std::vector<std::uint8_t>::const_iterator end() const { return bytes().end(); }
+    std::uint8_t operator[](std::size_t i) const { return bytes()[i]; }
+    friend bool operator==(const BlockBytes& a, const BlockBytes& b) {
+        return a.bytes_ == b.bytes_ || a.bytes() == b.bytes();
+    }
+    friend bool operator==(const BlockBytes& a, const std::vector<std::uint8_t>& b) { return a.bytes() == b; }
+
+    // The bytes to change in place, this block's own: copied first while
+    // another block shares them.
+    std::vector<std::uint8_t>& edit() {
+        if (!bytes_)
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+        else if (bytes_.use_count() > 1)
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
+        return *bytes_;
+    }
+    void clear() { bytes_.reset(); }
+    // True while `other` holds the same bytes, not a copy of them.
+    bool shares(const BlockBytes& other) const { return bytes_ && bytes_ == other.bytes_; }
+    // The bytes as held, for a reader (a save's output) to keep while it
+    // needs them; an edit of the block leaves them as they are.
+    std::shared_ptr<const std::vector<std::uint8_t>> held() const { return bytes_; }
+
+private:
+    static const std::vector<std::uint8_t>& empty_bytes() {
+        static const std::vector<std::uint8_t> none;
+        return none;
+    }
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
 struct TaggedBlock {
     FourCC signature = fourcc("8BIM");
     FourCC key = 0;
-    std::vector<std::uint8_t> data;  // the payload as its length counts it
+    BlockBytes data;                 // the payload as its length counts it
     bool long_length = false;        // 8-byte length (PSB only)
     std::uint8_t padding = 0;        // zero bytes after the payload that the length does not count
     // True while the framing (length width, padding) is as read; blocks set
