@@ -74,7 +74,9 @@ public:
         : bytes_(bytes.empty() ? nullptr : std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
     BlockBytes(std::initializer_list<std::uint8_t> bytes) : BlockBytes(std::vector<std::uint8_t>(bytes)) {}
     template <class It>
-    BlockBytes(It first, It last) : BlockBytes(std::vector<std::uint8_t>(first, last)) {}
+    BlockBytes(It first, It last) {
+        if (first != last) bytes_ = std::make_shared<std::vector<std::uint8_t>>(first, last);
+    }
 
     const std::vector<std::uint8_t>& bytes() const { return bytes_ ? *bytes_ : empty_bytes(); }
     operator const std::vector<std::uint8_t>&() const { return bytes(); }
