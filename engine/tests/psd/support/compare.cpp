@@ -1,5 +1,7 @@
 #include "compare.hpp"
 
+#include "vemora/engine/psd/linked_files.hpp"
+
 #include <cmath>
 
 #include <algorithm>
@@ -116,6 +118,16 @@ double mean_placed_error(const Raster& a, int ax, int ay, const Raster& b, int b
             for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
         }
     return count ? sum / (4.0 * static_cast<double>(count)) : 0;
+}
+
+std::vector<std::uint8_t> embedded_contents(const psd::Document& doc, const psd::descriptor::Descriptor& smart_object) {
+    std::string id;
+    for (char16_t c : smart_object.find("Idnt")->plain_text()) id += static_cast<char>(c);
+    for (const psd::TaggedBlock& g : doc.global_blocks().items())
+        if (psd::is_linked_files_key(g.key))
+            for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
+                if (f.unique_id == id) return f.data;
+    return {};
 }
 
 }  // namespace vemora::engine::testing

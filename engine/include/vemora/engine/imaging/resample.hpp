@@ -158,8 +158,12 @@ struct Placed {
 // box of its control points (as a placed layer's transform frames its
 // warped contents). Rendered over the pixels the result covers.
 // `subdivision` is the number of cells per patch side when warping (see
-// SourceMap::mesh); 0 chooses by the size of the result. Bicubic,
-// antialiased, transparent outside by default.
+// SourceMap::mesh); 0 chooses by the size of the result. Bicubic and
+// antialiased by default. With edges transparent (the default) the
+// outline cuts the contents off: colour is read with the contents' edge
+// pixels repeated, and each pixel keeps the share of it the outline covers
+// as alpha, so opaque contents stay opaque up to the outline at any scale
+// and an edge through a pixel leaves it partly covered.
 Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, const BezierMesh* warp = nullptr,
                       int subdivision = 0, const ResampleOptions& options = {Interpolation::Bicubic});
 

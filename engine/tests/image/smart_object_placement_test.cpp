@@ -1,0 +1,116 @@
+// Smart-object contents drawn onto their placement, against the pixels
+// Photoshop stored for the same contents and transform.
+#include "psd/support/compare.hpp"
+#include "vemora/engine/image/smart_object.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/linked_files.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace vemora::engine::image {
+namespace {
+
+// How far drawn pixels lie from stored ones, in 8-bit levels of
+// premultiplied samples where either shows something; edge pixels are
+// those partly transparent in either.
+struct Figures {
+    double mean = 0, over8 = 0, edge_stored = 0, edge_drawn = 0, edge_error = 0;
+    int edge_pixels = 0;
+};
+
+Figures compare(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
+    Figures f;
+    f.mean = testing::mean_placed_error(a, ax, ay, b, bx, by);
+    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
+    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
+    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
+        x -= rx, y -= ry;
+        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
+        const std::uint8_t* p = r.row(y) + x * 4;
+        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
+    };
+    std::size_t count = 0, over = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double sa = at(b, bx, by, x, y, 3), da = at(a, ax, ay, x, y, 3);
+            if (sa == 0 && da == 0) continue;
+            ++count;
+            double worst = 0;
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c)));
+            if (worst > 8) ++over;
+            if ((sa > 0 && sa < 255) || (da > 0 && da < 255)) {
+                ++f.edge_pixels;
+                f.edge_stored += sa, f.edge_drawn += da, f.edge_error += std::fabs(sa - da);
+            }
+        }
+    if (count) f.over8 = 100.0 * over / count;
+    if (f.edge_pixels) f.edge_stored /= f.edge_pixels, f.edge_drawn /= f.edge_pixels, f.edge_error /= f.edge_pixels;
+    return f;
+}
+
+// Every corpus smart object drawn again from its embedded contents and
+// transform, against the layer pixels Photoshop stored: an upright box,
+// reduced contents, a perspective quadrilateral and a custom warp (whose
+// right and bottom edges Photoshop draws some tenths of a pixel further
+// out than the mesh's outline lies). One line per layer: the mean error,
+// the share of pixels off by more than 8 levels, and the alpha of the
+// pixels at the edges.
+TEST(SmartObjectPlacement, CorpusLayersDrawnAgain) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const std::filesystem::path root = env ? env : VEMORA_DEFAULT_CORPUS;
+    struct Case {
+        const char* file;
+        double mean, edge;  // ceilings
+    };
+    const Case cases[] = {
+        {"agpsd/smart-filter-blur/src.psd", 0.5, 4},
+        {"agpsd/smart-object-curves/src.psd", 0.1, 1},
+        {"agpsd/psb-test/src.psb", 1.0, 12},
+        {"agpsd/placed-transform/src.psd", 0.4, 18},
+        {"agpsd/mesh-transform/src.psd", 1.5, 55},
+        {"psdtools/smart-object-slice.psd", 0.5, 8},
+        {"psdtools/smart-object-slice.psb", 0.5, 8},
+        {"psdtools/layers/smartobject-layer.psd", 0.1, 1},
+        {"psdtools/layers-minimal/smartobject-layer.psd", 0.1, 1},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        const auto path = root / k.file;
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not found";
+        const psd::Document doc = psd::Document::open(path.string());
+        for (const psd::Layer& layer : doc.layers()) {
+            const psd::TaggedBlock* b = layer.blocks().find(psd::fourcc("SoLd"));
+            if (!b) b = layer.blocks().find(psd::fourcc("SoLE"));
+            if (!b) continue;
+            const psd::SmartObjectRecord s = psd::parse_smart_object(b->data);
+            const std::vector<std::uint8_t> contents = testing::embedded_contents(doc, s.descriptor);
+            ASSERT_FALSE(contents.empty()) << layer.name();
+            psd::Layer again = layer;
+            render_smart_object(doc, again, contents);
+            const Raster drawn = doc.layer_rgba(again), stored = doc.layer_rgba(layer);
+            const Figures f = compare(drawn, again.bounds().left, again.bounds().top, stored, layer.bounds().left,
+                                      layer.bounds().top);
+            std::printf(
+                "%s '%s': mean error %.3f, over 8 levels %.2f%%, %d edge pixels: alpha %.1f stored, %.1f drawn, "
+                "error %.1f\n",
+                k.file, layer.name().c_str(), f.mean, f.over8, f.edge_pixels, f.edge_stored, f.edge_drawn,
+                f.edge_error);
+            EXPECT_LE(f.mean, k.mean) << layer.name();
+            EXPECT_LE(f.edge_error, k.edge) << layer.name();
+            ++n;
+        }
+    }
+    EXPECT_EQ(n, 9);
+}
+
+}  // namespace
+}  // namespace vemora::engine::image
