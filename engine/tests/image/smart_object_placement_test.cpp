@@ -17,45 +17,6 @@
 namespace vemora::engine::image {
 namespace {
 
-// How far drawn pixels lie from stored ones, in 8-bit levels of
-// premultiplied samples where either shows something; edge pixels are
-// those partly transparent in either.
-struct Figures {
-    double mean = 0, over8 = 0, edge_stored = 0, edge_drawn = 0, edge_error = 0;
-    int edge_pixels = 0;
-};
-
-Figures compare(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
-    Figures f;
-    f.mean = testing::mean_placed_error(a, ax, ay, b, bx, by);
-    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
-    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
-    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
-        x -= rx, y -= ry;
-        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
-        const std::uint8_t* p = r.row(y) + x * 4;
-        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
-    };
-    std::size_t count = 0, over = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const double sa = at(b, bx, by, x, y, 3), da = at(a, ax, ay, x, y, 3);
-            if (sa == 0 && da == 0) continue;
-            ++count;
-            double worst = 0;
-            for (int c = 0; c < 4; ++c)
-                worst = std::max(worst, std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c)));
-            if (worst > 8) ++over;
-            if ((sa > 0 && sa < 255) || (da > 0 && da < 255)) {
-                ++f.edge_pixels;
-                f.edge_stored += sa, f.edge_drawn += da, f.edge_error += std::fabs(sa - da);
-            }
-        }
-    if (count) f.over8 = 100.0 * over / count;
-    if (f.edge_pixels) f.edge_stored /= f.edge_pixels, f.edge_drawn /= f.edge_pixels, f.edge_error /= f.edge_pixels;
-    return f;
-}
-
 // Every corpus smart object drawn again from its embedded contents and
 // transform, against the layer pixels Photoshop stored: an upright box,
 // reduced contents, a perspective quadrilateral and a custom warp (whose
@@ -97,15 +58,15 @@ TEST(SmartObjectPlacement, CorpusLayersDrawnAgain) {
             psd::Layer again = layer;
             render_smart_object(doc, again, contents);
             const Raster drawn = doc.layer_rgba(again), stored = doc.layer_rgba(layer);
-            const Figures f = compare(drawn, again.bounds().left, again.bounds().top, stored, layer.bounds().left,
-                                      layer.bounds().top);
+            const testing::PlacedFigures f = testing::placed_figures(drawn, again.bounds().left, again.bounds().top,
+                                                                     stored, layer.bounds().left, layer.bounds().top);
             std::printf(
                 "%s '%s': mean error %.3f, over 8 levels %.2f%%, %d edge pixels: alpha %.1f stored, %.1f drawn, "
                 "error %.1f\n",
-                k.file, layer.name().c_str(), f.mean, f.over8, f.edge_pixels, f.edge_stored, f.edge_drawn,
-                f.edge_error);
+                k.file, layer.name().c_str(), f.mean, f.over_8, f.edge_pixels, f.edge_alpha_b, f.edge_alpha_a,
+                f.edge_alpha_error);
             EXPECT_LE(f.mean, k.mean) << layer.name();
-            EXPECT_LE(f.edge_error, k.edge) << layer.name();
+            EXPECT_LE(f.edge_alpha_error, k.edge) << layer.name();
             ++n;
         }
     }
