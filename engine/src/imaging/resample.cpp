@@ -107,7 +107,41 @@ public:
         }
     }
 
+    // Adds `weight` times the source filtered over the footprint of a
+    // destination pixel centred at s whose neighbours lie du and dv away:
+    // the cubic kernel stretched along each of the two to the footprint
+    // (never narrower than a source pixel), its weights normalised.
+    void add_footprint(Vec2 s, Vec2 du, Vec2 dv, float weight, float* acc) const {
+        auto widen = [](Vec2 d) {
+            const double l = std::hypot(d.x, d.y);
+            return l < 1 && l > 0 ? Vec2{d.x / l, d.y / l} : d;
+        };
+        du = widen(du), dv = widen(dv);
+        const double det = du.x * dv.y - du.y * dv.x;
+        if (!(std::fabs(det) > 1e-12)) return add(s.x, s.y, weight, acc);
+        const double rx = 2 * (std::fabs(du.x) + std::fabs(dv.x)), ry = 2 * (std::fabs(du.y) + std::fabs(dv.y));
+        const int x0 = static_cast<int>(std::floor(s.x - rx - 0.5)), x1 = static_cast<int>(std::ceil(s.x + rx - 0.5));
+        const int y0 = static_cast<int>(std::floor(s.y - ry - 0.5)), y1 = static_cast<int>(std::ceil(s.y + ry - 0.5));
+        taps_.clear();
+        double total = 0;
+        for (int j = y0; j <= y1; ++j)
+            for (int i = x0; i <= x1; ++i) {
+                const double ox = i + 0.5 - s.x, oy = j + 0.5 - s.y;
+                const double a = (ox * dv.y - oy * dv.x) / det, b = (du.x * oy - du.y * ox) / det;
+                const double w = cubic_.weight(a) * cubic_.weight(b);
+                if (w == 0) continue;
+                total += w;
+                taps_.push_back({i, j, w});
+            }
+        if (!(total > 0)) return add(s.x, s.y, weight, acc);
+        for (const Tap& t : taps_) tap(t.x, t.y, static_cast<float>(weight * t.w / total), acc);
+    }
+
 private:
+    struct Tap {
+        int x, y;
+        double w;
+    };
     void tap(int x, int y, float weight, float* acc) const {
         if (weight == 0) return;
         if (x < 0 || y < 0 || x >= p_.width || y >= p_.height) {
@@ -145,6 +179,7 @@ private:
     const Plane& p_;
     const ResampleOptions& options_;
     ResampleKernel cubic_;
+    mutable std::vector<Tap> taps_;
 };
 
 Vec2 sub(Vec2 a, Vec2 b) {
@@ -359,7 +394,6 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
     Raster out(width, height, source.format());
     if (source.empty()) return out;
     const Plane plane(source);
-    const Sampler sampler(plane, options);
     const int n = plane.channels;
     const int max_samples = std::clamp(options.max_samples, 1, 32);
 
@@ -382,6 +416,7 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
     };
 
     parallel_for(static_cast<std::size_t>(height), [&](std::size_t row_index) {
+        const Sampler sampler(plane, options);  // one a row: it keeps the taps of a footprint
         const int j = static_cast<int>(row_index);
         std::vector<float> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(n), 0.0f);
         for (int i = 0; i < width; ++i) {
@@ -398,6 +433,10 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
             }
             if (samples == 1) {
                 sampler.add(s.x, s.y, 1.0f, acc);
+                continue;
+            }
+            if (options.interpolation == Interpolation::Bicubic && samples < max_samples) {
+                sampler.add_footprint(s, du, dv, 1.0f, acc);
                 continue;
             }
             const float weight = 1.0f / static_cast<float>(samples * samples);

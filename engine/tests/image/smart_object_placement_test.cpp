@@ -19,7 +19,8 @@ namespace {
 
 // Every corpus smart object drawn again from its embedded contents and
 // transform, against the layer pixels Photoshop stored: an upright box,
-// reduced contents, a perspective quadrilateral and a custom warp (whose
+// contents reduced (which Photoshop filters with a cubic stretched over
+// each pixel's footprint), a perspective quadrilateral and a custom warp (whose
 // right and bottom edges Photoshop draws some tenths of a pixel further
 // out than the mesh's outline lies). One line per layer: the mean error,
 // the share of pixels off by more than 8 levels, and the alpha of the
@@ -34,7 +35,7 @@ TEST(SmartObjectPlacement, CorpusLayersDrawnAgain) {
     const Case cases[] = {
         {"agpsd/smart-filter-blur/src.psd", 0.5, 4},
         {"agpsd/smart-object-curves/src.psd", 0.1, 1},
-        {"agpsd/psb-test/src.psb", 1.0, 12},
+        {"agpsd/psb-test/src.psb", 0.7, 8},
         {"agpsd/placed-transform/src.psd", 0.4, 18},
         {"agpsd/mesh-transform/src.psd", 1.5, 55},
         {"psdtools/smart-object-slice.psd", 0.5, 8},

@@ -1,6 +1,7 @@
 #include "../formats/tools.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/resample.hpp"
 
 #include <cmath>
@@ -363,6 +364,47 @@ TEST(Resample, PlacementCutsAtTheOutline) {
     ResampleOptions tiled{Interpolation::Bilinear, EdgeMode::Wrap};
     const Placed w = place_contents(src, cases[5].quad, nullptr, 0, tiled);
     EXPECT_EQ(w.pixels.row(0)[3], 255);
+}
+
+}  // namespace
+
+namespace {
+
+// Opaque smooth and sharp detail: a ramp with a checkerboard over it.
+Raster opaque_pattern() {
+    Raster r(45, 42, PixelFormat::rgba8());
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            std::uint8_t* p = r.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(5 * x);
+            p[1] = static_cast<std::uint8_t>(6 * y);
+            p[2] = ((x / 3 + y / 3) % 2) ? 230 : 20;
+            p[3] = 255;
+        }
+    return r;
+}
+
+// Reduced, the bicubic placement filters every destination pixel with the
+// cubic stretched over its footprint, as a plain resize with the same
+// kernel does: upright, the two agree, whatever the factor.
+TEST(Resample, ReducingStretchesTheCubicOverTheFootprint) {
+    const Raster src = opaque_pattern();
+    for (const auto& [w, h] : {std::pair{20, 15}, std::pair{13, 21}, std::pair{9, 9}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Placed p = place_contents(src, {{{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}});
+        const Raster r = resize(src, w, h, ResizeType::CatmullRom);
+        ASSERT_EQ(p.pixels.width(), w);
+        ASSERT_EQ(p.pixels.height(), h);
+        int worst = 0;
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 4 * w; ++x) {
+                const int d = std::abs(p.pixels.row(y)[x] - r.row(y)[x]);
+                worst = std::max(worst, d), sum += d;
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_LE(sum / (4 * w * h), 0.5);
+    }
 }
 
 }  // namespace

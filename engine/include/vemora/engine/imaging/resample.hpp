@@ -11,9 +11,11 @@
 // Sampling premultiplies alpha, so transparent pixels lend no colour to
 // their neighbours, and the result is straight alpha again, in the source's
 // format. When the map shrinks the source (more than one source pixel per
-// destination pixel), every destination pixel averages several samples
-// spread over its footprint, so that downscales do not alias. Rows are
-// spread over the engine's workers.
+// destination pixel), every destination pixel filters its footprint, so
+// that downscales do not alias: bicubic stretches its cubic over the
+// footprint (as a resize with the same kernel does), the others average
+// several samples spread over it. Rows are spread over the engine's
+// workers.
 #pragma once
 
 #include "vemora/engine/drawing/path.hpp"
@@ -125,11 +127,12 @@ private:
 struct ResampleOptions {
     Interpolation interpolation = Interpolation::Bilinear;
     EdgeMode edge = EdgeMode::Transparent;
-    // Average several samples per destination pixel where the map shrinks
-    // the source; off, each destination pixel takes one sample.
+    // Filter each destination pixel's footprint where the map shrinks the
+    // source; off, each destination pixel takes one sample.
     bool antialias = true;
     // The most samples across one side of a destination pixel when
-    // averaging (the samples are at most this squared).
+    // averaging (the samples are at most this squared); a bicubic
+    // footprint this many source pixels across or more is averaged too.
     int max_samples = 8;
 };
 
