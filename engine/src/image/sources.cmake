@@ -14,6 +14,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/operations_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/layer_image_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/smart_filter_apply_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/smart_object_placement_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/transform_test.cpp)
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ai_image.cpp)

@@ -2,6 +2,7 @@
 
 #include "drawing/numeric.hpp"
 #include "float_rows.hpp"
+#include "vemora/engine/drawing/rasterizer.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/parallel.hpp"
@@ -106,7 +107,41 @@ public:
         }
     }
 
+    // Adds `weight` times the source filtered over the footprint of a
+    // destination pixel centred at s whose neighbours lie du and dv away:
+    // the cubic kernel stretched along each of the two to the footprint
+    // (never narrower than a source pixel), its weights normalised.
+    void add_footprint(Vec2 s, Vec2 du, Vec2 dv, float weight, float* acc) const {
+        auto widen = [](Vec2 d) {
+            const double l = std::hypot(d.x, d.y);
+            return l < 1 && l > 0 ? Vec2{d.x / l, d.y / l} : d;
+        };
+        du = widen(du), dv = widen(dv);
+        const double det = du.x * dv.y - du.y * dv.x;
+        if (!(std::fabs(det) > 1e-12)) return add(s.x, s.y, weight, acc);
+        const double rx = 2 * (std::fabs(du.x) + std::fabs(dv.x)), ry = 2 * (std::fabs(du.y) + std::fabs(dv.y));
+        const int x0 = static_cast<int>(std::floor(s.x - rx - 0.5)), x1 = static_cast<int>(std::ceil(s.x + rx - 0.5));
+        const int y0 = static_cast<int>(std::floor(s.y - ry - 0.5)), y1 = static_cast<int>(std::ceil(s.y + ry - 0.5));
+        taps_.clear();
+        double total = 0;
+        for (int j = y0; j <= y1; ++j)
+            for (int i = x0; i <= x1; ++i) {
+                const double ox = i + 0.5 - s.x, oy = j + 0.5 - s.y;
+                const double a = (ox * dv.y - oy * dv.x) / det, b = (du.x * oy - du.y * ox) / det;
+                const double w = cubic_.weight(a) * cubic_.weight(b);
+                if (w == 0) continue;
+                total += w;
+                taps_.push_back({i, j, w});
+            }
+        if (!(total > 0)) return add(s.x, s.y, weight, acc);
+        for (const Tap& t : taps_) tap(t.x, t.y, static_cast<float>(weight * t.w / total), acc);
+    }
+
 private:
+    struct Tap {
+        int x, y;
+        double w;
+    };
     void tap(int x, int y, float weight, float* acc) const {
         if (weight == 0) return;
         if (x < 0 || y < 0 || x >= p_.width || y >= p_.height) {
@@ -144,6 +179,7 @@ private:
     const Plane& p_;
     const ResampleOptions& options_;
     ResampleKernel cubic_;
+    mutable std::vector<Tap> taps_;
 };
 
 Vec2 sub(Vec2 a, Vec2 b) {
@@ -358,7 +394,6 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
     Raster out(width, height, source.format());
     if (source.empty()) return out;
     const Plane plane(source);
-    const Sampler sampler(plane, options);
     const int n = plane.channels;
     const int max_samples = std::clamp(options.max_samples, 1, 32);
 
@@ -381,6 +416,7 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
     };
 
     parallel_for(static_cast<std::size_t>(height), [&](std::size_t row_index) {
+        const Sampler sampler(plane, options);  // one a row: it keeps the taps of a footprint
         const int j = static_cast<int>(row_index);
         std::vector<float> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(n), 0.0f);
         for (int i = 0; i < width; ++i) {
@@ -397,6 +433,10 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
             }
             if (samples == 1) {
                 sampler.add(s.x, s.y, 1.0f, acc);
+                continue;
+            }
+            if (options.interpolation == Interpolation::Bicubic && samples < max_samples) {
+                sampler.add_footprint(s, du, dv, 1.0f, acc);
                 continue;
             }
             const float weight = 1.0f / static_cast<float>(samples * samples);
@@ -450,15 +490,58 @@ std::array<int, 4> forward_bounds(const Projective& t, int width, int height) {
     return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
 }
 
+namespace {
+
+// The outline's share of every pixel of the placed window, as the alpha
+// the placement keeps: colour is read with the contents' edges repeated,
+// so a pixel that the outline only partly covers takes the colour of the
+// contents' edge at the alpha of its coverage.
+void keep_coverage(Placed& placed, const std::vector<drawing::Edge>& outline) {
+    Raster& r = placed.pixels;
+    const int w = r.width(), h = r.height();
+    std::vector<float> coverage(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
+    drawing::rasterize(outline, drawing::FillRule::NonZero,
+                       drawing::PixelRect{placed.left, placed.top, placed.left + w, placed.top + h}, coverage.data(),
+                       static_cast<std::size_t>(w));
+    const PixelFormat f = r.format();
+    const int n = f.channels();
+    parallel_for(static_cast<std::size_t>(h), [&](std::size_t y) {
+        const float* c = &coverage[y * static_cast<std::size_t>(w)];
+        if (std::all_of(c, c + w, [](float v) { return v >= 1.0f; })) return;
+        std::vector<float> row;
+        detail::load_row(r, static_cast<int>(y), row);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < n; ++k) row[static_cast<std::size_t>(x * n + k)] *= c[x];
+        detail::store_row(r, static_cast<int>(y), row);
+    });
+}
+
+void add_edge(std::vector<drawing::Edge>& edges, Vec2 a, Vec2 b) {
+    edges.push_back({a.x, a.y, b.x, b.y});
+}
+
+}  // namespace
+
 Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, const BezierMesh* warp, int subdivision,
                       const ResampleOptions& options) {
     if (contents.empty()) throw ArgumentException("The contents to place have no pixels.");
+    // Transparent outside means the outline cuts the contents off, at the
+    // share of each pixel it covers; the colour there is the edge's own.
+    const bool cut = options.edge == EdgeMode::Transparent;
+    ResampleOptions sampling = options;
+    if (cut) sampling.edge = EdgeMode::Clamp;
+    std::vector<drawing::Edge> outline;
     Placed placed;
     if (!warp) {
         const Projective onto = Projective::rect_to_quad(0, 0, contents.width(), contents.height(), quad);
         const auto b = forward_bounds(onto, contents.width(), contents.height());
         placed.left = b[0], placed.top = b[1];
-        placed.pixels = resample(contents, SourceMap::projective(onto.inverse()), b[0], b[1], b[2], b[3], options);
+        placed.pixels = resample(contents, SourceMap::projective(onto.inverse()), b[0], b[1], b[2], b[3], sampling);
+        if (cut) {
+            for (int k = 0; k < 4; ++k)
+                add_edge(outline, quad[static_cast<std::size_t>(k)], quad[static_cast<std::size_t>((k + 1) % 4)]);
+            keep_coverage(placed, outline);
+        }
         return placed;
     }
     if (!warp->valid()) throw ArgumentException("The warp mesh must have 3n + 1 by 3m + 1 control points.");
@@ -493,10 +576,40 @@ Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, c
     }
     // The mesh lies over the contents' own rectangle, in contents pixels:
     // its parameters walk the whole contents.
-    const SourceMap map =
-        SourceMap::mesh(*warp, 0, 0, contents.width(), contents.height(), &onto, subdivision, x0, y0, w, h);
+    SourceMap map = SourceMap::mesh(*warp, 0, 0, contents.width(), contents.height(), &onto, subdivision, x0, y0, w, h);
     placed.left = x0, placed.top = y0;
-    placed.pixels = resample(contents, map, x0, y0, w, h, options);
+    if (cut) {
+        // Pixels the outline reaches but whose centres lie outside it read
+        // the position of a neighbour inside: with the edges repeated, that
+        // is the colour of the contents' edge there.
+        const std::vector<Vec2> inside = map.field;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Vec2& s =
+                    map.field[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+                if (finite(s)) continue;
+                for (int dy = -1; dy <= 1 && !finite(s); ++dy)
+                    for (int dx = -1; dx <= 1 && !finite(s); ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        const Vec2 t = inside[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) +
+                                              static_cast<std::size_t>(nx)];
+                        if (finite(t)) s = t;
+                    }
+            }
+        // The outline: the mesh's four sides, walked finely.
+        const int steps = 16 * std::max(1, std::max(warp->columns, warp->rows) - 1);
+        auto at = [&](double u, double v) { return onto.apply(warp->evaluate(u, v)); };
+        for (int k = 0; k < steps; ++k) {
+            const double t0 = static_cast<double>(k) / steps, t1 = static_cast<double>(k + 1) / steps;
+            add_edge(outline, at(t0, 0), at(t1, 0));
+            add_edge(outline, at(1, t0), at(1, t1));
+            add_edge(outline, at(1 - t0, 1), at(1 - t1, 1));
+            add_edge(outline, at(0, 1 - t0), at(0, 1 - t1));
+        }
+    }
+    placed.pixels = resample(contents, map, x0, y0, w, h, sampling);
+    if (cut) keep_coverage(placed, outline);
     return placed;
 }
 

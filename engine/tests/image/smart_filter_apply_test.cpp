@@ -165,16 +165,7 @@ TEST(SmartFilters, UnknownFiltersAndModesRaiseAndChangeNothing) {
     EXPECT_EQ(p.pixels.row(0)[0], 100);
 }
 
-// The embedded contents of the smart object `smart_object` describes.
-std::vector<std::uint8_t> embedded_contents(const psd::Document& doc, const d::Descriptor& smart_object) {
-    std::string id;
-    for (char16_t c : smart_object.find("Idnt")->plain_text()) id += static_cast<char>(c);
-    for (const psd::TaggedBlock& g : doc.global_blocks().items())
-        if (psd::is_linked_files_key(g.key))
-            for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
-                if (f.unique_id == id) return f.data;
-    return {};
-}
+using testing::embedded_contents;
 
 // Each filter blends its result over its input in its own mode, as the
 // compositor blends a layer over its backdrop, then mixes by its opacity.

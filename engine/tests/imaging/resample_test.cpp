@@ -1,6 +1,7 @@
 #include "../formats/tools.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/resample.hpp"
 
 #include <cmath>
@@ -286,6 +287,125 @@ TEST(Resample, IdentityMeshAndPlacement) {
     EXPECT_THROW(place_contents(src, moved, &broken), ArgumentException);
     const std::array<Vec2, 4> far{{{0, 0}, {1e12, 0}, {1e12, 1e12}, {0, 1e12}}};
     EXPECT_THROW(place_contents(src, far), ArgumentException);
+}
+
+}  // namespace
+
+namespace {
+
+Raster opaque(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Raster out(width, height, PixelFormat::rgba8());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = out.row(y) + 4 * x;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    return out;
+}
+
+// Placed contents end where the quadrilateral ends: a pixel keeps the
+// share of it the outline covers as its alpha, and the colour of the
+// contents' edge. Opaque contents scaled into a box of whole pixels stay
+// opaque to the last pixel, whatever the interpolation; an edge through
+// the middle of a pixel leaves it half covered; and the alpha over the
+// window adds up to the outline's area, also rotated, in perspective and
+// through a warp.
+TEST(Resample, PlacementCutsAtTheOutline) {
+    const Raster src = opaque(10, 6, 200, 100, 50);
+    const BezierMesh mesh = BezierMesh::identity(0, 0, 10, 6);
+    struct Case {
+        const char* name;
+        std::array<Vec2, 4> quad;
+        bool warped;
+        double area;
+    };
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const Case cases[] = {
+        {"enlarged", {{{0, 0}, {32, 0}, {32, 32}, {0, 32}}}, false, 32 * 32},
+        {"enlarged, warped", {{{3, 4}, {35, 4}, {35, 36}, {3, 36}}}, true, 32 * 32},
+        {"reduced", {{{1, 1}, {4, 1}, {4, 3}, {1, 3}}}, false, 3 * 2},
+        {"half pixel", {{{0, 0}, {10.5, 0}, {10.5, 6}, {0, 6}}}, false, 10.5 * 6},
+        {"half pixel, warped", {{{0, 0}, {10.5, 0}, {10.5, 6}, {0, 6}}}, true, 10.5 * 6},
+        {"rotated",
+         {{{20, 5}, {20 + 20 * c, 5 + 20 * s}, {20 + 20 * c - 12 * s, 5 + 20 * s + 12 * c}, {20 - 12 * s, 5 + 12 * c}}},
+         false,
+         20 * 12},
+        {"perspective", {{{0, 0}, {30, 0}, {25, 20}, {5, 20}}}, false, 25 * 20},
+    };
+    for (const Case& k : cases)
+        for (Interpolation i : kAll) {
+            SCOPED_TRACE(k.name);
+            SCOPED_TRACE(static_cast<int>(i));
+            const Placed p = place_contents(src, k.quad, k.warped ? &mesh : nullptr, 0, {i});
+            double sum = 0;
+            for (int y = 0; y < p.pixels.height(); ++y)
+                for (int x = 0; x < p.pixels.width(); ++x) {
+                    const std::uint8_t* q = p.pixels.row(y) + 4 * x;
+                    sum += q[3];
+                    if (q[3] == 0) continue;
+                    // The colour is the contents' own, even where little is covered.
+                    EXPECT_NEAR(q[0], 200, 1);
+                    EXPECT_NEAR(q[1], 100, 1);
+                    EXPECT_NEAR(q[2], 50, 1);
+                }
+            EXPECT_NEAR(sum / 255, k.area, 0.01 * k.area);
+            if (k.area == 32 * 32) {
+                for (int y = 0; y < p.pixels.height(); ++y)
+                    for (int x = 0; x < p.pixels.width(); ++x) ASSERT_EQ(p.pixels.row(y)[4 * x + 3], 255);
+            }
+            if (k.area == 10.5 * 6) {
+                ASSERT_EQ(p.pixels.width(), 11);
+                for (int y = 0; y < 6; ++y) {
+                    EXPECT_EQ(p.pixels.row(y)[4 * 9 + 3], 255);
+                    EXPECT_NEAR(p.pixels.row(y)[4 * 10 + 3], 128, 1);
+                }
+            }
+        }
+    // Edges that repeat or tile are no cut: the window is full.
+    ResampleOptions tiled{Interpolation::Bilinear, EdgeMode::Wrap};
+    const Placed w = place_contents(src, cases[5].quad, nullptr, 0, tiled);
+    EXPECT_EQ(w.pixels.row(0)[3], 255);
+}
+
+}  // namespace
+
+namespace {
+
+// Opaque smooth and sharp detail: a ramp with a checkerboard over it.
+Raster opaque_pattern() {
+    Raster r(45, 42, PixelFormat::rgba8());
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            std::uint8_t* p = r.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(5 * x);
+            p[1] = static_cast<std::uint8_t>(6 * y);
+            p[2] = ((x / 3 + y / 3) % 2) ? 230 : 20;
+            p[3] = 255;
+        }
+    return r;
+}
+
+// Reduced, the bicubic placement filters every destination pixel with the
+// cubic stretched over its footprint, as a plain resize with the same
+// kernel does: upright, the two agree, whatever the factor.
+TEST(Resample, ReducingStretchesTheCubicOverTheFootprint) {
+    const Raster src = opaque_pattern();
+    for (const auto& [w, h] : {std::pair{20, 15}, std::pair{13, 21}, std::pair{9, 9}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Placed p = place_contents(src, {{{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}});
+        const Raster r = resize(src, w, h, ResizeType::CatmullRom);
+        ASSERT_EQ(p.pixels.width(), w);
+        ASSERT_EQ(p.pixels.height(), h);
+        int worst = 0;
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 4 * w; ++x) {
+                const int d = std::abs(p.pixels.row(y)[x] - r.row(y)[x]);
+                worst = std::max(worst, d), sum += d;
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_LE(sum / (4 * w * h), 0.5);
+    }
 }
 
 }  // namespace

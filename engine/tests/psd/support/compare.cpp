@@ -1,5 +1,7 @@
 #include "compare.hpp"
 
+#include "vemora/engine/psd/linked_files.hpp"
+
 #include <cmath>
 
 #include <algorithm>
@@ -95,9 +97,9 @@ std::string compare_documents(const Document& a, const Document& b) {
     return {};
 }
 
-// Mean difference of premultiplied samples where either of the two shows
+// Differences of premultiplied samples where either of the two shows
 // something (document pixels), in 8-bit levels.
-double mean_placed_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
+PlacedFigures placed_figures(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
     const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
     const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
     auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
@@ -106,16 +108,48 @@ double mean_placed_error(const Raster& a, int ax, int ay, const Raster& b, int b
         const std::uint8_t* p = r.row(y) + x * 4;
         return c == 3 ? p[3] : p[c] * p[3] / 255.0;
     };
+    PlacedFigures f;
     double sum = 0;
-    std::size_t count = 0;
+    std::size_t count = 0, over = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             // Only where either shows something: empty margins would dilute it.
-            if (at(a, ax, ay, x, y, 3) == 0 && at(b, bx, by, x, y, 3) == 0) continue;
+            const double aa = at(a, ax, ay, x, y, 3), ba = at(b, bx, by, x, y, 3);
+            if (aa == 0 && ba == 0) continue;
             ++count;
-            for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
+            double worst = 0;
+            for (int c = 0; c < 4; ++c) {
+                const double d = std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
+                sum += d, worst = std::max(worst, d);
+            }
+            if (worst > 8) ++over;
+            if ((aa > 0 && aa < 255) || (ba > 0 && ba < 255)) {
+                ++f.edge_pixels;
+                f.edge_alpha_a += aa, f.edge_alpha_b += ba, f.edge_alpha_error += std::fabs(aa - ba);
+            }
         }
-    return count ? sum / (4.0 * static_cast<double>(count)) : 0;
+    if (count) {
+        f.mean = sum / (4.0 * static_cast<double>(count));
+        f.over_8 = 100.0 * static_cast<double>(over) / static_cast<double>(count);
+    }
+    if (f.edge_pixels) {
+        f.edge_alpha_a /= f.edge_pixels, f.edge_alpha_b /= f.edge_pixels, f.edge_alpha_error /= f.edge_pixels;
+    }
+    return f;
+}
+
+double mean_placed_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
+    return placed_figures(a, ax, ay, b, bx, by).mean;
+}
+
+std::vector<std::uint8_t> embedded_contents(const psd::Document& doc, const psd::descriptor::Descriptor& smart_object) {
+    std::string id;
+    for (char16_t c : smart_object.find("Idnt")->plain_text()) id += static_cast<char>(c);
+    for (const psd::TaggedBlock& g : doc.global_blocks().items())
+        if (psd::is_linked_files_key(g.key))
+            for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
+                if (f.unique_id == id) return f.data;
+    return {};
 }
 
 }  // namespace vemora::engine::testing

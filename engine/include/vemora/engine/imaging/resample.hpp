@@ -11,9 +11,11 @@
 // Sampling premultiplies alpha, so transparent pixels lend no colour to
 // their neighbours, and the result is straight alpha again, in the source's
 // format. When the map shrinks the source (more than one source pixel per
-// destination pixel), every destination pixel averages several samples
-// spread over its footprint, so that downscales do not alias. Rows are
-// spread over the engine's workers.
+// destination pixel), every destination pixel filters its footprint, so
+// that downscales do not alias: bicubic stretches its cubic over the
+// footprint (as a resize with the same kernel does), the others average
+// several samples spread over it. Rows are spread over the engine's
+// workers.
 #pragma once
 
 #include "vemora/engine/drawing/path.hpp"
@@ -125,11 +127,12 @@ private:
 struct ResampleOptions {
     Interpolation interpolation = Interpolation::Bilinear;
     EdgeMode edge = EdgeMode::Transparent;
-    // Average several samples per destination pixel where the map shrinks
-    // the source; off, each destination pixel takes one sample.
+    // Filter each destination pixel's footprint where the map shrinks the
+    // source; off, each destination pixel takes one sample.
     bool antialias = true;
     // The most samples across one side of a destination pixel when
-    // averaging (the samples are at most this squared).
+    // averaging (the samples are at most this squared); a bicubic
+    // footprint this many source pixels across or more is averaged too.
     int max_samples = 8;
 };
 
@@ -158,8 +161,12 @@ struct Placed {
 // box of its control points (as a placed layer's transform frames its
 // warped contents). Rendered over the pixels the result covers.
 // `subdivision` is the number of cells per patch side when warping (see
-// SourceMap::mesh); 0 chooses by the size of the result. Bicubic,
-// antialiased, transparent outside by default.
+// SourceMap::mesh); 0 chooses by the size of the result. Bicubic and
+// antialiased by default. With edges transparent (the default) the
+// outline cuts the contents off: colour is read with the contents' edge
+// pixels repeated, and each pixel keeps the share of it the outline covers
+// as alpha, so opaque contents stay opaque up to the outline at any scale
+// and an edge through a pixel leaves it partly covered.
 Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, const BezierMesh* warp = nullptr,
                       int subdivision = 0, const ResampleOptions& options = {Interpolation::Bicubic});
 
