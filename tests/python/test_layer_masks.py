@@ -630,6 +630,29 @@ class ApplyMaskTest(unittest.TestCase):
                 self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
                 self.assertEqual(self.composite(image), shown)
 
+    def test_layers_drawn_from_their_settings_keep_their_mask(self):
+        """A fill or a text layer as a file keeps it holds pixels, but an
+        edit of its settings draws it anew from them: applying the mask would
+        lose it, so it is refused whether pixels are held or not."""
+        # (kind, the document, the name its layer starts with)
+        cases = [
+            ("fill", os.path.join(CORPUS, "psdtools", "passthrough_blendmodes1.psd"), "Color Fill"),
+            ("text", os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd"), ""),
+        ]
+        for kind, source, name in cases:
+            with self.subTest(kind=kind):
+                if not os.path.exists(source):
+                    self.skipTest("no corpus at " + CORPUS)
+                with PsdImage(source) as image:
+                    layer = next(l for l in image.layers if l.name.startswith(name) and (
+                        kind != "text" or layers.TextLayer._is_assignable(l)))
+                    layer.add_layer_mask(self.left_half_mask())
+                    shown = self.composite(image)
+                    with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+                        layer.apply_layer_mask()
+                    self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
+                    self.assertEqual(self.composite(image), shown)
+
     def test_a_pixel_layer_takes_its_mask_in(self):
         with PsdImage(4, 1) as image:
             layer = layers.Layer(Rectangle(0, 0, 4, 1), bytes([255] * 4), bytes(4), bytes(4), "red")
