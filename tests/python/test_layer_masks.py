@@ -605,6 +605,15 @@ class ApplyMaskTest(unittest.TestCase):
     def composite(image):
         return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
 
+    def check_refused(self, image, layer):
+        """Applying a mask given to the layer is refused; mask and look stay."""
+        layer.add_layer_mask(self.left_half_mask())
+        shown = self.composite(image)
+        with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+            layer.apply_layer_mask()
+        self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
+        self.assertEqual(self.composite(image), shown)
+
     def test_layers_without_pixels_of_their_own_keep_their_mask(self):
         def group(image):
             made = image.add_layer_group("group", len(image.layers), True)
@@ -623,12 +632,7 @@ class ApplyMaskTest(unittest.TestCase):
                 image.add_layer(layers.Layer(Rectangle(0, 0, 4, 1), bytes([32] * 4), bytes([64] * 4),
                                              bytes([96] * 4), "base"))
                 layer = make(image)
-                layer.add_layer_mask(self.left_half_mask())
-                shown = self.composite(image)
-                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
-                    layer.apply_layer_mask()
-                self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
-                self.assertEqual(self.composite(image), shown)
+                self.check_refused(image, layer)
 
     def test_layers_drawn_from_their_settings_keep_their_mask(self):
         """A fill or a text layer as a file keeps it holds pixels, but an
@@ -646,12 +650,7 @@ class ApplyMaskTest(unittest.TestCase):
                 with PsdImage(source) as image:
                     layer = next(l for l in image.layers if l.name.startswith(name) and (
                         kind != "text" or layers.TextLayer._is_assignable(l)))
-                    layer.add_layer_mask(self.left_half_mask())
-                    shown = self.composite(image)
-                    with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
-                        layer.apply_layer_mask()
-                    self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
-                    self.assertEqual(self.composite(image), shown)
+                    self.check_refused(image, layer)
 
     def test_a_pixel_layer_takes_its_mask_in(self):
         with PsdImage(4, 1) as image:
