@@ -635,21 +635,23 @@ class ApplyMaskTest(unittest.TestCase):
                 self.check_refused(image, layer)
 
     def test_layers_drawn_from_their_settings_keep_their_mask(self):
-        """A fill or a text layer as a file keeps it holds pixels, but an
-        edit of its settings draws it anew from them: applying the mask would
-        lose it, so it is refused whether pixels are held or not."""
-        # (kind, the document, the name its layer starts with)
+        """A fill, a text layer or a smart object as a file keeps it holds
+        pixels, but an edit of its settings or contents draws it anew: the
+        applied mask would be lost, so applying is refused."""
+        # (kind, the document, the class of its layer)
         cases = [
-            ("fill", os.path.join(CORPUS, "psdtools", "passthrough_blendmodes1.psd"), "Color Fill"),
-            ("text", os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd"), ""),
+            ("fill", os.path.join(CORPUS, "psdtools", "passthrough_blendmodes1.psd"), layers.filllayers.FillLayer),
+            ("text", os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd"), layers.TextLayer),
+            ("smart object", os.path.join(CORPUS, "psdtools", "smart-object-slice.psd"),
+             layers.smartobjects.SmartObjectLayer),
         ]
-        for kind, source, name in cases:
+        for kind, source, cls in cases:
             with self.subTest(kind=kind):
                 if not os.path.exists(source):
                     self.skipTest("no corpus at " + CORPUS)
                 with PsdImage(source) as image:
-                    layer = next(l for l in image.layers if l.name.startswith(name) and (
-                        kind != "text" or layers.TextLayer._is_assignable(l)))
+                    layer = next(l for l in image.layers if cls._is_assignable(l))
+                    self.assertGreater(layer.width * layer.height, 0, "the file keeps its pixels")
                     self.check_refused(image, layer)
 
     def test_a_pixel_layer_takes_its_mask_in(self):
