@@ -605,6 +605,15 @@ class ApplyMaskTest(unittest.TestCase):
     def composite(image):
         return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
 
+    def check_refused(self, image, layer):
+        """Applying a mask given to the layer is refused; mask and look stay."""
+        layer.add_layer_mask(self.left_half_mask())
+        shown = self.composite(image)
+        with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+            layer.apply_layer_mask()
+        self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
+        self.assertEqual(self.composite(image), shown)
+
     def test_layers_without_pixels_of_their_own_keep_their_mask(self):
         def group(image):
             made = image.add_layer_group("group", len(image.layers), True)
@@ -623,12 +632,27 @@ class ApplyMaskTest(unittest.TestCase):
                 image.add_layer(layers.Layer(Rectangle(0, 0, 4, 1), bytes([32] * 4), bytes([64] * 4),
                                              bytes([96] * 4), "base"))
                 layer = make(image)
-                layer.add_layer_mask(self.left_half_mask())
-                shown = self.composite(image)
-                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
-                    layer.apply_layer_mask()
-                self.assertEqual(layer.layer_mask_data.image_data, bytearray([255, 255]))
-                self.assertEqual(self.composite(image), shown)
+                self.check_refused(image, layer)
+
+    def test_layers_drawn_from_their_settings_keep_their_mask(self):
+        """A fill, a text layer or a smart object as a file keeps it holds
+        pixels, but an edit of its settings or contents draws it anew: the
+        applied mask would be lost, so applying is refused."""
+        # (kind, the document, the class of its layer)
+        cases = [
+            ("fill", os.path.join(CORPUS, "psdtools", "passthrough_blendmodes1.psd"), layers.filllayers.FillLayer),
+            ("text", os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd"), layers.TextLayer),
+            ("smart object", os.path.join(CORPUS, "psdtools", "smart-object-slice.psd"),
+             layers.smartobjects.SmartObjectLayer),
+        ]
+        for kind, source, cls in cases:
+            with self.subTest(kind=kind):
+                if not os.path.exists(source):
+                    self.skipTest("no corpus at " + CORPUS)
+                with PsdImage(source) as image:
+                    layer = next(l for l in image.layers if cls._is_assignable(l))
+                    self.assertGreater(layer.width * layer.height, 0, "the file keeps its pixels")
+                    self.check_refused(image, layer)
 
     def test_a_pixel_layer_takes_its_mask_in(self):
         with PsdImage(4, 1) as image:

@@ -291,6 +291,49 @@ class ShapePixelsTest(unittest.TestCase):
                     self.assertEqual(edges(shape_layers(back)["square"]), stored)
                     self.assertEqual(composite(back), expected)
 
+    def test_a_saved_shape_masked_or_transformed_is_drawn_after_an_outline_edit(self):
+        """A mask given to a shape a save painted, or an edit of the whole
+        document that moves or resamples its pixels, leaves it standing for
+        its settings: an outline edit after it shows as without the save."""
+        def left_half_mask(layer, image):
+            mask = layers.LayerMaskDataShort()
+            mask.left, mask.top, mask.right, mask.bottom = 0, 0, WIDTH // 2, HEIGHT
+            mask.image_data = bytes([255]) * (WIDTH // 2 * HEIGHT)
+            mask.default_color = 0
+            layer.add_layer_mask(mask)
+
+        operations = [
+            ("layer mask", left_half_mask),
+            ("resize", lambda layer, image: image.resize(50, 40)),
+            ("crop", lambda layer, image: image.crop(psd.Rectangle(5, 5, 80, 60))),
+            ("rotate_flip", lambda layer, image: image.rotate_flip(psd.RotateFlipType.ROTATE_180_FLIP_NONE)),
+        ]
+        for name, operation in operations:
+            with self.subTest(operation=name):
+                with PsdImage(WIDTH, HEIGHT) as image:
+                    layer = add_square(image, "square")
+                    operation(layer, image)
+                    move_a_knot(layer)
+                    expected = composite(image)
+                with PsdImage(WIDTH, HEIGHT) as image:
+                    layer = add_square(image, "square")
+                    image.save(io.BytesIO())
+                    painted = composite(image)
+                    operation(layer, image)
+                    move_a_knot(layer)
+                    self.assertEqual(composite(image), expected)
+                    self.assertNotEqual(composite(image), painted)
+
+    def test_a_saved_shape_whose_colours_were_edited_keeps_its_pixels(self):
+        with PsdImage(WIDTH, HEIGHT) as image:
+            layer = add_square(image, "square")
+            image.save(io.BytesIO())
+            image.adjust_brightness(100)
+            shown = composite(image)
+            move_a_knot(layer)
+            self.assertEqual(edges(layer), (19, 19, 61, 61))
+            self.assertEqual(composite(image), shown)
+
     def test_pixels_drawn_over_a_saved_shape_stay_through_an_outline_edit(self):
         with PsdImage(WIDTH, HEIGHT) as image:
             layer = add_square(image, "square")

@@ -26,12 +26,18 @@ void replace_with(RasterImage& image, F&& operation) {
 }
 
 // A document is edited as a whole (every layer, mask and the merged
-// image) and its composite follows; false for other images.
+// image) and its composite follows; false for other images. An edit that
+// moves or resamples the pixels (`geometry`) leaves the shapes that stand
+// for their settings so; one that changes their colours is a pixel edit.
 template <class F>
-bool on_document(RasterImage& image, F&& edit) {
+bool on_document(RasterImage& image, F&& edit, bool geometry = true) {
     auto* document = dynamic_cast<PsdImage*>(&image);
     if (!document) return false;
-    document->sync_layers();  // pixels edited through layers go in first
+    // Pixels edited through layers go in first.
+    if (geometry)
+        document->begin_document_edit();
+    else
+        document->sync_layers();
     edit(*document->document());
     document->document_changed();
     return true;
@@ -41,13 +47,16 @@ bool on_document(RasterImage& image, F&& edit) {
 // the pixels of each layer and of the merged image.
 template <class F>
 bool on_document_pixels(RasterImage& image, F&& operation) {
-    return on_document(image, [&](psd::Document& d) {
-        map_pixels(d, [&](const Raster& r) {
-            Raster out = r;
-            operation(out);
-            return out;
-        });
-    });
+    return on_document(
+        image,
+        [&](psd::Document& d) {
+            map_pixels(d, [&](const Raster& r) {
+                Raster out = r;
+                operation(out);
+                return out;
+            });
+        },
+        false);
 }
 
 // A change of each pixel's colour, of a document or of the pixels.
@@ -129,12 +138,15 @@ void filter(RasterImage& image, const drawing::Rectangle& rect, const imaging::F
         throw ArgumentOutOfRangeException("The rectangle to filter must not have a negative width or height.");
     const drawing::Rectangle area = rect.width() == 0 || rect.height() == 0 ? image.bounds() : rect;
     auto apply = [&](Raster& r, int x, int y, int w, int h) { imaging::apply_filter(r, {x, y, w, h}, filter); };
-    if (on_document(image, [&](psd::Document& d) {
-            filter_area(d, psd_rect(area.x(), area.y(), area.width(), area.height()),
-                             [&](Raster& r, const psd::Rect& a) {
-                                 apply(r, a.left, a.top, static_cast<int>(a.width()), static_cast<int>(a.height()));
-                             });
-        }))
+    if (on_document(
+            image,
+            [&](psd::Document& d) {
+                filter_area(d, psd_rect(area.x(), area.y(), area.width(), area.height()),
+                            [&](Raster& r, const psd::Rect& a) {
+                                apply(r, a.left, a.top, static_cast<int>(a.width()), static_cast<int>(a.height()));
+                            });
+            },
+            false))
         return;
     replace_pixels(image, [&](Raster& r) { apply(r, area.x(), area.y(), area.width(), area.height()); });
 }
@@ -167,7 +179,7 @@ void dither(RasterImage& image, imaging::DitheringMethod method, int bits_count,
         if (entries.size() > 256) entries.resize(256);  // the quantiser maps onto at most 256 entries
     }
     auto reduce = [&](const Raster& r) { return imaging::dither(r, method, bits_count, palette ? &entries : nullptr); };
-    if (on_document(image, [&](psd::Document& d) { map_pixels(d, reduce); })) return;
+    if (on_document(image, [&](psd::Document& d) { map_pixels(d, reduce); }, false)) return;
     replace_with(image, reduce);
 }
 

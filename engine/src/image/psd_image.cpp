@@ -140,6 +140,15 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     original_options_ = o;
 }
 
+namespace {
+
+// Whether the pixels of a painted shape are still those a save painted.
+bool pixels_stand(const psd::Layer& record, const psd::Layer::PaintedShape& painted) {
+    return psd::layer_painted_hash(record) == painted.content;
+}
+
+}  // namespace
+
 int PsdImage::bits_per_pixel() const {
     if (pixels_modified()) return RasterImage::bits_per_pixel();
     return document_->header().channels * document_->depth();
@@ -248,8 +257,19 @@ void PsdImage::cache_data() {
     RasterImage::cache_data();
 }
 
-void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+void PsdImage::begin_document_edit() {
     sync_layers();
+    draw_edited_shapes();
+    // Painted shapes whose pixels were edited since keep them as they are;
+    // the others go on standing for their settings once transformed.
+    for (psd::Layer& record : document_->layers())
+        if (const auto& painted = record.painted_shape(); painted && !pixels_stand(record, *painted))
+            record.set_painted_shape(std::nullopt);
+    shapes_noted_ = true;
+}
+
+void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    begin_document_edit();
     imaging::ResizeSettings settings;
     settings.mode = type;
     image::resize(*document_, new_width, new_height, settings);
@@ -257,12 +277,19 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
-    sync_layers();
+    begin_document_edit();
     image::rotate_flip(*document_, type);
     document_changed();
 }
 
 void PsdImage::document_changed() {
+    // The painted shapes noted before the edit show its pixels now.
+    if (shapes_noted_)
+        for (psd::Layer& record : document_->layers())
+            if (record.painted_shape())
+                record.set_painted_shape(
+                    psd::Layer::PaintedShape{psd::layer_blocks_hash(record), psd::layer_painted_hash(record)});
+    shapes_noted_ = false;
     // The layer images read their records again; those whose records left
     // the document go on as layers of their own.
     for (const std::weak_ptr<LayerImage>& held : layer_views_)
@@ -398,7 +425,7 @@ void PsdImage::paint_drawn_shapes() const {
         if (!record.bounds().empty() || !psd::is_shape_layer(record) || !paint_shape_pixels(*document_, record))
             continue;
         record.set_painted_shape(
-            psd::Layer::PaintedShape{psd::layer_blocks_hash(record), psd::layer_content_hash(record)});
+            psd::Layer::PaintedShape{psd::layer_blocks_hash(record), psd::layer_painted_hash(record)});
         for (const std::weak_ptr<LayerImage>& held : layer_views_)
             if (auto view = held.lock(); view && view->record_ref().get() == &record) view->record_changed();
     }
@@ -417,7 +444,7 @@ void PsdImage::draw_edited_shapes() {
         // Pixels edited since the save are no longer the settings' own:
         // they stay.
         if (view) view->sync();
-        if (psd::layer_content_hash(record) != painted->content || !psd::drop_stored_fill_pixels(record)) continue;
+        if (!pixels_stand(record, *painted) || !psd::drop_stored_fill_pixels(record)) continue;
         if (view) view->record_changed();
     }
 }

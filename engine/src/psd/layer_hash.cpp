@@ -82,6 +82,14 @@ std::uint32_t layer_content_hash(const Layer& layer) {
     return h.value();
 }
 
+std::uint32_t layer_painted_hash(const Layer& layer) {
+    Hash h;
+    h.rect(layer.bounds());
+    for (const Channel& c : layer.channels())
+        if (c.id() >= channel_id::transparency) h.channel(c);
+    return h.value();
+}
+
 std::uint32_t layer_blocks_hash(const Layer& layer) {
     Hash h;
     h.u64(layer.blocks().items().size());

@@ -278,3 +278,17 @@ TEST(LayerHash, StableAcrossSavesAndMovedByEdits) {
     EXPECT_NE(layer_channels_hash(b), channels);
     EXPECT_NE(layer_content_hash(b), content);
 }
+
+TEST(LayerHash, PaintedPixelsLeaveTheMaskOut) {
+    Document d = one_layer();
+    Layer& l = d.layers()[0];
+    const std::uint32_t painted = layer_painted_hash(l), content = layer_content_hash(l);
+    LayerMask m;
+    m.bounds = {0, 0, 2, 2};
+    l.mask() = m;
+    l.set_channel(channel_id::user_mask, {2, 2, 8}, {1, 2, 3, 4});
+    EXPECT_NE(layer_content_hash(l), content);
+    EXPECT_EQ(layer_painted_hash(l), painted) << "the mask is no painted pixel";
+    l.set_bounds({0, 0, 2, 3});
+    EXPECT_NE(layer_painted_hash(l), painted);
+}

@@ -56,14 +56,21 @@ void Layer::call_000_AddLayerMask(const std::shared_ptr<LayerMaskData>& layer_ma
 
 void Layer::call_000_ApplyLayerMask() {
     const epsd::Layer& r = record();
-    // A group, an adjustment layer and a fill drawn from its settings keep
-    // no pixels of their own that could take the mask in: it would only be
-    // dropped, and the layer would show unmasked.
-    if (r.mask() && !r.mask()->disabled() && r.bounds().empty() &&
-        (r.is_group() || dynamic_cast<const adjustmentlayers::AdjustmentLayer*>(this) || epsd::fill_kind(r)))
+    // A group, an adjustment layer and a shape drawn from its settings keep
+    // no pixels of their own that could take the mask in. A fill layer, a
+    // text layer and a smart object may hold pixels, but the next edit of
+    // their settings or contents draws them anew: the mask would be lost
+    // either way, and the layer would show unmasked.
+    bool redrawn = epsd::is_fill_layer(r);
+    for (const char* key : {"TySh", "SoLd", "SoLE", "PlLd", "plLd"})
+        redrawn = redrawn || r.blocks().find(epsd::fourcc(key));
+    if (r.mask() && !r.mask()->disabled() &&
+        (redrawn ||
+         (r.bounds().empty() &&
+          (r.is_group() || dynamic_cast<const adjustmentlayers::AdjustmentLayer*>(this) || epsd::fill_kind(r)))))
         throw engine::InvalidOperationException(
-            "The layer keeps no pixels of its own to apply its mask to; a group, an adjustment layer or a fill "
-            "drawn from its settings keeps its mask.");
+            "The layer keeps no pixels of its own to apply its mask to; a group, an adjustment layer, a fill, a text "
+            "layer or a smart object is drawn from its settings or contents and keeps its mask.");
     epsd::apply_user_mask(record());
     record_changed();
 }

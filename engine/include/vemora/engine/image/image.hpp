@@ -430,6 +430,12 @@ public:
     // without options writes the document as it now is (colour mode,
     // depth and channels included).
     void document_changed();
+    // To be called before the document is edited as a whole: what was
+    // edited through the layer images goes into their records, and the
+    // shape layers whose pixels a save painted from their settings, and
+    // that still hold them, go on being drawn from their settings after
+    // the edit (document_changed) has transformed those pixels.
+    void begin_document_edit();
 
     // The image of a layer record of the document: one per record, the
     // same for everyone who asks while anyone holds it.
@@ -496,6 +502,8 @@ private:
     mutable std::unordered_map<const psd::Layer*, std::weak_ptr<LayerImage>> view_of_record_;
     mutable std::size_t views_pruned_at_ = 0;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
+    // begin_document_edit was called and document_changed not yet.
+    bool shapes_noted_ = false;
     mutable bool merged_stale_ = false;
     // The stored merged image pictures patterns that were edited since:
     // the next save draws it anew also where the compositor approximates

@@ -159,9 +159,10 @@ public:
 
     // Set when a save painted the pixels of a shape layer that was drawn
     // from its settings: the layer's layer_blocks_hash and
-    // layer_content_hash (layer_hash.hpp) just after. While the content
-    // still hashes so, the pixels are those of the settings as they were,
-    // and once the blocks change the layer is drawn from them again.
+    // layer_painted_hash (layer_hash.hpp) just after. While the pixels still
+    // hash so, they are those of the settings as they were, and once the
+    // blocks change the layer is drawn from them again. The mask is a
+    // setting of its own, kept when the pixels are dropped.
     struct PaintedShape {
         std::uint32_t blocks = 0;
         std::uint32_t content = 0;

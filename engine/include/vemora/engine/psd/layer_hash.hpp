@@ -17,6 +17,9 @@ std::uint32_t layer_blending_hash(const Layer& layer);
 // What the layer shows: its bounds, its colour and transparency samples,
 // and its mask (fields and samples).
 std::uint32_t layer_content_hash(const Layer& layer);
+// The pixels the layer paints, its mask aside: its bounds and its colour and
+// transparency samples.
+std::uint32_t layer_painted_hash(const Layer& layer);
 // The tagged blocks, each its key and payload, in order.
 std::uint32_t layer_blocks_hash(const Layer& layer);
 // What a text layer shows and the text it is drawn from: the fields of
