@@ -876,7 +876,10 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     break;
                 }
             }
-            unmoved_from = g, unmoved = moved;
+            // A row that stops right where the last left off has not
+            // passed that row's shift on: the glyphs from there carry both.
+            unmoved = g == unmoved_from ? unmoved + moved : moved;
+            unmoved_from = g;
         };
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);

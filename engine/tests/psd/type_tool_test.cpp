@@ -1852,3 +1852,27 @@ TEST(TextRender, TabsOfWrappedRowsCountFromTheirRow) {
         EXPECT_NEAR(rows[i].end - rows[i].start, width, 1e-6) << i;
     }
 }
+
+// A hanging first line (a negative first indent over a start indent) gives
+// the rows after it less room than the first: each stops before the glyph
+// the row before stopped at, and the tab's shift must still reach every
+// glyph after it. Forty letters after the tab then wrap four to a row, each
+// row as wide as four set alone.
+TEST(TextRender, TabsBeforeAHangingIndentShiftEveryLaterRow) {
+    auto layout = [](std::u16string_view s, double width) {
+        tx::EngineData d = boxed_data(s, u"DejaVuSans", 12, width, 1e5);
+        tx::TextDocument doc(d);
+        auto& para = doc.portions()[0].paragraph();
+        para.set("DefaultTabWidth", tx::Node::real(24));
+        para.set("FirstLineIndent", tx::Node::real(-40));
+        para.set("StartIndent", tx::Node::real(40));
+        doc.apply();
+        return tx::render(make_type_tool(doc.data(), s, {1, 0, 0, 1, 0, 0}, {0, 0, 1, 1}), doc, 300, 300).lines;
+    };
+    const auto four = layout(u"BBBB", 1e4);
+    ASSERT_EQ(four.size(), 1u);
+    const auto rows = layout(u"\tx " + std::u16string(40, u'B'), 80);
+    ASSERT_EQ(rows.size(), 11u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].end - rows[i].start, four[0].end - four[0].start, 1e-6) << i;
+}
