@@ -228,12 +228,7 @@ std::shared_ptr<LayerGroup> SectionDividerLayer::call_000_GetRelatedLayerGroup()
 // A divider is drawn as part of its group: it is visible there when its
 // group and every group around it are.
 bool SectionDividerLayer::get_IsVisibleInGroup() {
-    const epsd::LayerList& list = records_of(*this);
-    std::optional<std::size_t> at = epsd::divider_group(list, record_index(*this));
-    if (!at) return record_ref()->visible();
-    for (; at; at = epsd::parent_group(list, *at))
-        if (!list[*at].visible()) return false;
-    return true;
+    return epsd::visible_in_groups(records_of(*this), record_index(*this));
 }
 
 // ----------------------------------------------------------------- shapes
