@@ -228,7 +228,9 @@ std::shared_ptr<LayerGroup> SectionDividerLayer::call_000_GetRelatedLayerGroup()
 // A divider is drawn as part of its group: it is visible there when its
 // group and every group around it are.
 bool SectionDividerLayer::get_IsVisibleInGroup() {
-    return epsd::visible_in_groups(records_of(*this), record_index(*this));
+    const epsd::LayerList& list = records_of(*this);
+    const std::size_t at = record_index(*this);
+    return list[at].is_section_divider() ? epsd::visible_in_groups(list, at) : list[at].visible();
 }
 
 // ----------------------------------------------------------------- shapes
