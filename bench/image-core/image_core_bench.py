@@ -14,7 +14,10 @@ of a first `PsdImage.layers` read per layer, for documents of more and more
 one-pixel layers (goal: about the same at every count), and of that read
 with every layer's bounds and every group's layers after it, for documents
 of many groups, side by side, nested ten deep and a hundred deep (goal:
-about the same per record at every count of side-by-side groups).
+about the same per record at every count of side-by-side groups). Then
+the time of an open, the layers, and each layer's is_visible_in_group and
+each divider's group, for many flat layers, many groups side by side and
+groups nested ten deep (goal: about the same per record for each).
 """
 
 import glob
@@ -152,6 +155,26 @@ def main():
         count = 3 * chains * depth
         print("  %5d groups %3d deep %9.1f ms  %6.2f us per record" % (chains * depth, depth, best * 1e3,
                                                                       best / count * 1e6))
+    print("== open, the layers, and every layer's is_visible_in_group and divider's group (best of %d)" % RUNS)
+    divider = psd.fileformats.psd.layers.SectionDividerLayer
+    for label, data in (("10000 flat layers", lambda: flat_psd(10000)),
+                        ("5000 groups side by side", lambda: groups_psd(5000, 1)),
+                        ("2000 groups 10 deep", lambda: groups_psd(200, 10))):
+        src = os.path.join(folder, "tree.psd")
+        with open(src, "wb") as f:
+            f.write(data())
+        best = float("inf")
+        for _ in range(RUNS):
+            t0 = time.perf_counter()
+            with psd.fileformats.psd.PsdImage(src) as document:
+                layers = document.layers
+                for layer in layers:
+                    layer.is_visible_in_group
+                    as_divider = divider._cast_as(layer).value
+                    if as_divider is not None:
+                        as_divider.get_related_layer_group()
+            best = min(best, time.perf_counter() - t0)
+        print("  %-26s %9.1f ms  %6.2f us per record" % (label, best * 1e3, best / len(layers) * 1e6))
 
 
 if __name__ == "__main__":

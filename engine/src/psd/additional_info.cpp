@@ -7,6 +7,7 @@
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -293,7 +294,22 @@ std::vector<std::uint8_t> encode_block(const BlockValue& value) {
 
 // ---- TaggedBlocks ---------------------------------------------------------
 
+namespace {
+
+std::atomic<std::uint64_t> g_record_edits{0};
+
+}  // namespace
+
+std::uint64_t record_edits() noexcept {
+    return g_record_edits.load(std::memory_order_acquire);
+}
+
+void count_record_edit() noexcept {
+    g_record_edits.fetch_add(1, std::memory_order_acq_rel);
+}
+
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
+    count_record_edit();
     TaggedBlock& b = find_or_add(key);
     b.data = std::move(data);
     b.spilled.reset();

@@ -253,3 +253,73 @@ std::vector<LayerNode> build_layer_tree(const LayerList& layers) {
 }
 
 }  // namespace vemora::engine::psd
+
+namespace vemora::engine::psd {
+
+LayerTreeIndex index_layer_tree(const LayerList& layers) {
+    using Place = LayerTreeIndex::Place;
+    constexpr std::size_t none = LayerTreeIndex::none;
+    LayerTreeIndex out;
+    out.places.resize(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) out.places[i].first = out.places[i].last = i;
+    auto widen = [&](Place& p, const Place& by) {
+        p.first = std::min(p.first, by.first);
+        p.last = std::max(p.last, by.last);
+    };
+    const std::vector<LayerNode> tree = build_layer_tree(layers);
+    // Down the tree on a stack of its own (nesting is as deep as the file
+    // makes it); a group's span is whole when its level is done, and then
+    // widens the group around it.
+    struct Level {
+        const std::vector<LayerNode>* nodes;
+        std::size_t next;
+        std::size_t owner;
+    };
+    std::vector<Level> open{{&tree, 0, none}};
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.next == level.nodes->size()) {
+            const std::size_t done = level.owner;
+            open.pop_back();
+            if (done != none && out.places[done].parent != none)
+                widen(out.places[out.places[done].parent], out.places[done]);
+            continue;
+        }
+        const LayerNode& n = (*level.nodes)[level.next++];
+        const std::size_t owner = level.owner;
+        Place& p = out.places[n.layer];
+        p.parent = owner;
+        p.node = true;
+        if (n.divider) {
+            p.pair = *n.divider;
+            p.first = std::min(p.first, *n.divider);
+            p.last = std::max(p.last, *n.divider);
+            out.places[*n.divider].pair = n.layer;
+            out.places[*n.divider].parent = owner;
+        }
+        if (!n.children.empty())
+            open.push_back({&n.children, 0, n.layer});
+        else if (owner != none)
+            widen(out.places[owner], p);
+    }
+    for (Place& d : out.places)
+        if (!d.node && d.pair != none) {
+            d.first = out.places[d.pair].first;
+            d.last = out.places[d.pair].last;
+        }
+    return out;
+}
+
+std::shared_ptr<const LayerTreeIndex> LayerList::TreeCache::get(const LayerList& layers) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The count is taken before the reading: an edit made meanwhile
+    // leaves the reading stale, never the other way round.
+    const std::uint64_t now = record_edits();
+    if (!index_ || stamp_ != now) {
+        index_ = std::make_shared<const LayerTreeIndex>(index_layer_tree(layers));
+        stamp_ = now;
+    }
+    return index_;
+}
+
+}  // namespace vemora::engine::psd

@@ -31,22 +31,6 @@ const LayerNode* find_node(const std::vector<LayerNode>& nodes, std::size_t inde
     return nullptr;
 }
 
-void widen(LayerSpan& s, std::size_t i) {
-    s.first = std::min(s.first, i);
-    s.last = std::max(s.last, i);
-}
-
-LayerSpan node_span(const LayerNode& n) {
-    LayerSpan s{n.layer, n.layer};
-    if (n.divider) widen(s, *n.divider);
-    for (const LayerNode& c : n.children) {
-        const LayerSpan cs = node_span(c);
-        widen(s, cs.first);
-        widen(s, cs.last);
-    }
-    return s;
-}
-
 void check_index(const LayerList& layers, std::size_t index) {
     if (index >= layers.size()) throw ArgumentOutOfRangeException("The layer index is out of range.");
 }
@@ -148,49 +132,45 @@ double item_number(const descriptor::Descriptor* d, std::string_view key, double
 
 }  // namespace
 
+namespace {
+
+std::optional<std::size_t> given(std::size_t i) {
+    return i == LayerTreeIndex::none ? std::nullopt : std::optional<std::size_t>(i);
+}
+
+}  // namespace
+
 std::optional<std::size_t> group_divider(const LayerList& layers, std::size_t start) {
     if (start >= layers.size() || !layers[start].is_group()) return std::nullopt;
-    const auto tree = build_layer_tree(layers);
-    const LayerNode* n = find_node(tree, start);
-    return n ? n->divider : std::nullopt;
+    return given(layers.tree_index()->places[start].pair);
 }
 
 std::optional<std::size_t> divider_group(const LayerList& layers, std::size_t divider) {
     if (divider >= layers.size() || !layers[divider].is_section_divider()) return std::nullopt;
-    const auto tree = build_layer_tree(layers);
-    const LayerNode* n = find_node(tree, divider);
-    if (n && n->divider && *n->divider == divider) return n->layer;
-    return std::nullopt;
+    return given(layers.tree_index()->places[divider].pair);
 }
 
 LayerSpan layer_span(const LayerList& layers, std::size_t index) {
     check_index(layers, index);
-    const auto tree = build_layer_tree(layers);
-    const LayerNode* n = find_node(tree, index);
     // A divider that closes no group stands alone; one that does spans its
     // group.
-    return n ? node_span(*n) : LayerSpan{index, index};
+    const LayerTreeIndex::Place& p = layers.tree_index()->places[index];
+    return LayerSpan{p.first, p.last};
 }
 
 std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t index) {
     check_index(layers, index);
-    const auto tree = build_layer_tree(layers);
-    std::optional<std::size_t> found;
-    // Innermost: the last group on the way down whose span holds the record.
-    const std::vector<LayerNode>* level = &tree;
-    for (bool deeper = true; deeper;) {
-        deeper = false;
-        for (const LayerNode& n : *level) {
-            if (n.layer == index || (n.divider && *n.divider == index) || n.children.empty()) continue;
-            const LayerSpan s = node_span(n);
-            if (!s.contains(index)) continue;
-            found = n.layer;
-            level = &n.children;
-            deeper = true;
-            break;
-        }
-    }
-    return found;
+    return given(layers.tree_index()->places[index].parent);
+}
+
+bool visible_in_groups(const LayerList& layers, std::size_t index) {
+    check_index(layers, index);
+    const std::shared_ptr<const LayerTreeIndex> tree = layers.tree_index();
+    const LayerTreeIndex::Place& p = tree->places[index];
+    if (!p.node && p.pair == LayerTreeIndex::none) return layers[index].visible();
+    for (std::size_t at = p.node ? index : p.pair; at != LayerTreeIndex::none; at = tree->places[at].parent)
+        if (!layers[at].visible()) return false;
+    return true;
 }
 
 std::vector<std::size_t> group_children(const LayerList& layers, std::optional<std::size_t> start) {

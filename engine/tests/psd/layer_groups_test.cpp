@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -298,6 +301,196 @@ TEST(LayerGroups, BoundsFollowEditsAndUnpairedStructures) {
             EXPECT_EQ(group_children(l, i), children) << "record " << i << " " << l[i].name();
         }
     }
+}
+
+// The tree's answers read the slow way, straight from build_layer_tree.
+struct TreeAnswers {
+    const LayerList& layers;
+    std::vector<LayerNode> tree = build_layer_tree(layers);
+
+    const LayerNode* holding(std::size_t index) const {
+        std::vector<const LayerNode*> open;
+        for (const LayerNode& n : tree) open.push_back(&n);
+        while (!open.empty()) {
+            const LayerNode* n = open.back();
+            open.pop_back();
+            if (n->layer == index || (n->divider && *n->divider == index)) return n;
+            for (const LayerNode& c : n->children) open.push_back(&c);
+        }
+        return nullptr;
+    }
+    static LayerSpan span_of(const LayerNode& n) {
+        LayerSpan s{n.layer, n.layer};
+        if (n.divider) s.first = std::min(s.first, *n.divider);
+        for (const LayerNode& c : n.children) {
+            const LayerSpan cs = span_of(c);
+            s.first = std::min(s.first, cs.first);
+            s.last = std::max(s.last, cs.last);
+        }
+        return s;
+    }
+    LayerSpan span(std::size_t index) const {
+        const LayerNode* n = holding(index);
+        return n ? span_of(*n) : LayerSpan{index, index};
+    }
+    std::optional<std::size_t> pair(std::size_t index) const {
+        const LayerNode* n = holding(index);
+        if (!n) return std::nullopt;
+        if (n->layer == index) return layers[index].is_group() ? n->divider : std::nullopt;
+        return n->layer;
+    }
+    // The innermost group on the way down whose records hold the index.
+    std::optional<std::size_t> parent(std::size_t index) const {
+        std::optional<std::size_t> found;
+        const std::vector<LayerNode>* level = &tree;
+        for (bool deeper = true; deeper;) {
+            deeper = false;
+            for (const LayerNode& n : *level) {
+                if (n.layer == index || (n.divider && *n.divider == index) || n.children.empty()) continue;
+                if (!span_of(n).contains(index)) continue;
+                found = n.layer;
+                level = &n.children;
+                deeper = true;
+                break;
+            }
+        }
+        return found;
+    }
+    bool visible(std::size_t index) const {
+        if (layers[index].is_section_divider()) {
+            std::optional<std::size_t> at = pair(index);
+            if (!at) return layers[index].visible();
+            for (; at; at = parent(*at))
+                if (!layers[*at].visible()) return false;
+            return true;
+        }
+        for (std::optional<std::size_t> at = index; at; at = parent(*at))
+            if (!layers[*at].visible()) return false;
+        return true;
+    }
+};
+
+void expect_tree_answers(const LayerList& l) {
+    const TreeAnswers want{l};
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        const LayerSpan s = layer_span(l, i), ws = want.span(i);
+        EXPECT_EQ(std::pair(s.first, s.last), std::pair(ws.first, ws.last));
+        EXPECT_EQ(parent_group(l, i), want.parent(i));
+        EXPECT_EQ(group_divider(l, i), l[i].is_group() ? want.pair(i) : std::nullopt);
+        EXPECT_EQ(divider_group(l, i), l[i].is_section_divider() ? want.pair(i) : std::nullopt);
+        EXPECT_EQ(visible_in_groups(l, i), want.visible(i));
+    }
+}
+
+// A random record: a layer, a start (open or closed) or a divider, some hidden.
+Layer random_record(std::mt19937& rng, int kind) {
+    Layer l;
+    l.set_name("r" + std::to_string(rng() % 1000));
+    if (kind == 1) mark(l, SectionType::OpenFolder);
+    if (kind == 2) mark(l, SectionType::ClosedFolder);
+    if (kind == 3) mark(l, SectionType::SectionDivider);
+    l.set_visible(rng() % 4 != 0);
+    return l;
+}
+
+// Records nested as the file pairs them, or not at all.
+LayerList random_records(std::mt19937& rng, bool pairs) {
+    LayerList l;
+    const std::size_t n = rng() % 40;
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        int kind = static_cast<int>(rng() % 4);
+        if (pairs && kind != 0) kind = open > 0 && rng() % 2 ? 1 + static_cast<int>(rng() % 2) : 3;
+        if (pairs && kind == 3) ++open;
+        if (pairs && (kind == 1 || kind == 2)) --open;
+        l.push_back(random_record(rng, kind));
+    }
+    for (; pairs && open > 0; --open) l.push_back(random_record(rng, 1));
+    return l;
+}
+
+TEST(LayerGroups, TreeAnswersMatchTheTreeAfterRandomEdits) {
+    const std::tuple<const char*, bool, unsigned> cases[] = {
+        {"paired", true, 1},
+        {"paired, other seed", true, 7},
+        {"unpaired", false, 3},
+        {"unpaired, other seed", false, 11},
+    };
+    for (const auto& [what, pairs, seed] : cases) {
+        SCOPED_TRACE(what);
+        std::mt19937 rng(seed);
+        for (int trial = 0; trial < 40; ++trial) {
+            LayerList l = random_records(rng, pairs);
+            expect_tree_answers(l);
+            for (int step = 0; step < 12 && !HasFailure(); ++step) {
+                const std::size_t n = l.size();
+                const std::size_t at = n ? rng() % n : 0;
+                switch (rng() % 9) {
+                    case 0:
+                        l.insert(l.begin() + static_cast<std::ptrdiff_t>(rng() % (n + 1)),
+                                 random_record(rng, static_cast<int>(rng() % 4)));
+                        break;
+                    case 1:
+                        if (n) l.erase(l.begin() + static_cast<std::ptrdiff_t>(at));
+                        break;
+                    case 2:
+                        if (n) mark(l[at], static_cast<SectionType>(rng() % 4));
+                        break;
+                    case 3:
+                        if (n) l[at].blocks().remove(fourcc("lsct"));
+                        break;
+                    case 4:
+                        if (n) l[at].set_visible(!l[at].visible());
+                        break;
+                    case 5:
+                        if (n) remove_layer(l, at);
+                        break;
+                    case 6:
+                        if (n) try {
+                                move_layer(l, at, rng() % (n + 1));
+                            } catch (const ArgumentException&) {
+                            }
+                        break;
+                    case 7:
+                        insert_child_group(l, std::nullopt, 0, "g", rng() % 2, 8, 3);
+                        break;
+                    case 8:
+                        // A block renamed in place through writable access.
+                        if (n)
+                            if (TaggedBlock* b = l[at].blocks().find(fourcc("lsct"))) b->key = fourcc("lsdk");
+                        break;
+                }
+                expect_tree_answers(l);
+            }
+            // Copies and moves answer for their own records.
+            LayerList copy = l;
+            if (!copy.empty()) copy.erase(copy.begin());
+            expect_tree_answers(copy);
+            expect_tree_answers(l);
+            LayerList moved = std::move(copy);
+            expect_tree_answers(moved);
+            expect_tree_answers(copy);
+        }
+    }
+}
+
+TEST(LayerGroups, TreeAnswersAreSharedByReadersOnSeveralThreads) {
+    std::mt19937 rng(5);
+    const LayerList l = random_records(rng, true);
+    const TreeAnswers want{l};
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                if (round % 10 == 0) count_record_edit();  // another document's edit
+                for (std::size_t i = 0; i < l.size(); ++i)
+                    if (parent_group(l, i) != want.parent(i) || visible_in_groups(l, i) != want.visible(i)) ++wrong;
+            }
+        });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(LayerGroups, OpenStateAndBlendModeLiveInTheSectionBlock) {

@@ -12,6 +12,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -310,30 +311,11 @@ int32_t Layer::get_BitsPerPixel() {
 bool Layer::get_IsVisibleInGroup() {
     const epsd::Layer& r = record();
     if (!r.visible()) return false;
-    const epsd::Document& d = *document();
-    const auto at = d.layers().index_of(r);
+    const auto at = layer_image().find_index();
     if (!at) return true;
-    // Down the tree on a stack of its own, each level with whether the
-    // groups around it are shown: nesting is as deep as the file makes it.
-    const std::vector<epsd::LayerNode> tree = d.layer_tree();
-    struct Level {
-        const std::vector<epsd::LayerNode>* nodes;
-        std::size_t next;
-        bool shown;
-    };
-    std::vector<Level> open{{&tree, 0, true}};
-    while (!open.empty()) {
-        Level& level = open.back();
-        if (level.next == level.nodes->size()) {
-            open.pop_back();
-            continue;
-        }
-        const epsd::LayerNode& n = (*level.nodes)[level.next++];
-        const bool here = level.shown && d.layers()[n.layer].visible();
-        if (n.layer == *at) return here;
-        if (!n.children.empty()) open.push_back({&n.children, 0, here});
-    }
-    return false;
+    // A record the tree holds no node for (a divider) is not in a group.
+    const epsd::LayerList& list = document()->layers();
+    return !list[*at].is_section_divider() && epsd::visible_in_groups(list, *at);
 }
 
 // The protection bits as the file holds them (bit 31 locks everything),

@@ -229,11 +229,8 @@ std::shared_ptr<LayerGroup> SectionDividerLayer::call_000_GetRelatedLayerGroup()
 // group and every group around it are.
 bool SectionDividerLayer::get_IsVisibleInGroup() {
     const epsd::LayerList& list = records_of(*this);
-    std::optional<std::size_t> at = epsd::divider_group(list, record_index(*this));
-    if (!at) return record_ref()->visible();
-    for (; at; at = epsd::parent_group(list, *at))
-        if (!list[*at].visible()) return false;
-    return true;
+    const std::size_t at = record_index(*this);
+    return list[at].is_section_divider() ? epsd::visible_in_groups(list, at) : list[at].visible();
 }
 
 // ----------------------------------------------------------------- shapes

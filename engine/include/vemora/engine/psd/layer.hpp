@@ -10,8 +10,10 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,6 +193,8 @@ private:
     std::optional<PaintedShape> painted_shape_;
 };
 
+struct LayerTreeIndex;
+
 // The layer records of a document. Each record lives in its own shared
 // allocation, so that a record keeps its identity (and whoever holds it, a
 // handle of its own) while records are inserted, removed or reordered
@@ -242,8 +246,13 @@ public:
     // Copies hold copies of the records, never the same records.
     LayerList(const LayerList& o);
     LayerList& operator=(const LayerList& o);
-    LayerList(LayerList&&) noexcept = default;
-    LayerList& operator=(LayerList&&) noexcept = default;
+    // A move counts as an edit: the list left behind answers afresh too.
+    LayerList(LayerList&& o) noexcept : items_(std::move(o.items_)) { count_record_edit(); }
+    LayerList& operator=(LayerList&& o) noexcept {
+        items_ = std::move(o.items_);
+        count_record_edit();
+        return *this;
+    }
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -266,26 +275,62 @@ public:
     // record moved by a few places is found in as many steps.
     std::optional<std::size_t> index_of(const Layer& layer, std::size_t near) const;
 
+    // Where each record stands in the layer tree, read once after each edit
+    // (see record_edits()) and shared by the readers that come after it.
+    std::shared_ptr<const LayerTreeIndex> tree_index() const { return tree_.get(*this); }
+
     iterator insert(const_iterator at, Layer layer) { return insert(at, std::make_shared<Layer>(std::move(layer))); }
     iterator insert(const_iterator at, std::shared_ptr<Layer> layer) {
+        count_record_edit();
         return iterator(items_.insert(at.base(), std::move(layer)));
     }
-    iterator erase(const_iterator at) { return iterator(items_.erase(at.base())); }
+    iterator erase(const_iterator at) {
+        count_record_edit();
+        return iterator(items_.erase(at.base()));
+    }
     iterator erase(const_iterator first, const_iterator last) {
+        count_record_edit();
         return iterator(items_.erase(first.base(), last.base()));
     }
-    void push_back(Layer layer) { items_.push_back(std::make_shared<Layer>(std::move(layer))); }
-    void push_back(std::shared_ptr<Layer> layer) { items_.push_back(std::move(layer)); }
+    void push_back(Layer layer) { push_back(std::make_shared<Layer>(std::move(layer))); }
+    void push_back(std::shared_ptr<Layer> layer) {
+        count_record_edit();
+        items_.push_back(std::move(layer));
+    }
     template <class... Args>
     Layer& emplace_back(Args&&... args) {
+        count_record_edit();
         return *items_.emplace_back(std::make_shared<Layer>(std::forward<Args>(args)...));
     }
-    void pop_back() { items_.pop_back(); }
+    void pop_back() {
+        count_record_edit();
+        items_.pop_back();
+    }
     void reserve(std::size_t n) { items_.reserve(n); }
-    void clear() { items_.clear(); }
+    void clear() {
+        count_record_edit();
+        items_.clear();
+    }
 
 private:
+    // The last tree reading and the edit count it was made at, behind a
+    // lock of its own: readers on several threads may ask at once. A list
+    // copied, moved or assigned starts without one.
+    class TreeCache {
+    public:
+        TreeCache() = default;
+        TreeCache(const TreeCache&) noexcept {}
+        TreeCache& operator=(const TreeCache&) = delete;
+        std::shared_ptr<const LayerTreeIndex> get(const LayerList& layers) const;
+
+    private:
+        mutable std::mutex mutex_;
+        mutable std::shared_ptr<const LayerTreeIndex> index_;
+        mutable std::uint64_t stamp_ = 0;
+    };
+
     Storage items_;
+    TreeCache tree_;
 };
 
 // The length field a mask record is written with (0 without a mask).
@@ -332,5 +377,19 @@ struct LayerNode {
 // dividers do not pair up: an unmatched group start becomes a group of
 // the layers below it, an unmatched end is ignored.
 std::vector<LayerNode> build_layer_tree(const LayerList& layers);
+
+// The tree of build_layer_tree, record by record.
+struct LayerTreeIndex {
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    struct Place {
+        std::size_t parent = none;  // the innermost group holding the record
+        std::size_t pair = none;    // a group's divider, a divider's group
+        std::size_t first = 0;      // the records it spans (a divider: its group's)
+        std::size_t last = 0;
+        bool node = false;  // a layer or group start (no divider is)
+    };
+    std::vector<Place> places;
+};
+LayerTreeIndex index_layer_tree(const LayerList& layers);
 
 }  // namespace vemora::engine::psd

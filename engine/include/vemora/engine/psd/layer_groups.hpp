@@ -41,6 +41,10 @@ LayerSpan layer_span(const LayerList& layers, std::size_t index);
 // The start record of the innermost group holding `index`; nullopt at the
 // top level.
 std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t index);
+// Whether the record is visible and so is every group around it. A divider
+// is drawn as part of its group and answers for it; one that closes no
+// group answers for itself. ArgumentOutOfRangeException past the end.
+bool visible_in_groups(const LayerList& layers, std::size_t index);
 // The direct children of the group starting at `start` (of the document
 // when nullopt), bottom first: a nested group by its start record; the
 // dividers are not listed.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -240,6 +241,13 @@ std::size_t block_header_size(std::span<const std::uint8_t> head, bool psb);
 // nullopt when no whole block with a known signature starts there.
 std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool psb, std::size_t* used = nullptr);
 
+// A count of the edits that can change how layer records nest: every
+// change of a record list, and every write to (or writable access of) a
+// record's blocks, adds one. A reading of the layer tree is good while the
+// count stays what it was when the reading was made.
+std::uint64_t record_edits() noexcept;
+void count_record_edit() noexcept;
+
 class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
     using Base = KeyedList<TaggedBlock, FourCC, &TaggedBlock::key>;
 
@@ -247,26 +255,44 @@ public:
     TaggedBlocks() = default;
     TaggedBlocks(const TaggedBlocks& other) : Base(other), spilled_(other.spilled_) {}
     TaggedBlocks& operator=(const TaggedBlocks& other) {
+        count_record_edit();
         Base::operator=(other);
         spilled_ = other.spilled_;
         return *this;
     }
     TaggedBlocks(TaggedBlocks&&) = default;
-    TaggedBlocks& operator=(TaggedBlocks&&) = default;
+    TaggedBlocks& operator=(TaggedBlocks&& other) noexcept {
+        count_record_edit();
+        Base::operator=(std::move(other));
+        spilled_ = other.spilled_;
+        return *this;
+    }
 
     // Blocks held in a spill file are read back here, the one found or
-    // all of them, so callers always see their bytes.
+    // all of them, so callers always see their bytes. Writable access
+    // counts as an edit: the caller may change the block, its key too.
     TaggedBlock* find(FourCC key) {
-        TaggedBlock* b = Base::find(key);
-        if (b && spilled_) restore(*b);
+        count_record_edit();
+        return const_cast<TaggedBlock*>(std::as_const(*this).find(key));
+    }
+    const TaggedBlock* find(FourCC key) const {
+        const TaggedBlock* b = Base::find(key);
+        if (b && spilled_) const_cast<TaggedBlocks*>(this)->restore(const_cast<TaggedBlock&>(*b));
         return b;
     }
-    const TaggedBlock* find(FourCC key) const { return const_cast<TaggedBlocks*>(this)->find(key); }
     std::vector<TaggedBlock>& items() {
+        count_record_edit();
         if (spilled_) restore_all();
         return Base::items();
     }
-    const std::vector<TaggedBlock>& items() const { return const_cast<TaggedBlocks*>(this)->items(); }
+    const std::vector<TaggedBlock>& items() const {
+        if (spilled_) const_cast<TaggedBlocks*>(this)->restore_all();
+        return Base::items();
+    }
+    void remove(FourCC key) {
+        count_record_edit();
+        Base::remove(key);
+    }
     // The blocks as held, spilled payloads left in their file.
     const std::vector<TaggedBlock>& stored() const { return Base::items(); }
 
