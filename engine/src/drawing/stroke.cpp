@@ -67,6 +67,13 @@ struct Run {
     Vec2 direction{1, 0};  // for a run of no length (a dot)
 };
 
+// A stroke's dash pattern in pixels, made once for all its subpaths.
+struct DashPattern {
+    std::vector<double> lengths;  // dashes and gaps alternating; empty: a solid line
+    std::size_t start = 0;        // the dash or gap a subpath starts in
+    double left = 0;              // and how much of it is left there
+};
+
 class Builder {
 public:
     Builder(const StrokeStyle& style)
@@ -497,11 +504,6 @@ private:
     // The dash pattern in the path's units, and where in it each subpath
     // starts: the same for all of them, so made once (a long pattern on
     // many subpaths would otherwise be walked again for each).
-    struct DashPattern {
-        std::vector<double> lengths;  // dashes and gaps alternating; empty: a solid line
-        std::size_t start = 0;        // the dash or gap a subpath starts in
-        double left = 0;              // and how much of it is left there
-    };
     const DashPattern& dash_pattern() {
         if (dash_pattern_) return *dash_pattern_;
         DashPattern& out = dash_pattern_.emplace();
