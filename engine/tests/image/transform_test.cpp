@@ -516,6 +516,11 @@ TEST(DocumentTransform, CorpusOutlinesClipWhereThePixelsWent) {
                          rotate(d, 180.0f, false, Rgba{0, 0, 0, 0});
                      },
                      [](const Raster& r) { return imaging::rotate_flip(r, RotateFlipType::Rotate180FlipNone); }});
+    cases.push_back({"rotate 90 by angle on a grown canvas",
+                     [](Document& d) {
+                         rotate(d, 90.0f, true, Rgba{0, 0, 0, 0});
+                     },
+                     [](const Raster& r) { return imaging::rotate(r, 90.0f, true, Rgba{0, 0, 0, 0}); }});
     cases.push_back(
         {"crop",
          [](Document& d) {
