@@ -491,6 +491,78 @@ TEST(DocumentTransform, CorpusDocumentsTurnExactly) {
     EXPECT_GT(tried, 0);
 }
 
+// Shapes and vector-masked layers of real documents are clipped by their
+// outlines: once the document is turned, mirrored or cropped, the layers
+// drawn from the moved outlines show what the moved pixels show.
+TEST(DocumentTransform, CorpusOutlinesClipWhereThePixelsWent) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const std::filesystem::path root = env ? env : VEMORA_DEFAULT_CORPUS;
+    const std::filesystem::path dir = root / "psdtools";
+    if (!std::filesystem::exists(dir / "vector-mask.psd")) GTEST_SKIP() << "no corpus at " << dir;
+    using imaging::RotateFlipType;
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> apply;
+        std::function<Raster(const Raster&)> expected;
+    };
+    std::vector<Case> cases;
+    for (int t = 1; t < 8; ++t) {
+        const auto type = static_cast<RotateFlipType>(t);
+        cases.push_back({"rotate_flip", [type](Document& d) { rotate_flip(d, type); },
+                         [type](const Raster& r) { return imaging::rotate_flip(r, type); }});
+    }
+    cases.push_back({"rotate 180 by angle",
+                     [](Document& d) {
+                         rotate(d, 180.0f, false, Rgba{0, 0, 0, 0});
+                     },
+                     [](const Raster& r) { return imaging::rotate_flip(r, RotateFlipType::Rotate180FlipNone); }});
+    cases.push_back({"rotate 90 by angle on a grown canvas",
+                     [](Document& d) {
+                         rotate(d, 90.0f, true, Rgba{0, 0, 0, 0});
+                     },
+                     [](const Raster& r) { return imaging::rotate(r, 90.0f, true, Rgba{0, 0, 0, 0}); }});
+    cases.push_back(
+        {"crop",
+         [](Document& d) {
+             crop(d, Rect{3, 5, static_cast<std::int32_t>(d.height()) - 2, static_cast<std::int32_t>(d.width()) - 7});
+         },
+         [](const Raster& r) { return imaging::crop(r, 5, 3, r.width() - 12, r.height() - 5); }});
+    const std::array<FourCC, 3> outline_keys{fourcc("vmsk"), fourcc("vsms"), fourcc("vogk")};
+    int outlined = 0, clipping = 0;
+    for (const char* name : {"vector-mask.psd", "vector-mask3.psd", "passthrough_vector_mask.psd"}) {
+        const std::filesystem::path path = dir / name;
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(name);
+        const Document original = Document::open(path.string());
+        bool has_outline = false;
+        for (const Layer& l : original.layers())
+            for (FourCC key : outline_keys) has_outline = has_outline || l.blocks().find(key) != nullptr;
+        if (!has_outline) continue;
+        ++outlined;
+        const Raster before = composed(original);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Document d = Document::open(path.string());
+            c.apply(d);
+            const Raster expected = c.expected(before);
+            EXPECT_LE(max_difference(composed(d), expected), 2);
+            EXPECT_LE(max_difference(composed(reopened(d)), expected), 2);
+        }
+        // The check sees the outlines: left where they were, they clip the
+        // turned layers elsewhere (unless an outline hides nothing).
+        Document stale = Document::open(path.string());
+        rotate_flip(stale, RotateFlipType::Rotate90FlipNone);
+        for (std::size_t i = 0; i < stale.layers().size(); ++i)
+            for (FourCC key : outline_keys)
+                if (const TaggedBlock* old = original.layers()[i].blocks().find(key))
+                    stale.layers()[i].blocks().set_data(key, old->data);
+        if (max_difference(composed(stale), imaging::rotate_flip(before, RotateFlipType::Rotate90FlipNone)) > 2)
+            ++clipping;
+    }
+    EXPECT_GT(outlined, 0);
+    EXPECT_GT(clipping, 0);
+}
+
 TEST(DocumentTransform, EveryModeAndDepthKeepsItsChannels) {
     struct Case {
         ColorMode mode;
