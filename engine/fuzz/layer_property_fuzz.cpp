@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key : {"lclr", "luni", "lyid", "lyvr", "lnsr", "lspf", "shmd", "fxrp", "lsct", "LMsk"}) {
         TaggedBlock block;
         block.key = fourcc(key);
-        block.data.assign(bytes.begin(), bytes.end());
+        block.data = BlockBytes(bytes.begin(), bytes.end());
         try {
             const BlockValue v = decode_block(block);
             (void)encode_block(v);
