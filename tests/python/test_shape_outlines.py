@@ -325,14 +325,26 @@ class ShapePixelsTest(unittest.TestCase):
                     self.assertNotEqual(composite(image), painted)
 
     def test_a_saved_shape_whose_colours_were_edited_keeps_its_pixels(self):
-        with PsdImage(WIDTH, HEIGHT) as image:
-            layer = add_square(image, "square")
-            image.save(io.BytesIO())
-            image.adjust_brightness(100)
-            shown = composite(image)
-            move_a_knot(layer)
-            self.assertEqual(edges(layer), (19, 19, 61, 61))
-            self.assertEqual(composite(image), shown)
+        # Also after a document edit that was refused: it leaves nothing
+        # behind that would take the colour edit for the shape's own.
+        refused = {
+            "nothing": lambda image: None,
+            "an empty crop": lambda image: image.crop(psd.Rectangle(5, 5, 0, 0)),
+            "a resize to nothing": lambda image: image.resize(0, 0),
+        }
+        for name, refuse in refused.items():
+            with self.subTest(before=name), PsdImage(WIDTH, HEIGHT) as image:
+                layer = add_square(image, "square")
+                image.save(io.BytesIO())
+                try:
+                    refuse(image)
+                except Exception:
+                    pass
+                image.adjust_brightness(100)
+                shown = composite(image)
+                move_a_knot(layer)
+                self.assertEqual(edges(layer), (19, 19, 61, 61))
+                self.assertEqual(composite(image), shown)
 
     def test_pixels_drawn_over_a_saved_shape_stay_through_an_outline_edit(self):
         with PsdImage(WIDTH, HEIGHT) as image:

@@ -34,12 +34,15 @@ bool on_document(RasterImage& image, F&& edit, bool geometry = true) {
     auto* document = dynamic_cast<PsdImage*>(&image);
     if (!document) return false;
     // Pixels edited through layers go in first.
-    if (geometry)
-        document->begin_document_edit();
-    else
+    if (geometry) {
+        const PsdImage::DocumentEdit noted = document->begin_document_edit();
+        edit(*document->document());
+        document->document_changed();
+    } else {
         document->sync_layers();
-    edit(*document->document());
-    document->document_changed();
+        edit(*document->document());
+        document->document_changed();
+    }
     return true;
 }
 

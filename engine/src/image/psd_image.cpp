@@ -257,7 +257,7 @@ void PsdImage::cache_data() {
     RasterImage::cache_data();
 }
 
-void PsdImage::begin_document_edit() {
+PsdImage::DocumentEdit PsdImage::begin_document_edit() {
     sync_layers();
     draw_edited_shapes();
     // Painted shapes whose pixels were edited since keep them as they are;
@@ -266,10 +266,11 @@ void PsdImage::begin_document_edit() {
         if (const auto& painted = record.painted_shape(); painted && !pixels_stand(record, *painted))
             record.set_painted_shape(std::nullopt);
     shapes_noted_ = true;
+    return DocumentEdit(*this);
 }
 
 void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
-    begin_document_edit();
+    const DocumentEdit edit = begin_document_edit();
     imaging::ResizeSettings settings;
     settings.mode = type;
     image::resize(*document_, new_width, new_height, settings);
@@ -277,7 +278,7 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
-    begin_document_edit();
+    const DocumentEdit edit = begin_document_edit();
     image::rotate_flip(*document_, type);
     document_changed();
 }

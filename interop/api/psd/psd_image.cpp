@@ -93,7 +93,7 @@ void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int dep
     image.sync_layers();
     epsd::Document& d = *image.document();
     if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
-    image.begin_document_edit();
+    const eimg::PsdImage::DocumentEdit edit = image.begin_document_edit();
     engine::image::convert(d, engine::image::ConvertTarget{color_mode, depth, channels, std::move(profile)});
     image.document_changed();
 }
@@ -524,7 +524,7 @@ void PsdImage::call_000_SetResolution(double dpi_x, double dpi_y) {
 }
 
 void PsdImage::call_000_FlattenImage() {
-    psd().begin_document_edit();
+    const eimg::PsdImage::DocumentEdit edit = psd().begin_document_edit();
     engine::image::flatten(document());
     psd().document_changed();
 }

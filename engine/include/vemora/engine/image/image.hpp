@@ -434,8 +434,20 @@ public:
     // edited through the layer images goes into their records, and the
     // shape layers whose pixels a save painted from their settings, and
     // that still hold them, go on being drawn from their settings after
-    // the edit (document_changed) has transformed those pixels.
-    void begin_document_edit();
+    // the edit (document_changed) has transformed those pixels. Held for
+    // the edit: an edit that throws before document_changed leaves no
+    // note behind for a later one.
+    class DocumentEdit {
+    public:
+        explicit DocumentEdit(PsdImage& image) : image_(image) {}
+        DocumentEdit(const DocumentEdit&) = delete;
+        DocumentEdit& operator=(const DocumentEdit&) = delete;
+        ~DocumentEdit() { image_.shapes_noted_ = false; }
+
+    private:
+        PsdImage& image_;
+    };
+    [[nodiscard]] DocumentEdit begin_document_edit();
 
     // The image of a layer record of the document: one per record, the
     // same for everyone who asks while anyone holds it.
