@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -472,6 +474,35 @@ TEST(LayerGroups, TreeAnswersMatchTheTreeAfterRandomEdits) {
             expect_tree_answers(moved);
             expect_tree_answers(copy);
         }
+    }
+}
+
+// What counts as an edit of the tree's shape: lookups of other blocks, which
+// readers make all the time through writable records, keep the tree's
+// reading; writable access to section blocks or to all blocks, and writes,
+// do not.
+TEST(LayerGroups, OnlyAccessThatCanReshapeTheTreeCountsAsAnEdit) {
+    LayerList l;
+    l.emplace_back();
+    l.back().blocks().set_data(fourcc("luni"), {0, 0, 0, 0});
+    struct Case {
+        const char* what;
+        std::function<void(Layer&)> access;
+        bool counts;
+    };
+    const std::vector<Case> cases = {
+        {"a lookup of another block", [](Layer& r) { (void)r.blocks().find(fourcc("luni")); }, false},
+        {"a read of all blocks", [](Layer& r) { (void)std::as_const(r.blocks()).items(); }, false},
+        {"writable access to the section block", [](Layer& r) { (void)r.blocks().find(fourcc("lsct")); }, true},
+        {"writable access to the old section block", [](Layer& r) { (void)r.blocks().find(fourcc("lsdk")); }, true},
+        {"writable access to all blocks", [](Layer& r) { (void)r.blocks().items(); }, true},
+        {"a write", [](Layer& r) { r.blocks().set_data(fourcc("luni"), {0, 0, 0, 1}); }, true},
+        {"a removal", [](Layer& r) { r.blocks().remove(fourcc("zzzz")); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = record_edits();
+        c.access(l.back());
+        EXPECT_EQ(record_edits() != before, c.counts) << c.what;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/layer_resources_registry_model.hpp"
 #include "vemora/engine/stream_container.hpp"
 
+#include <utility>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -110,8 +111,9 @@ void LayerResourceModel::reset(epsd::TaggedBlock block, int psd_version) {
 }
 
 const epsd::TaggedBlock& LayerResourceModel::block() const {
+    // A read: the layer's blocks asked as they are, not as handed out to edit.
     if (blocks_)
-        if (const epsd::TaggedBlock* b = blocks_->find(key_)) return *b;
+        if (const epsd::TaggedBlock* b = std::as_const(*blocks_).find(key_)) return *b;
     return own_;
 }
 
@@ -150,7 +152,7 @@ std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_
                                                                     epsd::TaggedBlocks& blocks, int psd_version,
                                                                     std::function<void()> on_change, bool raw_effects) {
     std::vector<std::shared_ptr<LayerResource>> out;
-    for (const epsd::TaggedBlock& b : blocks.items()) {
+    for (const epsd::TaggedBlock& b : std::as_const(blocks).items()) {
         out.push_back(
             LayerResourceModel::attached(owner, &blocks, b.key, psd_version, raw_effects && is_effects_key(b.key)));
         out.back()->attach(owner, &blocks, on_change);

@@ -242,8 +242,8 @@ std::size_t block_header_size(std::span<const std::uint8_t> head, bool psb);
 std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool psb, std::size_t* used = nullptr);
 
 // A count of the edits that can change how layer records nest: every
-// change of a record list, and every write to (or writable access of) a
-// record's blocks, adds one. A reading of the layer tree is good while the
+// change of a record list, every write to a record's blocks, and writable
+// access to its section blocks or to all its blocks, adds one. A reading of the layer tree is good while the
 // count stays what it was when the reading was made.
 std::uint64_t record_edits() noexcept;
 void count_record_edit() noexcept;
@@ -270,9 +270,13 @@ public:
 
     // Blocks held in a spill file are read back here, the one found or
     // all of them, so callers always see their bytes. Writable access
-    // counts as an edit: the caller may change the block, its key too.
+    // counts as an edit where it may change how records nest: to a
+    // section block, or to all blocks. The many writable lookups of other
+    // blocks, reads among them, leave the readings of the layer tree
+    // standing: a block found by another key must not be given a section
+    // key through the pointer (set_data or items() do that).
     TaggedBlock* find(FourCC key) {
-        count_record_edit();
+        if (key == fourcc("lsct") || key == fourcc("lsdk")) count_record_edit();
         return const_cast<TaggedBlock*>(std::as_const(*this).find(key));
     }
     const TaggedBlock* find(FourCC key) const {
