@@ -449,16 +449,21 @@ Raster resample(const Raster& source, const SourceMap& map, int x, int y, int wi
             }
         }
         // Cubic overshoot may leave colour beyond its alpha or below zero.
+        // Float samples keep colour above one (light past white) but not
+        // below zero, and their alpha stays a coverage.
+        const bool floats = source.format().type == SampleType::Float32;
         if (source.format().alpha) {
             const int nc = n - 1;
+            const float unit = floats ? 1.0f : source.format().type == SampleType::UInt8 ? 255.0f : 65535.0f;
             for (int i = 0; i < width; ++i) {
                 float* p = &row[static_cast<std::size_t>(i) * static_cast<std::size_t>(n)];
-                if (source.format().type != SampleType::Float32) {
-                    const float unit = source.format().type == SampleType::UInt8 ? 255.0f : 65535.0f;
-                    p[nc] = std::clamp(p[nc], 0.0f, unit);
-                    for (int c = 0; c < nc; ++c) p[c] = std::clamp(p[c], 0.0f, p[nc]);
-                }
+                p[nc] = std::clamp(p[nc], 0.0f, unit);
+                for (int c = 0; c < nc; ++c)
+                    p[c] = floats ? std::max(p[c], 0.0f) : std::clamp(p[c], 0.0f, p[nc]);
             }
+        } else if (floats) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(n); ++i)
+                row[i] = std::max(row[i], 0.0f);
         }
         detail::store_row(out, j, row);
     });

@@ -408,4 +408,42 @@ TEST(Resample, ReducingStretchesTheCubicOverTheFootprint) {
     }
 }
 
+// The stretched cubic's negative lobes ring at a step; float samples, which
+// keep light past white, still never go below black nor their alpha past
+// full coverage, with alpha or without.
+TEST(Resample, ReducedFloatStepsStayWithinTheirRange) {
+    for (const bool alpha : {true, false}) {
+        const PixelFormat f{ColorModel::Gray, alpha, SampleType::Float32};
+        const int n = alpha ? 2 : 1;
+        Raster src(60, 4, f);
+        for (int y = 0; y < 4; ++y) {
+            auto* row = reinterpret_cast<float*>(src.row(y));
+            for (int x = 0; x < 60; ++x) {
+                row[x * n] = x < 30 ? 0.0f : 1.0f;
+                if (alpha) row[x * n + 1] = 1.0f;
+            }
+        }
+        for (const double factor : {2.5, 3.0, 5.0, 7.0}) {
+            SCOPED_TRACE(std::to_string(factor) + (alpha ? " with alpha" : ""));
+            ResampleOptions o;
+            o.interpolation = Interpolation::Bicubic;
+            o.edge = EdgeMode::Clamp;
+            const int w = static_cast<int>(60 / factor);
+            const Raster r =
+                resample(src, SourceMap::forward_affine(Affine::scaling(1 / factor, 1)), 0, 0, w, 4, o);
+            float low = 1, high = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < w * n; ++x) {
+                    const float v = reinterpret_cast<const float*>(r.row(y))[x];
+                    low = std::min(low, v), high = std::max(high, v);
+                    if (alpha && x % 2) {
+                        EXPECT_LE(v, 1.0f);
+                    }
+                }
+            EXPECT_GE(low, 0.0f);
+            EXPECT_GE(high, 1.0f);  // the white side stays white, or past it
+        }
+    }
+}
+
 }  // namespace
