@@ -562,11 +562,14 @@ Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, c
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
     bool first = true;
     constexpr int kWalk = 64;
+    std::vector<Vec2> walk;
+    walk.reserve((kWalk + 1) * (kWalk + 1));
     for (int j = 0; j <= kWalk; ++j)
         for (int i = 0; i <= kWalk; ++i) {
             const Vec2 p = onto.apply(warp->evaluate(static_cast<double>(i) / kWalk, static_cast<double>(j) / kWalk));
             if (!finite(p) || std::fabs(p.x) > 1e9 || std::fabs(p.y) > 1e9)
                 throw ArgumentException("The warp carries the contents too far.");
+            walk.push_back(p);
             minx = first ? p.x : std::min(minx, p.x), maxx = first ? p.x : std::max(maxx, p.x);
             miny = first ? p.y : std::min(miny, p.y), maxy = first ? p.y : std::max(maxy, p.y);
             first = false;
@@ -602,8 +605,28 @@ Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, c
                         if (finite(t)) s = t;
                     }
             }
-        // The outline: the mesh's four sides, walked finely.
-        const int steps = 16 * std::max(1, std::max(warp->columns, warp->rows) - 1);
+        // The outline: the mesh's four sides, walked finely. A mesh that
+        // folds over itself has no one outline (its sides wind both ways
+        // and cancel where it lies double): it covers the union of the
+        // cells of the walk, each taken the right way round.
+        auto walked = [&](int i, int j) { return walk[static_cast<std::size_t>(j * (kWalk + 1) + i)]; };
+        std::vector<double> areas;
+        bool forward = false, backward = false;
+        for (int j = 0; j < kWalk; ++j)
+            for (int i = 0; i < kWalk; ++i) {
+                const Vec2 a = walked(i, j), b = walked(i + 1, j), c = walked(i + 1, j + 1), d = walked(i, j + 1);
+                areas.push_back(((c.x - a.x) * (d.y - b.y) - (d.x - b.x) * (c.y - a.y)) / 2);
+                forward |= areas.back() > 1e-9, backward |= areas.back() < -1e-9;
+            }
+        const bool folds = forward && backward;
+        const int steps = folds ? 0 : 16 * std::max(1, std::max(warp->columns, warp->rows) - 1);
+        if (folds)
+            for (int j = 0; j < kWalk; ++j)
+                for (int i = 0; i < kWalk; ++i) {
+                    Vec2 corners[4] = {walked(i, j), walked(i + 1, j), walked(i + 1, j + 1), walked(i, j + 1)};
+                    if (areas[static_cast<std::size_t>(j * kWalk + i)] < 0) std::swap(corners[1], corners[3]);
+                    for (int k = 0; k < 4; ++k) add_edge(outline, corners[k], corners[(k + 1) % 4]);
+                }
         auto at = [&](double u, double v) { return onto.apply(warp->evaluate(u, v)); };
         for (int k = 0; k < steps; ++k) {
             const double t0 = static_cast<double>(k) / steps, t1 = static_cast<double>(k + 1) / steps;

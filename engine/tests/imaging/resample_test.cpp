@@ -367,6 +367,27 @@ TEST(Resample, PlacementCutsAtTheOutline) {
     EXPECT_EQ(w.pixels.row(0)[3], 255);
 }
 
+// A mesh whose right half folds back over its left covers the left half
+// twice: the cut there is the cells' union, not sides that cancel.
+TEST(Resample, AFoldedMeshCoversWhereItLies) {
+    const Raster src = opaque(30, 30, 200, 100, 50);
+    BezierMesh m = BezierMesh::identity(0, 0, 30, 30);
+    for (int r = 0; r < m.rows; ++r) {
+        m.points[static_cast<std::size_t>(r * m.columns + 1)].x = 30;
+        m.points[static_cast<std::size_t>(r * m.columns + 2)].x = 30;
+        m.points[static_cast<std::size_t>(r * m.columns + 3)].x = 0;
+    }
+    const Placed p = place_contents(src, {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}}, &m, 0, {Interpolation::Bilinear});
+    int opaque_pixels = 0, seen = 0;
+    for (int y = 0; y < p.pixels.height(); ++y)
+        for (int x = 0; x < p.pixels.width(); ++x) {
+            const int a = p.pixels.row(y)[4 * x + 3];
+            opaque_pixels += a == 255, seen += a > 0;
+        }
+    EXPECT_GT(seen, 0);
+    EXPECT_GE(opaque_pixels, seen * 9 / 10);
+}
+
 }  // namespace
 
 namespace {
