@@ -210,12 +210,15 @@ TEST(AtomicFileWriter, KilledSaveLeavesNoTemporary) {
         ::pause();
         ::_exit(0);
     }
+    // Only the child holds the writing end: a child that dies before it
+    // writes ends the read instead of leaving it waiting.
+    ::close(ready[1]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const ssize_t got = ::read(ready[0], &c, 1);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
-    ::close(ready[1]);
+    ASSERT_EQ(got, 1) << "the child died before it wrote";
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"doc.psd"});
     EXPECT_EQ(slurp(target), "original");
     fs::remove_all(dir);
