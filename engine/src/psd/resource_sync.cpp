@@ -5,6 +5,7 @@
 #include "vemora/engine/psd/thumbnail.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace vemora::engine::psd::detail {
@@ -59,9 +60,11 @@ void sync_target(ImageResources& res, std::size_t count) {
 }
 
 void sync_thumbnail(ImageResources& res, const Document& d) {
+    std::optional<Raster> merged;  // drawn once for both thumbnails
     for (std::uint16_t id : {resource_id::thumbnail, resource_id::thumbnail_ps4}) {
         const ImageResource* r = res.find(id);
         if (!r) continue;
+        if (!merged) merged = d.merged_rgba(SampleType::UInt8);
         Thumbnail t;
         try {
             t = decode_resource_as<Thumbnail>(*r);
@@ -69,7 +72,7 @@ void sync_thumbnail(ImageResources& res, const Document& d) {
             t = Thumbnail{};
         }
         if (t.format != 0) t.format = 1;
-        set_thumbnail_image(t, d.merged_rgba(SampleType::UInt8), id == resource_id::thumbnail_ps4);
+        set_thumbnail_image(t, *merged, id == resource_id::thumbnail_ps4);
         res.set_data(id, encode_resource(ResourceValue(t)));
     }
 }
