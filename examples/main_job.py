@@ -87,9 +87,15 @@ def has_pixels(kind, layer):
 
 
 def print_tree(image, title):
-    print("%s: %d x %d, %d layers" % (title, image.width, image.height, len(image.layers)))
+    shown = tree(image)
+    records = len(image.layers)
+    # image.layers also holds each group's divider record, which the tree
+    # does not show.
+    print("%s: %d x %d, %d layers%s" % (title, image.width, image.height, len(shown),
+                                        "" if records == len(shown) else " (%d records with the groups' dividers)"
+                                        % records))
     print("  %-12s %-24s %-7s %7s  %-14s %s" % ("kind", "name", "visible", "opacity", "blend mode", "bounds"))
-    for _, depth, kind, layer in tree(image):
+    for _, depth, kind, layer in shown:
         print("  " + describe(depth, kind, layer))
 
 
