@@ -48,6 +48,10 @@ class Fixtures(object):
         cls.folder = tempfile.mkdtemp(prefix="vemora-pixels-")
         try:
             outside.oracle("pixels/make_fixtures", cls.folder)
+        except unittest.SkipTest:
+            # A class that skips in setUpClass gets no tearDownClass.
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise
         except (OSError, AssertionError) as e:
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise unittest.SkipTest("Pillow cannot write the fixtures: %s" % e)

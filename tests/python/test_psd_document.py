@@ -410,7 +410,12 @@ class RasterAndExportTest(unittest.TestCase):
         cls.rgba = bytes(v for y in range(cls.height) for x in range(cls.width)
                          for v in (x * 30, y * 50, (x * y * 11) % 256, 255 if x < 4 else 40 + 40 * y))
         cls.png = os.path.join(cls.dir, "a.png")
-        outside.oracle("pillow/save_rgba", cls.png, str(cls.width), str(cls.height), input=cls.rgba)
+        try:
+            outside.oracle("pillow/save_rgba", cls.png, str(cls.width), str(cls.height), input=cls.rgba)
+        except unittest.SkipTest:
+            # A class that skips in setUpClass gets no tearDownClass.
+            shutil.rmtree(cls.dir)
+            raise
 
     @classmethod
     def tearDownClass(cls):

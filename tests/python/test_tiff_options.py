@@ -63,7 +63,12 @@ class TiffSaveTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="vemora-tiff-")
-        make_source(os.path.join(cls.dir, "src.png"))
+        try:
+            make_source(os.path.join(cls.dir, "src.png"))
+        except unittest.SkipTest:
+            # A class that skips in setUpClass gets no tearDownClass.
+            shutil.rmtree(cls.dir)
+            raise
 
     @classmethod
     def tearDownClass(cls):

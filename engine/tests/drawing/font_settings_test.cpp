@@ -153,6 +153,7 @@ TEST_F(FontRegistryTest, FoldersAndTheScanCache) {
 
 TEST(FontSettings, ProcessWideSettings) {
     auto cache = fs::temp_directory_path() / ("vemora-fonts-process-" + std::to_string(::getpid()) + ".cache");
+    const std::optional<std::string> before = FontRegistry::process().cache_file();
     FontRegistry::process().set_cache_file(cache.string());
     auto defaults = FontSettings::get_default_fonts_folders();
     EXPECT_EQ(defaults.front(), "/usr/share/fonts");
@@ -181,4 +182,7 @@ TEST(FontSettings, ProcessWideSettings) {
     FontSettings::reset();
     EXPECT_EQ(FontSettings::default_font_name(), "Arial");
     EXPECT_EQ(FontSettings::get_fonts_folders(), defaults);
+    // The tests after this one in the process keep their cache elsewhere.
+    FontRegistry::process().set_cache_file(before);
+    fs::remove(cache);
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -59,13 +60,18 @@ std::string run(const std::string& cmd, int* status) {
     return out;
 }
 
+// Written once per process, and removed when it ends.
 const fs::path& script_path() {
-    static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("vemora-pillow-" + std::to_string(::getpid()) + ".py");
-        std::ofstream(p) << kPillowScript;
-        return p;
-    }();
-    return path;
+    struct Script {
+        fs::path path = fs::temp_directory_path() / ("vemora-pillow-" + std::to_string(::getpid()) + ".py");
+        Script() { std::ofstream(path) << kPillowScript; }
+        ~Script() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    };
+    static const Script script;
+    return script.path;
 }
 
 PixelFormat format_of_mode(const std::string& mode) {
