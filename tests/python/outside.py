@@ -36,8 +36,11 @@ def run(argv, input=None, timeout=120, env=None):
     AssertionError carrying what the program wrote to standard error."""
     if not CHECKS:
         raise unittest.SkipTest(_OFF)
-    proc = subprocess.run([str(a) for a in argv], input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=timeout, env=env)
+    # Without input, none: a program that reads its standard input must not
+    # wait on the test runner's.
+    stdin = subprocess.DEVNULL if input is None else None
+    proc = subprocess.run([str(a) for a in argv], input=input, stdin=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout, env=env)
     if proc.returncode != 0:
         raise AssertionError("%s failed (%d): %s" % (argv[0], proc.returncode,
                                                     proc.stderr.decode("utf-8", "replace")))
