@@ -33,10 +33,12 @@ namespace vemora::interop::tests {
 using namespace vemora::interop;
 namespace api = vemora::interop::api;
 
-// What a shell command prints, without the last line break (Pillow under
-// Debian's python3 reads the files the tests write).
+// What a simple shell command (a program and its arguments) prints,
+// without the last line break (Pillow under Debian's python3 reads the
+// files the tests write). It reads nothing, and is killed with all it
+// started when it hangs, so that the test fails instead of holding the run.
 inline std::string command_output(const std::string& command) {
-    FILE* p = ::popen(command.c_str(), "r");
+    FILE* p = ::popen(("timeout -k 10 300 " + command + " </dev/null").c_str(), "r");
     if (!p) return "<no python>";
     std::string out;
     char buf[4096];

@@ -66,8 +66,14 @@ def run_python(code, **env):
         else:
             child_env[name] = value
     proc = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], env=child_env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = proc.communicate(timeout=120)
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        out, err = proc.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        # A child that hangs goes with its test rather than running on.
+        proc.kill()
+        proc.communicate()
+        raise
     return Result(proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
 
 

@@ -7,7 +7,6 @@ import json
 import math
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -393,7 +392,7 @@ class ToneTest(RasterTestCase):
         for gammas in [(2.2, 2.2, 2.2), (1.8, 0.7, 1.3)]:
             with self.subTest(gammas=gammas):
                 out = self.path()
-                subprocess.run(["convert", source, "-gamma", "%g,%g,%g" % gammas, "PNG24:" + out], check=True)
+                outside.run(["convert", source, "-gamma", "%g,%g,%g" % gammas, "PNG24:" + out])
                 expected = pillow("read", out)["data"]
                 image = self.load(source)
                 image.adjust_gamma(*gammas)

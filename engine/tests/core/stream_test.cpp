@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,25 +201,34 @@ TEST(AtomicFileWriter, KilledSaveLeavesNoTemporary) {
     { std::ofstream(target, std::ios::binary) << "original"; }
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        AtomicFileWriter w(target.string());
-        const std::string chunk(1 << 20, 'x');
-        w.stream().write(chunk.data(), chunk.size());
-        (void)::write(ready[1], "w", 1);
-        ::pause();
-        ::_exit(0);
+        // Never back into the test, whatever fails here.
+        test_process::end_with(parent);
+        ::close(ready[0]);
+        try {
+            AtomicFileWriter w(target.string());
+            const std::string chunk(1 << 20, 'x');
+            w.stream().write(chunk.data(), chunk.size());
+            (void)::write(ready[1], "w", 1);
+            ::pause();
+        } catch (...) {
+        }
+        ::_exit(1);
     }
-    // Only the child holds the writing end: a child that dies before it
-    // writes ends the read instead of leaving it waiting.
+    // The child's end only: a child that fails before it writes ends the pipe.
     ::close(ready[1]);
     char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
+    ssize_t n = -1;
+    if (test_process::wait_readable(ready[0]))
+        while ((n = ::read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+        }
     ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    const int status = test_process::reap(child);
     ::close(ready[0]);
-    ASSERT_EQ(got, 1) << "the child died before it wrote";
+    ASSERT_EQ(n, 1) << "the child did not write (status " << status << ")";
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"doc.psd"});
     EXPECT_EQ(slurp(target), "original");
     fs::remove_all(dir);

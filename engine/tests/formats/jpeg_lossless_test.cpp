@@ -289,7 +289,7 @@ std::vector<std::uint8_t> gdcm_decode(const TempDir& dir, const std::vector<std:
     const std::string d = dir.path().string();
     const std::string cmd = "cd '" + d + "' && gdcmimg in.jpg wrapped.dcm >/dev/null 2>&1 && gdcmconv --raw wrapped.dcm raw.dcm"
                             " >/dev/null 2>&1 && gdcmraw -i raw.dcm -o out.raw >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
+    if (std::system(test::bounded(cmd).c_str()) != 0) return {};
     return read_file(dir / "out.raw");
 }
 

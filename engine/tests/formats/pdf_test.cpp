@@ -28,7 +28,7 @@ bool have_ghostscript() {
 void render(const std::filesystem::path& pdf, const std::filesystem::path& pattern, const char* device = "png16m") {
     const std::string cmd = std::string("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=") + device +
                             " -r72 -sOutputFile=" + pattern.string() + " " + pdf.string() + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(std::system(test::bounded(cmd).c_str()), 0) << cmd;
 }
 
 std::string text_of(const std::filesystem::path& p) {

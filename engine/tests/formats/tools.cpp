@@ -48,7 +48,7 @@ std::string quote(const std::string& s) {
 
 std::string run(const std::string& cmd, int* status) {
     std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    FILE* p = ::popen(bounded(cmd + " 2>&1").c_str(), "r");
     if (!p) {
         *status = -1;
         return out;
@@ -236,6 +236,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::string bounded(const std::string& command) {
+    return "timeout -k 10 300 sh -c " + quote(command) + " </dev/null";
 }
 
 bool have_pillow() {

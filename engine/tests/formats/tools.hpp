@@ -89,6 +89,13 @@ private:
 bool have_pillow();
 bool have_magick();
 
+// A shell command line run as an outside check runs it: with nothing on its
+// standard input, and killed with all it started when it takes far longer
+// than any check does (its exit status then is that of timeout(1)), so that
+// a program that hangs fails its test instead of holding the test run,
+// which waits for every process that shares the test's output.
+std::string bounded(const std::string& command);
+
 // Decodes a file with Pillow, converted to `mode` ("L", "LA", "RGB", "RGBA",
 // "CMYK", "I;16"), frame `frame`.
 Raster pillow_decode(const std::filesystem::path& file, const std::string& mode, int frame = 0);

@@ -121,9 +121,10 @@ TEST(Resize, AgreesWithPillow) {
          {Case{ResizeType::BilinearResample, "BILINEAR", 37, 90}, Case{ResizeType::LanczosResample, "LANCZOS", 23, 17},
           Case{ResizeType::CatmullRom, "BICUBIC", 101, 30}}) {
         auto out = dir / (std::string(c.pillow) + ".png");
-        ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + file.string() +
-                               "').resize((" + std::to_string(c.w) + "," + std::to_string(c.h) + "), Image." +
-                               c.pillow + ").save('" + out.string() + "')\"")
+        ASSERT_EQ(std::system(test::bounded("/usr/bin/python3 -c \"from PIL import Image; Image.open('" +
+                                            file.string() + "').resize((" + std::to_string(c.w) + "," +
+                                            std::to_string(c.h) + "), Image." + c.pillow + ").save('" +
+                                            out.string() + "')\"")
                                   .c_str()),
                   0);
         Raster theirs = test::pillow_decode(out, "RGB");
