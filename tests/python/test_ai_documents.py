@@ -246,7 +246,7 @@ class RasterizeTest(Fixture):
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=80", "-dDEVICEHEIGHTPOINTS=64",
                         "-dFIXEDMEDIA", "-sDEVICE=png16m", "-r72",
                         "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         return out
 
     def test_page_matches_ghostscript(self):
@@ -306,7 +306,7 @@ class PositioningTest(Fixture):
                         "-dDEVICEHEIGHTPOINTS=%g" % (ury - lly), "-dFIXEDMEDIA", "-sDEVICE=png16m",
                         "-r%g" % (72 * scale), "-dGraphicsAlphaBits=4", "-sOutputFile=" + out,
                         "-c", "%g %g translate" % (-llx, -lly), "-f", src], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         return out
 
     def save_positioned(self, data, positioning, w, h):
@@ -595,7 +595,7 @@ class TextTest(Fixture):
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=160",
                         "-dDEVICEHEIGHTPOINTS=64", "-dFIXEDMEDIA", "-sDEVICE=png16m", "-r%d" % (72 * scale),
                         "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-sOutputFile=" + theirs, src], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         return ours, theirs
 
     def test_text_matches_ghostscript(self):

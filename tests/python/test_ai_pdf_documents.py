@@ -239,7 +239,8 @@ class RasterizeTest(Fixture):
         out = os.path.join(self.dir, "gs.png")
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r%d" % (72 * scale),
                         "-dFirstPage=%d" % page, "-dLastPage=%d" % page, "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120)
         return out
 
     def ours(self, path, edit=None, scale=1):

@@ -39,7 +39,7 @@ SMART = os.path.join(CORPUS, "agpsd", "smart-filter-blur", "src.psd")
 
 def tables():
     tool = os.path.join(support.BUILD_DIR, "engine", "tests", "engine_schema_tables")
-    return json.loads(subprocess.check_output([tool]).decode("utf-8"))
+    return json.loads(subprocess.check_output([tool], stdin=subprocess.DEVNULL, timeout=120).decode("utf-8"))
 
 
 def fourcc(code):
