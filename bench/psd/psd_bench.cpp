@@ -15,6 +15,11 @@
 //   psd_bench --copy-memory FILE   (internal: copies the document three
 //       times and saves one copy; prints the peak memory before and after,
 //       in KiB)
+//   psd_bench --thumbnail-memory SIDE WHAT   (internal: saves a SIDE x SIDE
+//       document whose merged image was redrawn, without (WHAT 0) or with
+//       (1) a thumbnail block, or only reduces its merged image into the
+//       thumbnail's pixels (2); prints the memory before and at the peak,
+//       in KiB, and the time in ms)
 //
 // Besides the figures of each document, the run prints the memory that a
 // save in another depth takes over the opened document, and the memory
@@ -24,6 +29,7 @@
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/thumbnail.hpp"
 #include "support/measure.hpp"
 
 #include <zlib.h>
@@ -201,6 +207,54 @@ void copy_memory_line(int mb) {
     fs::remove(file);
 }
 
+// A side x side RGB document with a small layer and a merged image set
+// anew. `what` 0 saves it, 1 saves it holding a thumbnail block (which the
+// save redraws from the merged image), 2 only reduces the merged image
+// into the thumbnail's pixels as that save does.
+void thumbnail_save(int side, int what) {
+    const fs::path file =
+        fs::temp_directory_path() / ("vemora-psd-bench-thumb-" + std::to_string(::getpid()) + ".psd");
+    Document d = Document::create(side, side, ColorMode::RGB, 8, 3);
+    Layer& l = d.add_layer("Layer 1", Rect{0, 0, 256, 256});
+    for (Channel& c : l.channels()) c.set_pixels(c.format(), image_plane(256, 256, static_cast<unsigned>(c.id() + 2)));
+    for (Channel& c : d.merged_mutable()) c.set_pixels(c.format(), image_plane(side, side, 7 + c.id()));
+    if (what == 1) {
+        Thumbnail t;
+        t.format = 1;
+        d.resources().set(t);
+    }
+    // The peak from here on: the building above reached higher than the
+    // planes it keeps.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long base = peak_rss_kb();
+    const auto t = Clock::now();
+    if (what == 2)
+        (void)thumbnail_pixels(*d.merged_rows());
+    else
+        d.save(file.string());
+    const double ms = ms_since(t);
+    std::printf("%ld %ld %.1f\n", base, peak_rss_kb(), ms);
+    fs::remove(file);
+}
+
+void thumbnail_save_line(int side) {
+    long base[3] = {}, peak[3] = {};
+    double ms[3] = {};
+    for (int what = 0; what < 3; ++what) {
+        const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --thumbnail-memory " +
+                                std::to_string(side) + " " + std::to_string(what);
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return;
+        const bool ok = std::fscanf(p, "%ld %ld %lf", &base[what], &peak[what], &ms[what]) == 3;
+        pclose(p);
+        if (!ok) return;
+    }
+    std::printf("\nthe thumbnail of a redrawn %dx%d RGB document (%.0f MB held): %.0f MB, %.0f ms; its save without "
+                "a thumbnail block %.0f MB, %.0f ms, with one %.0f MB, %.0f ms\n",
+                side, side, base[2] / 1024.0, (peak[2] - base[2]) / 1024.0, ms[2], (peak[0] - base[0]) / 1024.0,
+                ms[0], (peak[1] - base[1]) / 1024.0, ms[1]);
+}
+
 void codec_throughput() {
     std::printf("\ncodecs, one thread\n");
     const int w = 4000, h = 3000;
@@ -262,6 +316,10 @@ int main(int argc, char** argv) {
             std::printf("%ld %ld\n", base, peak_rss_kb());
             return 0;
         }
+        if (argc == 4 && std::string(argv[1]) == "--thumbnail-memory") {
+            thumbnail_save(std::stoi(argv[2]), std::stoi(argv[3]));
+            return 0;
+        }
         if (argc == 3 && std::string(argv[1]) == "--copy-memory") {
             copy_memory(argv[2]);
             return 0;
@@ -276,6 +334,7 @@ int main(int argc, char** argv) {
         }
         fs::remove(made);
         copy_memory_line(200);
+        thumbnail_save_line(8000);
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());

@@ -12,13 +12,12 @@
 
 namespace vemora::engine::imaging::detail {
 
-// Samples of a row as floats, alpha premultiplied.
-inline void load_row(const Raster& r, int y, std::vector<float>& out) {
-    const PixelFormat f = r.format();
+// Samples of a row of `width` pixels in format f as floats, alpha
+// premultiplied.
+inline void load_row(const std::uint8_t* p, PixelFormat f, int width, std::vector<float>& out) {
     const int n = f.channels(), nc = n - (f.alpha ? 1 : 0);
-    const std::size_t count = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(n);
     out.resize(count);
-    const std::uint8_t* p = r.row(y);
     for (std::size_t i = 0; i < count; ++i) {
         switch (f.type) {
             case SampleType::UInt8:
@@ -42,6 +41,10 @@ inline void load_row(const Raster& r, int y, std::vector<float>& out) {
             for (int c = 0; c < nc; ++c) out[i + static_cast<std::size_t>(c)] *= a;
         }
     }
+}
+
+inline void load_row(const Raster& r, int y, std::vector<float>& out) {
+    load_row(r.row(y), r.format(), r.width(), out);
 }
 
 inline void store_row(Raster& r, int y, std::vector<float>& in) {

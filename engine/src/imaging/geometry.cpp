@@ -71,13 +71,16 @@ double bell(double x) {
     return 0;
 }
 
-void require_size(const Raster& src, int w, int h) {
+void require_size(int sw, int sh, int w, int h) {
     if (w <= 0 || h <= 0)
         throw ArgumentOutOfRangeException("New image size must be positive (got " + std::to_string(w) + "x" +
                                           std::to_string(h) + ").");
     // Named after the side that grows the more.
-    check_image_size(w, h,
-                     std::int64_t(h) * src.width() > std::int64_t(w) * src.height() ? "newHeight" : "newWidth");
+    check_image_size(w, h, std::int64_t(h) * sw > std::int64_t(w) * sh ? "newHeight" : "newWidth");
+}
+
+void require_size(const Raster& src, int w, int h) {
+    require_size(src.width(), src.height(), w, h);
 }
 
 // Weights of every output position along one axis, all positions sharing
@@ -119,41 +122,123 @@ Contributions contributions(int src, int dst, ResampleKernel k) {
     return c;
 }
 
-Raster resample(const Raster& src, int w, int h, ResampleKernel k) {
-    const int n = src.format().channels();
-    const Contributions cx = contributions(src.width(), w, k), cy = contributions(src.height(), h, k);
-    // Horizontal pass into float rows of the new width.
-    std::vector<float> mid(static_cast<std::size_t>(w) * static_cast<std::size_t>(n) *
-                           static_cast<std::size_t>(src.height()));
+// The rows of a source, handed to the resampler in increasing order, a
+// band at a time.
+class Bands {
+public:
+    virtual ~Bands() = default;
+    // The most rows one call to `rows` hands over.
+    virtual int band() const = 0;
+    // Rows y to y + count - 1 (count at most band()): row i starts at the
+    // result + i * stride.
+    virtual const std::uint8_t* rows(int y, int count, std::size_t& stride) = 0;
+};
+
+// A raster's own rows.
+class RasterBands final : public Bands {
+public:
+    explicit RasterBands(const Raster& r) : r_(r) {}
+    int band() const override { return r_.height(); }
+    const std::uint8_t* rows(int y, int, std::size_t& stride) override {
+        stride = r_.stride();
+        return r_.row(y);
+    }
+
+private:
+    const Raster& r_;
+};
+
+// A row source's rows, read a band at a time into one buffer.
+class RowSourceBands final : public Bands {
+public:
+    explicit RowSourceBands(RowSource& s) : s_(s) {}
+    int band() const override { return 64; }
+    const std::uint8_t* rows(int y, int count, std::size_t& stride) override {
+        stride = s_.format().pixel_size() * static_cast<std::size_t>(s_.width());
+        buffer_.resize(stride * static_cast<std::size_t>(count));
+        s_.read_rows(y, count, buffer_.data(), stride);
+        return buffer_.data();
+    }
+
+private:
+    RowSource& s_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Separable resampling: each source row is filtered across into float rows
+// of the new width, and each output row sums the filtered rows its window
+// spans. The output rows go band by band, and only the filtered rows the
+// band's windows reach are held, so that the source is read once, in
+// order, and never held whole.
+Raster resample(Bands& src, int sw, int sh, PixelFormat f, int w, int h, ResampleKernel k) {
+    const int n = f.channels();
+    const Contributions cx = contributions(sw, w, k), cy = contributions(sh, h, k);
     const std::size_t mid_stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(n);
-    parallel_for(static_cast<std::size_t>(src.height()), [&](std::size_t y) {
-        std::vector<float> row;
-        load_row(src, static_cast<int>(y), row);
-        float* out = &mid[y * mid_stride];
-        for (int x = 0; x < w; ++x) {
-            const float* wt = &cx.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(cx.taps)];
-            const int lo = cx.first[static_cast<std::size_t>(x)];
-            const int taps = std::min(cx.taps, src.width() - lo);
-            for (int c = 0; c < n; ++c) {
-                float s = 0;
-                for (int t = 0; t < taps; ++t) s += wt[t] * row[static_cast<std::size_t>((lo + t) * n + c)];
-                out[x * n + c] = s;
+    auto window_end = [&](int y) { return std::min(sh, cy.first[static_cast<std::size_t>(y)] + cy.taps); };
+    // Room for two windows and a band (one window is the most any output
+    // row spans), or for as many rows as 8 MB of them when that is more
+    // (fewer, larger bands to spread over the workers); never for more
+    // rows than the source has.
+    const std::size_t rows_in_8mb = (std::size_t(2) << 20) / mid_stride;
+    const int capacity = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(sh), std::max(static_cast<std::size_t>(2 * cy.taps + 64), rows_in_8mb)));
+    std::vector<float> mid(mid_stride * static_cast<std::size_t>(capacity));
+    int held = 0, count = 0;  // the filtered source rows [held, held + count), from mid's start
+    Raster dst(w, h, f);
+    for (int y0 = 0; y0 < h;) {
+        const int top = cy.first[static_cast<std::size_t>(y0)];
+        int y1 = y0 + 1;
+        while (y1 < h && window_end(y1) - top <= capacity) ++y1;
+        // Windows only move down: rows above this one are done with.
+        const int drop = std::min(count, top - held);
+        if (drop > 0 && drop < count)
+            std::memmove(mid.data(), mid.data() + static_cast<std::size_t>(drop) * mid_stride,
+                         static_cast<std::size_t>(count - drop) * mid_stride * sizeof(float));
+        count -= drop;
+        held = top;
+        // Across, the rows the band's windows reach that are not held yet.
+        for (const int need = window_end(y1 - 1); held + count < need;) {
+            const int first = held + count, m = std::min(need - first, src.band());
+            std::size_t stride = 0;
+            const std::uint8_t* in = src.rows(first, m, stride);
+            parallel_for(static_cast<std::size_t>(m), [&](std::size_t i) {
+                std::vector<float> row;
+                load_row(in + i * stride, f, sw, row);
+                float* out = &mid[(static_cast<std::size_t>(count) + i) * mid_stride];
+                for (int x = 0; x < w; ++x) {
+                    const float* wt = &cx.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(cx.taps)];
+                    const int lo = cx.first[static_cast<std::size_t>(x)];
+                    const int taps = std::min(cx.taps, sw - lo);
+                    for (int c = 0; c < n; ++c) {
+                        float s = 0;
+                        for (int t = 0; t < taps; ++t) s += wt[t] * row[static_cast<std::size_t>((lo + t) * n + c)];
+                        out[x * n + c] = s;
+                    }
+                }
+            });
+            count += m;
+        }
+        // Down, each output row of the band from its window.
+        parallel_for(static_cast<std::size_t>(y1 - y0), [&](std::size_t i) {
+            const std::size_t y = static_cast<std::size_t>(y0) + i;
+            std::vector<float> row(mid_stride, 0.0f);
+            const float* wt = &cy.weights[y * static_cast<std::size_t>(cy.taps)];
+            const int lo = cy.first[y];
+            const int taps = std::min(cy.taps, sh - lo);
+            for (int t = 0; t < taps; ++t) {
+                const float* in = &mid[static_cast<std::size_t>(lo + t - held) * mid_stride];
+                for (std::size_t j = 0; j < mid_stride; ++j) row[j] += wt[t] * in[j];
             }
-        }
-    });
-    Raster dst(w, h, src.format());
-    parallel_for(static_cast<std::size_t>(h), [&](std::size_t y) {
-        std::vector<float> row(mid_stride, 0.0f);
-        const float* wt = &cy.weights[y * static_cast<std::size_t>(cy.taps)];
-        const int lo = cy.first[y];
-        const int taps = std::min(cy.taps, src.height() - lo);
-        for (int t = 0; t < taps; ++t) {
-            const float* in = &mid[static_cast<std::size_t>(lo + t) * mid_stride];
-            for (std::size_t i = 0; i < mid_stride; ++i) row[i] += wt[t] * in[i];
-        }
-        store_row(dst, static_cast<int>(y), row);
-    });
+            store_row(dst, static_cast<int>(y), row);
+        });
+        y0 = y1;
+    }
     return dst;
+}
+
+Raster resample(const Raster& src, int w, int h, ResampleKernel k) {
+    RasterBands bands(src);
+    return resample(bands, src.width(), src.height(), src.format(), w, h, k);
 }
 
 Raster nearest(const Raster& src, int w, int h) {
@@ -254,16 +339,38 @@ ResampleKernel kernel_of(ResizeType type) {
     throw ArgumentException("Resize type " + std::to_string(static_cast<int>(type)) + " has no resampling kernel.");
 }
 
+namespace {
+
+bool resamples(ResizeType type) {
+    return !is_canvas_resize(type) && type != ResizeType::None && type != ResizeType::NearestNeighbourResample;
+}
+
+// The kernel a resize of a resampling type filters with.
+ResampleKernel resize_kernel(ResizeType type, int sw, int sh, int w, int h) {
+    // Reducing adaptively: the area average, in both directions where either
+    // shrinks.
+    if (type == ResizeType::AdaptiveResample && (w < sw || h < sh)) return {0.5, box};
+    return kernel_of(type);
+}
+
+}  // namespace
+
 Raster resize(const Raster& src, int w, int h, ResizeType type) {
     require_size(src, w, h);
     if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
     if (is_canvas_resize(type)) return recanvas(src, w, h, type);
-    if (type == ResizeType::None || type == ResizeType::NearestNeighbourResample) return nearest(src, w, h);
-    if (type == ResizeType::AdaptiveResample && (w < src.width() || h < src.height())) {
-        // Reducing: the area average, in both directions where either shrinks.
-        return resample(src, w, h, ResampleKernel{0.5, box});
-    }
-    return resample(src, w, h, kernel_of(type));
+    if (!resamples(type)) return nearest(src, w, h);
+    return resample(src, w, h, resize_kernel(type, src.width(), src.height(), w, h));
+}
+
+Raster resize(RowSource& src, int w, int h, ResizeType type) {
+    const int sw = src.width(), sh = src.height();
+    require_size(sw, sh, w, h);
+    if (sw <= 0 || sh <= 0) throw ArgumentException("Cannot resize an image without pixels.");
+    if (!resamples(type)) return resize(read_all(src), w, h, type);
+    const ResampleKernel k = resize_kernel(type, sw, sh, w, h);  // before any row is read: it may throw
+    RowSourceBands bands(src);
+    return resample(bands, sw, sh, src.format(), w, h, k);
 }
 
 Raster resize(const Raster& src, int w, int h, const ResizeSettings& settings, bool palette_colors) {

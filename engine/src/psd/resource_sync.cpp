@@ -60,11 +60,12 @@ void sync_target(ImageResources& res, std::size_t count) {
 }
 
 void sync_thumbnail(ImageResources& res, const Document& d) {
-    std::optional<Raster> merged;  // drawn once for both thumbnails
+    // Reduced from the composite's rows as they are drawn, once for both.
+    std::optional<ThumbnailPixels> px;
     for (std::uint16_t id : {resource_id::thumbnail, resource_id::thumbnail_ps4}) {
         const ImageResource* r = res.find(id);
         if (!r) continue;
-        if (!merged) merged = d.merged_rgba(SampleType::UInt8);
+        if (!px) px = thumbnail_pixels(*d.merged_rows(SampleType::UInt8));
         Thumbnail t;
         try {
             t = decode_resource_as<Thumbnail>(*r);
@@ -72,7 +73,7 @@ void sync_thumbnail(ImageResources& res, const Document& d) {
             t = Thumbnail{};
         }
         if (t.format != 0) t.format = 1;
-        set_thumbnail_image(t, *merged, id == resource_id::thumbnail_ps4);
+        set_thumbnail_argb(t, px->argb, px->width, px->height, id == resource_id::thumbnail_ps4);
         res.set_data(id, encode_resource(ResourceValue(t)));
     }
 }

@@ -117,7 +117,7 @@ void set_thumbnail_argb(Thumbnail& t, std::span<const std::uint32_t> argb, int w
     t.compressed_size = static_cast<std::uint32_t>(t.image.size());
 }
 
-void set_thumbnail_image(Thumbnail& t, const Raster& rgb8, bool bgr, const formats::JpegOptions& jpeg) {
+ThumbnailPixels thumbnail_pixels(RowSource& rgb8) {
     const PixelFormat f = rgb8.format();
     if (f.model != ColorModel::RGB || f.type != SampleType::UInt8)
         throw ArgumentException("A thumbnail is made from 8-bit RGB pixels.");
@@ -125,10 +125,12 @@ void set_thumbnail_image(Thumbnail& t, const Raster& rgb8, bool bgr, const forma
     const double scale = std::min(1.0, static_cast<double>(thumbnail_max_side) / std::max(rgb8.width(), rgb8.height()));
     const int w = std::max(1, static_cast<int>(std::lround(rgb8.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(rgb8.height() * scale)));
-    Raster small = scale < 1.0 ? imaging::resize(rgb8, w, h, imaging::ResizeType::AdaptiveResample) : Raster(rgb8);
+    Raster small = scale < 1.0 ? imaging::resize(rgb8, w, h, imaging::ResizeType::AdaptiveResample) : read_all(rgb8);
     const int n = f.channels();
-    std::vector<std::uint32_t> argb;
-    argb.reserve(static_cast<std::size_t>(w) * h);
+    ThumbnailPixels out;
+    out.width = small.width();
+    out.height = small.height();
+    out.argb.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
     for (int y = 0; y < small.height(); ++y) {
         std::uint8_t* p = small.row(y);
         // Onto white, as the composite shows it.
@@ -138,10 +140,17 @@ void set_thumbnail_image(Thumbnail& t, const Raster& rgb8, bool bgr, const forma
                                      SampleType::UInt8, 1.0f);
         for (int x = 0; x < small.width(); ++x, p += n) {
             const std::uint32_t r = p[0], g = p[1], b = p[2];
-            argb.push_back(0xFF000000u | (r << 16) | (g << 8) | b);
+            out.argb.push_back(0xFF000000u | (r << 16) | (g << 8) | b);
         }
     }
-    set_thumbnail_argb(t, argb, small.width(), small.height(), bgr, jpeg);
+    return out;
+}
+
+void set_thumbnail_image(Thumbnail& t, const Raster& rgb8, bool bgr, const formats::JpegOptions& jpeg) {
+    // The raster is only read, and outlives the source.
+    RasterRowSource rows(std::shared_ptr<const Raster>(std::shared_ptr<const Raster>(), &rgb8));
+    const ThumbnailPixels px = thumbnail_pixels(rows);
+    set_thumbnail_argb(t, px.argb, px.width, px.height, bgr, jpeg);
 }
 
 }  // namespace vemora::engine::psd

@@ -5,8 +5,10 @@
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace vemora::engine;
 using namespace vemora::engine::imaging;
@@ -95,6 +97,113 @@ TEST(Resize, TransparentPixelsLendNoColour) {
         if (r.row(0)[x * 4 + 3]) {
             EXPECT_EQ(r.row(0)[x * 4 + 1], 0) << x;
         }
+}
+
+// Rows handed over only forward, as a composite being drawn hands them;
+// notes the most rows asked for at once.
+class ForwardRows final : public RowSource {
+public:
+    explicit ForwardRows(const Raster& r) : r_(r) {}
+    int width() const override { return r_.width(); }
+    int height() const override { return r_.height(); }
+    PixelFormat format() const override { return r_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override {
+        if (y < next) throw InvalidOperationException("The rows were asked for again.");
+        for (int i = 0; i < count; ++i)
+            std::memcpy(dst + static_cast<std::size_t>(i) * stride, r_.row(y + i),
+                        r_.format().pixel_size() * static_cast<std::size_t>(r_.width()));
+        next = y + count;
+        most = std::max(most, count);
+    }
+    int next = 0, most = 0;
+
+private:
+    const Raster& r_;
+};
+
+Raster noise(int w, int h, PixelFormat f, unsigned seed) {
+    Raster r(w, h, f);
+    std::uint32_t v = seed;
+    for (int y = 0; y < h; ++y)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(w) * static_cast<std::size_t>(f.channels()); ++i) {
+            v = v * 1664525u + 1013904223u;
+            if (f.type == SampleType::Float32)
+                r.row_as<float>(y)[i] = static_cast<float>(v >> 20) / 4095.0f;
+            else if (f.type == SampleType::UInt16)
+                r.row_as<std::uint16_t>(y)[i] = static_cast<std::uint16_t>(v >> 16);
+            else
+                r.row(y)[i] = static_cast<std::uint8_t>(v >> 24);
+        }
+    return r;
+}
+
+// Read band by band from rows that only go forward, a resize gives what it
+// gives from the whole raster, also where the result is too large for one
+// band (tall sources into wide results) and along a single row or column.
+TEST(Resize, FromRowsReadOnceInBandsAsFromTheRaster) {
+    struct Case {
+        int w, h, nw, nh;
+        PixelFormat format;
+        ResizeType type;
+    };
+    const Case table[] = {
+        {600, 3000, 600, 100, PixelFormat::rgba8(), ResizeType::AdaptiveResample},
+        {2000, 1500, 160, 120, PixelFormat::rgba8(), ResizeType::AdaptiveResample},
+        {1, 500, 1, 160, {ColorModel::Gray, false, SampleType::UInt8}, ResizeType::AdaptiveResample},
+        {500, 1, 160, 1, PixelFormat::rgba8(), ResizeType::AdaptiveResample},
+        {700, 2500, 650, 2600, {ColorModel::RGB, false, SampleType::UInt16}, ResizeType::LanczosResample},
+        {300, 2000, 900, 2300, {ColorModel::Gray, true, SampleType::Float32}, ResizeType::CatmullRom},
+        {640, 2400, 641, 479, {ColorModel::CMYK, false, SampleType::UInt8}, ResizeType::Mitchell},
+        {30, 20, 70, 10, PixelFormat::rgba8(), ResizeType::NearestNeighbourResample},
+    };
+    for (const Case& c : table) {
+        const Raster src = noise(c.w, c.h, c.format, static_cast<unsigned>(c.w + c.h));
+        ForwardRows rows(src);
+        const Raster banded = resize(rows, c.nw, c.nh, c.type);
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.nw) + "x" +
+                                 std::to_string(c.nh);
+        EXPECT_EQ(rows.next, c.h) << what;
+        if (c.type != ResizeType::NearestNeighbourResample) {
+            EXPECT_LE(rows.most, 64) << what;
+        }
+        EXPECT_EQ(test::differing_samples(banded, resize(src, c.nw, c.nh, c.type)), 0u) << what;
+    }
+    Raster empty(4, 4, PixelFormat::rgba8());
+    ForwardRows rows(empty);
+    EXPECT_THROW((void)resize(rows, 0, 2, ResizeType::Bell), ArgumentOutOfRangeException);
+    EXPECT_EQ(rows.next, 0);
+}
+
+// The area average of a source several bands tall, against the plain sum
+// of each output pixel's box of source pixels (premultiplied, in double).
+TEST(Resize, AreaAverageOverManyBands) {
+    const int w = 900, h = 4000, nw = 700, nh = 130;
+    const Raster src = noise(w, h, PixelFormat::rgba8(), 7);
+    const Raster ours = resize(src, nw, nh, ResizeType::AdaptiveResample);
+    const double sx = static_cast<double>(w) / nw, sy = static_cast<double>(h) / nh;
+    int worst = 0;
+    for (int y = 0; y < nh; y += 3)
+        for (int x = 0; x < nw; x += 7) {
+            const double cx = (x + 0.5) * sx, cy = (y + 0.5) * sy;
+            double sum[4] = {}, count = 0;
+            for (int j = std::max(0, static_cast<int>(cy - sy)); j < std::min(h, static_cast<int>(cy + sy) + 1); ++j) {
+                if (std::fabs(j + 0.5 - cy) > sy / 2) continue;
+                for (int i = std::max(0, static_cast<int>(cx - sx)); i < std::min(w, static_cast<int>(cx + sx) + 1);
+                     ++i) {
+                    if (std::fabs(i + 0.5 - cx) > sx / 2) continue;
+                    const std::uint8_t* p = src.row(j) + i * 4;
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c] * (p[3] / 255.0);
+                    sum[3] += p[3];
+                    ++count;
+                }
+            }
+            const double a = sum[3] / count;
+            for (int c = 0; c < 4; ++c) {
+                const double expected = c == 3 ? a : a > 0 ? sum[c] / count / (a / 255.0) : 0;
+                worst = std::max(worst, std::abs(ours.row(y)[x * 4 + c] - static_cast<int>(std::lround(expected))));
+            }
+        }
+    EXPECT_LE(worst, 1);
 }
 
 // Pillow resamples with the same support-scaled convolution; 8-bit rounding

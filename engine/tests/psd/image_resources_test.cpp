@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
 
@@ -144,6 +148,63 @@ TEST(ResourcesForSave, ThumbnailFollowsAnEditedMergedImage) {
     const Document again = reopened(back);
     EXPECT_EQ(again.resources().find(resource_id::thumbnail)->data,
               back.resources().find(resource_id::thumbnail)->data);
+}
+
+// A save reduces the composite into the thumbnail row by row, without
+// drawing it whole: the pixels are those of the whole composite reduced,
+// in every depth and mode (the rows are RGB whatever the mode), at sizes
+// on either side of the thumbnail's, along a single row or column, and
+// for a composite too large for the reduction to hold in one band.
+TEST(Thumbnail, ReducedFromTheCompositeRowsAsFromTheWholeComposite) {
+    struct Case {
+        int w, h;
+        ColorMode mode;
+        int depth, channels;
+    };
+    const Case table[] = {
+        {1, 1, ColorMode::RGB, 8, 3},         {1, 500, ColorMode::RGB, 8, 4},    {500, 1, ColorMode::Grayscale, 16, 2},
+        {159, 2, ColorMode::Grayscale, 8, 1}, {160, 160, ColorMode::RGB, 8, 4},  {161, 161, ColorMode::RGB, 8, 3},
+        {320, 200, ColorMode::RGB, 16, 4},    {480, 160, ColorMode::CMYK, 8, 5}, {333, 777, ColorMode::RGB, 32, 4},
+        {3300, 3290, ColorMode::RGB, 8, 4},
+    };
+    for (const Case& c : table) {
+        Document d = Document::create(static_cast<std::uint32_t>(c.w), static_cast<std::uint32_t>(c.h), c.mode, c.depth,
+                                      c.channels);
+        std::uint32_t v = static_cast<std::uint32_t>(c.w * 31 + c.h);
+        for (Channel& ch : d.merged_mutable()) {
+            std::vector<std::uint8_t> p(ch.format().plane_bytes());
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                v = v * 1664525u + 1013904223u;
+                p[i] = static_cast<std::uint8_t>(i % 5 ? (i / 9) * 7 : v >> 24);
+            }
+            if (c.depth == 32)
+                for (std::size_t i = 0; i + 4 <= p.size(); i += 4) {
+                    const float f = static_cast<float>(p[i]) / 255.0f;
+                    std::memcpy(&p[i], &f, 4);
+                }
+            ch.set_pixels(ch.format(), std::move(p));
+        }
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " mode " +
+                                 std::to_string(static_cast<int>(c.mode)) + " depth " + std::to_string(c.depth);
+        const ThumbnailPixels px = thumbnail_pixels(*d.merged_rows());
+        Thumbnail whole;
+        whole.format = 0;
+        set_thumbnail_image(whole, d.merged_rgba(), false);
+        EXPECT_EQ(px.width, static_cast<int>(whole.width)) << what;
+        EXPECT_EQ(px.height, static_cast<int>(whole.height)) << what;
+        EXPECT_EQ(px.argb, thumbnail_argb(whole, false)) << what;
+        // And so after a save, in both blocks.
+        Thumbnail raw;
+        raw.format = 0;
+        d.resources().set(raw);
+        d.resources().set_data(resource_id::thumbnail_ps4, d.resources().find(resource_id::thumbnail)->data);
+        const Document back = reopened(d);
+        for (std::uint16_t id : {resource_id::thumbnail, resource_id::thumbnail_ps4}) {
+            const ImageResource* r = back.resources().find(id);
+            ASSERT_TRUE(r) << what;
+            EXPECT_EQ(thumbnail_argb(decode_resource_as<Thumbnail>(*r), false), px.argb) << what << " block " << id;
+        }
+    }
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ ResampleKernel kernel_of(ResizeType type);
 // Any pixel format; alpha is premultiplied while filtering, so transparent
 // pixels lend no colour to their neighbours. Spread over all cores.
 Raster resize(const Raster& source, int new_width, int new_height, ResizeType type);
+// The same from a source read once, in order, a band of rows at a time:
+// the resampling types hold only the rows one band of the result spans
+// (the result is the same as from the source's pixels as a raster); the
+// others read the whole source first.
+Raster resize(RowSource& source, int new_width, int new_height, ResizeType type);
 
 // A smoothing pass before resampling: a box average over a small (3 by 3)
 // or big (5 by 5) rectangle of source pixels, clipped at the edges.

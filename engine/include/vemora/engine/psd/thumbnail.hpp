@@ -27,6 +27,16 @@ std::vector<std::uint32_t> thumbnail_argb(const Thumbnail& thumbnail, bool bgr);
 void set_thumbnail_argb(Thumbnail& thumbnail, std::span<const std::uint32_t> argb, int width, int height, bool bgr,
                         const formats::JpegOptions& jpeg = {});
 
+// The pixels of an 8-bit RGB(A) source fitted into thumbnail_max_side (the
+// area average) and matted onto white: opaque ARGB, row by row. The source
+// is read once, in order, a band of rows at a time, and never held whole.
+struct ThumbnailPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+ThumbnailPixels thumbnail_pixels(RowSource& rgb8);
+
 // The pixels of an 8-bit RGB(A) raster fitted into thumbnail_max_side, in
 // the block's format.
 void set_thumbnail_image(Thumbnail& thumbnail, const Raster& rgb8, bool bgr, const formats::JpegOptions& jpeg = {});
