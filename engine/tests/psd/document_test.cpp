@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -518,6 +520,53 @@ TEST(PsdBlocks, CopiesShareAPayloadUntilOneIsEdited) {
     ASSERT_TRUE(back.global_blocks().find(fourcc("lnk2")));
     EXPECT_EQ(back.global_blocks().find(fourcc("lnk2"))->data[0], static_cast<std::uint8_t>(big[0] ^ 0xFF));
     EXPECT_EQ(back.layers()[0].blocks().find(fourcc("SoLd"))->data, (Bytes{1, 2, 3, 4}));
+}
+
+// A list's stamp changes with every write and every writable access, to
+// one no list had before, and stays through reads: a reading of a block
+// kept beside the stamp is good exactly while the stamp is what it was.
+TEST(PsdBlocks, EveryWritableAccessGivesTheListANewStamp) {
+    struct Case {
+        const char* what;
+        std::function<void(TaggedBlocks&)> access;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"a read of a block", [](TaggedBlocks& l) { (void)std::as_const(l).find(fourcc("Txt2")); }, false},
+        {"a read of all blocks", [](TaggedBlocks& l) { (void)std::as_const(l).items(); }, false},
+        {"a copy made of the list", [](TaggedBlocks& l) { const TaggedBlocks copy = l; }, false},
+        {"writable access to a block", [](TaggedBlocks& l) { (void)l.find(fourcc("Txt2")); }, true},
+        {"writable access to another block", [](TaggedBlocks& l) { (void)l.find(fourcc("Patt")); }, true},
+        {"writable access to all blocks", [](TaggedBlocks& l) { (void)l.items(); }, true},
+        {"a write", [](TaggedBlocks& l) { l.set_data(fourcc("Txt2"), Bytes{1}); }, true},
+        {"a removal", [](TaggedBlocks& l) { l.remove(fourcc("zzzz")); }, true},
+        {"a copy assigned",
+         [](TaggedBlocks& l) {
+             const TaggedBlocks other = l;
+             l = other;
+         },
+         true},
+        {"the blocks moved out", [](TaggedBlocks& l) { TaggedBlocks moved = std::move(l); }, true},
+        {"a list moved in", [](TaggedBlocks& l) { l = TaggedBlocks(); }, true},
+    };
+    std::vector<std::uint64_t> seen;
+    for (const Case& c : cases) {
+        TaggedBlocks l;
+        l.set_data(fourcc("Txt2"), Bytes{0});
+        const std::uint64_t before = l.stamp();
+        const TaggedBlocks copy = l;
+        EXPECT_EQ(copy.stamp(), before) << c.what;
+        c.access(l);
+        EXPECT_EQ(l.stamp() != before, c.changes) << c.what;
+        seen.push_back(before);
+        seen.push_back(l.stamp());
+    }
+    // Stamps of one list repeat only where an access left it; no other
+    // list was given them.
+    std::sort(seen.begin(), seen.end());
+    const std::size_t unchanged =
+        static_cast<std::size_t>(std::count_if(cases.begin(), cases.end(), [](const Case& c) { return !c.changes; }));
+    EXPECT_EQ(static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin()), seen.size() - unchanged);
 }
 
 TEST(PsdBlocks, TypedBlocksRoundTrip) {
