@@ -5,7 +5,9 @@
 // 500-word paragraph from the edit of its text to the layer's new pixels,
 // against the goal of 50 ms. Pango and cairo draw the same text in the
 // same box for comparison when Debian's Python bindings of Pango are
-// installed; both times and their ratio are printed.
+// installed; both times and their ratio are printed. And an edit of every
+// layer of documents of 100, 500 and 2000 short text layers whose texts
+// the document's text engine data ('Txt2') holds too.
 #include "support/measure.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -13,6 +15,7 @@
 #include "vemora/engine/psd/type_tool.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,47 @@ TypeToolBlock paragraph_layer(const std::u16string& u, double width = box_width)
     return make_type_tool(data, u, {1, 0, 0, 1, 10, 10}, {0, 0, width, 100 * size * 1.2});
 }
 
+// A document of `layers` text layers of one short line each, their texts
+// held by the document's text engine data as well, one object a layer.
+Document text_layers_document(int layers) {
+    Document doc = Document::create(1000, 1000);
+    const std::string empty = "\n\n<<\n>>";
+    tx::EngineData all = tx::parse(std::vector<std::uint8_t>(empty.begin(), empty.end()));
+    for (int i = 0; i < layers; ++i) {
+        const std::string words = prose(4 + i % 5);
+        const std::u16string u(words.begin(), words.end());
+        const double x = 10 + (i % 20) * 45, y = 30 + (i / 20 % 40) * 24;
+        const std::int32_t object = tx::add_text_object(all, u, {0, 0, 0, 0});
+        TypeToolBlock b = make_type_tool(tx::default_engine_data(u, u"ArialMT", 12, {1, 0, 0, 0}), u,
+                                         {1, 0, 0, 1, x, y}, {0, -10, 200, 4});
+        b.text.set(descriptor::Identifier("TextIndex"), descriptor::Value::of_integer(object));
+        Layer& layer = doc.add_layer(words, Rect{static_cast<std::int32_t>(y - 10), static_cast<std::int32_t>(x),
+                                                 static_cast<std::int32_t>(y + 4), static_cast<std::int32_t>(x + 200)});
+        layer.blocks().set_data(fourcc("TySh"), encode(b));
+    }
+    doc.global_blocks().set_data(fourcc("Txt2"), tx::write(all));
+    return doc;
+}
+
+// An edit of a text layer's text as `update_text` makes it: the record
+// and its engine data read, the text replaced by one portion, both written
+// back, the text drawn (along its path, if the document's text engine data
+// gives it one) and the layer's pixels replaced by it.
+void edit_text(Document& doc, Layer& layer, const std::u16string& text) {
+    TypeToolBlock b = parse_type_tool(layer.blocks().find(fourcc("TySh"))->data);
+    tx::TextDocument d(tx::parse(*b.engine_data()));
+    tx::Portion p = d.make_portion(d.portions().empty() ? nullptr : &d.portions().front(), text);
+    d.portions().assign(1, std::move(p));
+    d.apply();
+    b.set_engine_data(tx::write(d.data()));
+    b.text.set(descriptor::Identifier("Txt "), descriptor::Value::of_text(d.text()));
+    tx::RenderOptions options;
+    options.path = tx::path_of(doc, b);
+    const tx::RenderedText r = tx::render(b, d, static_cast<int>(doc.width()), static_cast<int>(doc.height()), options);
+    layer.blocks().set_data(fourcc("TySh"), encode(b));
+    image::write_text_pixels(doc, layer, r);
+}
+
 }  // namespace
 
 int main() {
@@ -74,18 +118,7 @@ int main() {
                                 encode(paragraph_layer(std::u16string(before.begin(), before.end()))));
         const std::string after = prose(500);
         const std::u16string edited(after.begin(), after.end());
-        auto edit = [&] {
-            TypeToolBlock b = parse_type_tool(layer.blocks().find(fourcc("TySh"))->data);
-            tx::TextDocument d(tx::parse(*b.engine_data()));
-            tx::Portion p = d.make_portion(d.portions().empty() ? nullptr : &d.portions().front(), edited);
-            d.portions().assign(1, std::move(p));
-            d.apply();
-            b.set_engine_data(tx::write(d.data()));
-            b.text.set(descriptor::Identifier("Txt "), descriptor::Value::of_text(d.text()));
-            const tx::RenderedText r = tx::render(b, d, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
-            layer.blocks().set_data(fourcc("TySh"), encode(b));
-            image::write_layer_pixels(doc, layer, r.rgba, r.bounds);
-        };
+        auto edit = [&] { edit_text(doc, layer, edited); };
         // The font is found and opened once per process, before the edit (a
         // word drawn); the first edit then draws every glyph of its text, and
         // the next ones find most of them drawn at their phases already.
@@ -141,6 +174,23 @@ int main() {
         const std::vector<std::uint8_t> d = *b.engine_data();
         const double ms = best_ms(3, [&] { (void)tx::render(b, tx::TextDocument(tx::parse(d)), 1100, 3000); });
         std::printf("engine: 8000 words in a box 120 px wide, 24 pt: %.1f ms\n", ms);
+    }
+
+    // Every layer of a document of many text layers edited in turn: each
+    // edit costs the same whatever the number of layers.
+    for (int layers : {100, 500, 2000}) {
+        Document doc = text_layers_document(layers);
+        const std::size_t txt2 = doc.global_blocks().find(fourcc("Txt2"))->data.size();
+        int round = 0;
+        const double ms = best_ms(2, [&] {
+            ++round;
+            for (std::size_t i = 0; i < doc.layers().size(); ++i) {
+                const std::string words = prose(3 + static_cast<int>(i + round) % 5);
+                edit_text(doc, doc.layers()[i], std::u16string(words.begin(), words.end()));
+            }
+        });
+        std::printf("engine: %d text layers (Txt2 %zu KiB), every layer's text edited: %.1f ms, %.3f ms a layer\n",
+                    layers, txt2 / 1024, ms, ms / layers);
     }
 
     const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";

@@ -32,8 +32,11 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     // The texts of a document's text objects, as 'Txt2' engine data, and
     // one more added.
     const std::size_t objects = text::text_objects(d).size();
-    // The paths text objects are laid along.
-    for (std::size_t i = 0; i <= objects; ++i) try {
+    // The paths text objects are laid along, of every object (those
+    // without a text among them) and one past them.
+    const std::size_t count = text::text_object_count(d);
+    if (count < objects) std::abort();
+    for (std::size_t i = 0; i <= count; ++i) try {
             if (const auto path = text::text_path(d, i))
                 if (path->segments.empty() || !(path->start <= path->end)) std::abort();
         } catch (const Exception&) {

@@ -20,6 +20,7 @@ layers = psd.fileformats.psd.layers
 EFFECTS = os.path.join(support.CORPUS, "psdtools", "effects", "effects-enabled.psd")
 TEXT = os.path.join(support.CORPUS, "agpsd", "text-simple2", "src.psd")
 BOX_TEXT = os.path.join(support.CORPUS, "agpsd", "text-alternatives", "src.psd")
+PATH_TEXT = os.path.join(support.CORPUS, "agpsd", "text-path", "src.psd")
 TextLayer = layers.TextLayer
 warp = layers.warp
 
@@ -296,6 +297,30 @@ class PsdLoadOptionsTest(unittest.TestCase):
                 options.allow_warp_repaint = warps
                 self.assertIs(options.allow_non_changed_layer_repaint, repaint)
                 self.assertEqual(text_pixels(options) != stored, drawn)
+
+    @unittest.skipUnless(os.path.exists(PATH_TEXT), "corpus file missing")
+    def test_text_on_a_path_repainted_at_load_runs_along_its_path(self):
+        # Drawn anew along the path the document's text engine data gives
+        # it, the text lands where Photoshop drew it (another font stands
+        # in for its own: each side within 3 pixels).
+        def text_layer(options):
+            loaded = Image.load(PATH_TEXT, options)
+            image = PsdImage._cast_to(loaded).value
+            return loaded, next(TextLayer._cast_as(l).value for l in image.layers
+                                if TextLayer._cast_as(l).value is not None)
+        loaded, layer = text_layer(PsdLoadOptions())
+        with loaded:
+            stored = where(layer)
+        options = PsdLoadOptions()
+        options.allow_non_changed_layer_repaint = True
+        loaded, layer = text_layer(options)
+        with loaded:
+            drawn = where(layer)
+            self.assertTrue(any(v >> 24 for v in argb(layer)))
+        left, top, width, height = stored
+        for got, want in zip((drawn[0], drawn[1], drawn[0] + drawn[2], drawn[1] + drawn[3]),
+                             (left, top, left + width, top + height)):
+            self.assertLessEqual(abs(got - want), 3, (drawn, stored))
 
     @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
     def test_text_whose_warp_cannot_be_drawn_keeps_its_pixels_at_load(self):

@@ -1030,5 +1030,71 @@ class TypeToolResources(unittest.TestCase):
         self.assertEqual(list(fresh.get_text_data()), ["One"])
 
 
+class DocumentTextEngineData(unittest.TestCase):
+    """The document's text engine data ('Txt2') beside edits of its text
+    layers: the edits leave it as it was, and an edit sees the block as it
+    stands, however it was last replaced."""
+
+    def test_edits_of_every_layer_keep_it(self):
+        cases = ("psdtools/blend-and-clipping.psd", "agpsd/text-path/src.psd", "psdtools/text.psd")
+        for case in cases:
+            full = os.path.join(CORPUS, case)
+            if not os.path.exists(full):
+                continue
+            with self.subTest(file=case), PsdImage(full) as image:
+                before = bytes(text_engine_resource(image).data)
+                layers_ = text_layers(image)
+                for i, layer in enumerate(layers_):
+                    layer.update_text("Edited %d\nof %d" % (i, len(layers_)))
+                for layer in layers_:
+                    layer.text_data.items[0].style.font_size = 15
+                    layer.text_data.update_layer_data()
+                want = ["Edited %d\rof %d" % (i, len(layers_)) for i in range(len(layers_))]
+                self.assertEqual([l.text for l in layers_], want)
+                self.assertEqual(bytes(text_engine_resource(image).data), before)
+                out = saved(image)
+                try:
+                    with PsdImage(out) as again:
+                        self.assertEqual([l.text for l in text_layers(again)], want)
+                        self.assertEqual(bytes(text_engine_resource(again).data), before)
+                finally:
+                    os.unlink(out)
+
+    def test_a_replaced_block_is_seen_by_the_next_edit(self):
+        along = os.path.join(CORPUS, "agpsd/text-path/src.psd")
+        if not os.path.exists(along) or not os.path.exists(simple2()):
+            self.skipTest("no corpus")
+        with PsdImage(simple2()) as other:
+            flat_data = bytes(text_engine_resource(other).data)
+        with PsdImage(along) as image:
+            (layer,) = text_layers(image)
+            path_data = bytes(text_engine_resource(image).data)
+
+            def drawn():
+                layer.update_text("Along the path")
+                b = layer.bounds
+                return b.left, b.top, b.width, b.height
+
+            on_path = drawn()
+            self.assertEqual(drawn(), on_path)
+            # The block's bytes replaced through its resource: the text
+            # object's frame is no path there, and the text that was set
+            # on a path draws nothing.
+            text_engine_resource(image).data = flat_data
+            flat = drawn()
+            self.assertNotEqual(flat, on_path)
+            text_engine_resource(image).data = path_data
+            self.assertEqual(drawn(), on_path)
+            # The blocks replaced as a list: without the block, nothing
+            # again; a new block of the path's bytes, along the path.
+            others = [r for r in image.global_layer_resources if r.key != lr.Txt2Resource.TYPE_TOOL_KEY]
+            image.global_layer_resources = others
+            self.assertEqual(drawn(), flat)
+            fresh = lr.Txt2Resource()
+            fresh.data = path_data
+            image.global_layer_resources = others + [fresh]
+            self.assertEqual(drawn(), on_path)
+
+
 if __name__ == "__main__":
     unittest.main()

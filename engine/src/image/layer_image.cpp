@@ -640,12 +640,16 @@ bool draw_text_layer(psd::Document& document, psd::Layer& record, bool warped_to
     const psd::text::TextDocument text(psd::text::parse(*data));
     psd::text::RenderedText r;
     try {
+        // Text on a path is drawn along the path its document's text
+        // engine data gives it, as an edit of its text draws it.
+        psd::text::RenderOptions along = options;
+        if (!along.path) along.path = psd::text::path_of(document, block);
         r = psd::text::render(block, text, static_cast<int>(document.width()), static_cast<int>(document.height()),
-                              options);
+                              along);
     } catch (const NotImplementedException&) {
         return false;
     } catch (const FormatException&) {
-        return false;  // a custom warp whose mesh is no grid
+        return false;  // a custom warp whose mesh is no grid, or engine data that cannot be read
     }
     write_text_pixels(document, record, r);
     return true;

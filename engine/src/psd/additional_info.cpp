@@ -297,6 +297,7 @@ std::vector<std::uint8_t> encode_block(const BlockValue& value) {
 namespace {
 
 std::atomic<std::uint64_t> g_record_edits{0};
+std::atomic<std::uint64_t> g_block_stamps{0};
 
 }  // namespace
 
@@ -308,8 +309,13 @@ void count_record_edit() noexcept {
     g_record_edits.fetch_add(1, std::memory_order_acq_rel);
 }
 
+std::uint64_t TaggedBlocks::fresh_stamp() noexcept {
+    return g_block_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
     count_record_edit();
+    stamp_ = fresh_stamp();
     TaggedBlock& b = find_or_add(key);
     b.data = std::move(data);
     b.spilled.reset();

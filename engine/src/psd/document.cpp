@@ -410,6 +410,47 @@ void Document::save(const std::string& path, const SaveOptions& options) const {
     writer.commit();
 }
 
+// ---- readings of the global blocks -------------------------------------------
+
+Document::Readings& Document::Readings::operator=(const Readings&) noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_.clear();
+    return *this;
+}
+
+std::shared_ptr<const void> Document::Readings::get(
+    void (*reader)(), const TaggedBlocks& blocks,
+    const std::function<std::shared_ptr<const void>(const TaggedBlocks&)>& read) const {
+    // Readers share the document; writers have it to themselves, so the
+    // blocks keep their stamp while a reading is made. The reading is made
+    // outside the lock: readers of other kinds go on meanwhile, and one of
+    // the same kind that made it first has its reading kept.
+    const std::uint64_t stamp = blocks.stamp();
+    auto answer = [](const Slot& s) {
+        if (s.error) std::rethrow_exception(s.error);
+        return s.value;
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Slot& s : slots_)
+            if (s.reader == reader && s.stamp == stamp) return answer(s);
+    }
+    Slot made{reader, stamp, nullptr, nullptr};
+    try {
+        made.value = read(blocks);
+    } catch (const Exception&) {
+        made.error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Slot& s : slots_)
+        if (s.reader == reader) {
+            if (s.stamp != stamp) s = std::move(made);
+            return answer(s);
+        }
+    slots_.push_back(std::move(made));
+    return answer(slots_.back());
+}
+
 // ---- creating and editing ---------------------------------------------------
 
 Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode mode, int depth, int channels,

@@ -493,6 +493,12 @@ std::vector<std::u16string> text_objects(const EngineData& data) {
     return out;
 }
 
+std::size_t text_object_count(const EngineData& data) {
+    const ObjectKeys& k = keys_of(data);
+    const Node* objects = data.root.at({k.documents, k.objects});
+    return objects && objects->is_array() ? objects->items.size() : 0;
+}
+
 std::optional<TextPath> text_path(const EngineData& data, std::size_t object) {
     const ObjectKeys& k = keys_of(data);
     const Node* objects = data.root.at({k.documents, k.objects});

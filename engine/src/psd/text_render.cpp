@@ -22,13 +22,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace vemora::engine::psd::text {
 
@@ -1289,11 +1292,42 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
 
 }  // namespace
 
+namespace {
+
+// The path of each text object of a document's text engine data ('Txt2'),
+// or the error its points make: all a text layer's edit needs of the
+// block, kept with the document in place of the block's parsed tree,
+// which takes many times the block's bytes.
+struct ObjectPaths {
+    std::vector<std::optional<TextPath>> paths;
+    std::vector<std::exception_ptr> errors;
+};
+
+std::shared_ptr<const ObjectPaths> read_object_paths(const TaggedBlocks& blocks) {
+    const TaggedBlock* txt2 = blocks.find(fourcc("Txt2"));
+    if (!txt2) return nullptr;
+    const EngineData data = parse(txt2->data);
+    auto out = std::make_shared<ObjectPaths>();
+    const std::size_t n = text_object_count(data);
+    out->paths.resize(n);
+    out->errors.resize(n);
+    for (std::size_t i = 0; i < n; ++i) try {
+            out->paths[i] = text_path(data, i);
+        } catch (const FormatException&) {
+            out->errors[i] = std::current_exception();
+        }
+    return out;
+}
+
+}  // namespace
+
 std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block) {
     const std::optional<std::size_t> index = block.text_index();
-    const TaggedBlock* txt2 = document.global_blocks().find(fourcc("Txt2"));
-    if (!index || !txt2) return std::nullopt;
-    return text_path(parse(txt2->data), *index);
+    if (!index) return std::nullopt;
+    const std::shared_ptr<const ObjectPaths> paths = document.global_reading(&read_object_paths);
+    if (!paths || *index >= paths->paths.size()) return std::nullopt;
+    if (paths->errors[*index]) std::rethrow_exception(paths->errors[*index]);
+    return paths->paths[*index];
 }
 
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace vemora::engine::image {
 namespace {
@@ -318,6 +320,45 @@ TEST(TextLayers, TextTheDefaultFontStoodInForIsDrawnAgainWithAReplacement) {
     std::vector<std::uint8_t> cleared(alpha->pixels().size(), 0);
     text->set_channel(psd::channel_id::transparency, alpha->format(), cleared);
     EXPECT_FALSE(redraw_fallback_text(doc, "DejaVu Serif"));
+}
+
+// A text layer drawn anew (at load, or again with a replacement font)
+// runs along the path the document's text engine data gives its object, as
+// an edit of its text draws it; without the block it is drawn flat, and
+// with bytes that are no engine data it keeps its pixels.
+TEST(TextLayers, TextOnAPathIsDrawnAgainAlongItsPath) {
+    namespace tx = psd::text;
+    const auto data = tx::default_engine_data(u"Hi there", u"DejaVuSans", 20, {1, 1, 0, 0});
+    const psd::TypeToolBlock block = psd::make_type_tool(data, u"Hi there", {1, 0, 0, 1, 10, 30}, {0, -16, 80, 4});
+    const std::string down =
+        " /DocumentResources << /TextFrameSet << /Resources [ << /Resource << /Bezier << /Points [ 0.0 0.0 0.0 "
+        "60.0 0.0 120.0 0.0 180.0 ] >> /Data << /Type 2 >> >> >> ] >> >> /DocumentObjects << /TextObjects [ << "
+        "/View << /Frames [ << /Resource 0 >> ] >> >> ] >>";
+    psd::Document doc = psd::Document::create(200, 200);
+    psd::Layer& layer = doc.add_layer("text", psd::Rect{0, 0, 1, 1});
+    layer.blocks().set_data(psd::fourcc("TySh"), psd::encode(block));
+    ASSERT_TRUE(draw_text_layer(doc, layer, true));
+    const psd::Rect flat = layer.bounds();
+    EXPECT_GT(flat.width(), flat.height());
+
+    doc.global_blocks().set_data(psd::fourcc("Txt2"), std::vector<std::uint8_t>(down.begin(), down.end()));
+    ASSERT_TRUE(draw_text_layer(doc, layer, true));
+    const psd::Rect along = layer.bounds();
+    EXPECT_GT(along.height(), along.width());
+    EXPECT_GT(along.height(), flat.width() / 2);
+    // A path the options give stands over the document's.
+    tx::RenderOptions straight;
+    straight.path = tx::TextPath{{{0, 0, 60, 0, 120, 0, 180, 0}}, 0, 1};
+    ASSERT_TRUE(draw_text_layer(doc, layer, true, straight));
+    EXPECT_GT(layer.bounds().width(), layer.bounds().height());
+
+    ASSERT_TRUE(draw_text_layer(doc, layer, true));
+    const std::uint32_t drawn = psd::layer_content_hash(layer);
+    const std::string bad = " /DocumentObjects << /TextObjects [ ";
+    doc.global_blocks().set_data(psd::fourcc("Txt2"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
+    EXPECT_FALSE(draw_text_layer(doc, layer, true));
+    EXPECT_EQ(psd::layer_content_hash(layer), drawn);
+    EXPECT_EQ(layer.bounds(), along);
 }
 
 TEST(LayerImage, AFillLayerThatKeepsPixelsIsRepaintedFromItsSettings) {

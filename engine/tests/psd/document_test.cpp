@@ -10,11 +10,14 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -518,6 +521,113 @@ TEST(PsdBlocks, CopiesShareAPayloadUntilOneIsEdited) {
     ASSERT_TRUE(back.global_blocks().find(fourcc("lnk2")));
     EXPECT_EQ(back.global_blocks().find(fourcc("lnk2"))->data[0], static_cast<std::uint8_t>(big[0] ^ 0xFF));
     EXPECT_EQ(back.layers()[0].blocks().find(fourcc("SoLd"))->data, (Bytes{1, 2, 3, 4}));
+}
+
+// A list's stamp changes with every write and every writable access, to
+// one no list had before, and stays through reads: a reading of a block
+// kept beside the stamp is good exactly while the stamp is what it was.
+TEST(PsdBlocks, EveryWritableAccessGivesTheListANewStamp) {
+    struct Case {
+        const char* what;
+        std::function<void(TaggedBlocks&)> access;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"a read of a block", [](TaggedBlocks& l) { (void)std::as_const(l).find(fourcc("Txt2")); }, false},
+        {"a read of all blocks", [](TaggedBlocks& l) { (void)std::as_const(l).items(); }, false},
+        {"a copy made of the list", [](TaggedBlocks& l) { const TaggedBlocks copy = l; }, false},
+        {"writable access to a block", [](TaggedBlocks& l) { (void)l.find(fourcc("Txt2")); }, true},
+        {"writable access to another block", [](TaggedBlocks& l) { (void)l.find(fourcc("Patt")); }, true},
+        {"writable access to all blocks", [](TaggedBlocks& l) { (void)l.items(); }, true},
+        {"a write", [](TaggedBlocks& l) { l.set_data(fourcc("Txt2"), Bytes{1}); }, true},
+        {"a removal", [](TaggedBlocks& l) { l.remove(fourcc("zzzz")); }, true},
+        {"a copy assigned",
+         [](TaggedBlocks& l) {
+             const TaggedBlocks other = l;
+             l = other;
+         },
+         true},
+        {"the blocks moved out", [](TaggedBlocks& l) { TaggedBlocks moved = std::move(l); }, true},
+        {"a list moved in", [](TaggedBlocks& l) { l = TaggedBlocks(); }, true},
+    };
+    std::vector<std::uint64_t> seen;
+    for (const Case& c : cases) {
+        TaggedBlocks l;
+        l.set_data(fourcc("Txt2"), Bytes{0});
+        const std::uint64_t before = l.stamp();
+        const TaggedBlocks copy = l;
+        EXPECT_EQ(copy.stamp(), before) << c.what;
+        c.access(l);
+        EXPECT_EQ(l.stamp() != before, c.changes) << c.what;
+        seen.push_back(before);
+        seen.push_back(l.stamp());
+    }
+    // Stamps of one list repeat only where an access left it; no other
+    // list was given them.
+    std::sort(seen.begin(), seen.end());
+    const std::size_t unchanged =
+        static_cast<std::size_t>(std::count_if(cases.begin(), cases.end(), [](const Case& c) { return !c.changes; }));
+    EXPECT_EQ(static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin()), seen.size() - unchanged);
+}
+
+namespace {
+
+std::atomic<int> g_reads{0};
+
+// A reading of the global blocks that counts how often it is made: the
+// size of the 'Txt2' block, an error when it holds one byte.
+std::shared_ptr<const std::size_t> counted_reading(const TaggedBlocks& blocks) {
+    ++g_reads;
+    const TaggedBlock* b = blocks.find(fourcc("Txt2"));
+    if (b && b->data.size() == 1) throw FormatException("one byte");
+    return std::make_shared<const std::size_t>(b ? b->data.size() : 0);
+}
+
+}  // namespace
+
+// A reading of the global blocks is made once while they stand, for the
+// readers of every thread; any edit of them has it made again, and a copy
+// of the document makes its own. An error is kept and thrown each time.
+TEST(PsdDocument, ReadingsOfTheGlobalBlocksAreKeptWhileTheBlocksStand) {
+    Document d = Document::create(4, 4);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(5, 0));
+    g_reads = 0;
+    auto size = [](const Document& x) { return *x.global_reading(&counted_reading); };
+    EXPECT_EQ(size(d), 5u);
+    EXPECT_EQ(size(d), 5u);
+    (void)std::as_const(d).global_blocks().find(fourcc("Txt2"));
+    d.add_layer("layer", Rect{0, 0, 2, 2}).blocks().set_data(fourcc("luni"), Bytes(4, 0));
+    EXPECT_EQ(size(d), 5u);
+    EXPECT_EQ(g_reads, 1);
+
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(7, 0));
+    EXPECT_EQ(size(d), 7u);
+    EXPECT_EQ(g_reads, 2);
+    Document copy = d;
+    copy.global_blocks().remove(fourcc("Txt2"));
+    EXPECT_EQ(size(copy), 0u);
+    EXPECT_EQ(size(d), 7u);
+    EXPECT_EQ(g_reads, 3);
+
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(1, 0));
+    EXPECT_THROW((void)size(d), FormatException);
+    EXPECT_THROW((void)size(d), FormatException);
+    EXPECT_EQ(g_reads, 4);
+
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(9, 0));
+    const Document& shared = d;
+    std::vector<std::shared_ptr<const std::size_t>> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 50; ++k) seen[i] = shared.global_reading(&counted_reading);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& s : seen) EXPECT_EQ(s, seen.front());
+    EXPECT_EQ(*seen.front(), 9u);
+    const int reads = g_reads;
+    EXPECT_EQ(shared.global_reading(&counted_reading), seen.front());
+    EXPECT_EQ(g_reads, reads);
 }
 
 TEST(PsdBlocks, TypedBlocksRoundTrip) {

@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1769,6 +1771,113 @@ TEST(TextRender, TextAlongAPath) {
     ASSERT_FALSE(cut.bounds.empty());
     EXPECT_LT(cut.bounds.right, straight.bounds.right - 3);
     EXPECT_LT(ink_of(cut), ink_of(straight));
+}
+
+// The path a text layer is laid along comes from the document's text
+// engine data as it stands: read once while the global blocks stay as they
+// are (reads of them and of the layers keep the reading), read again after
+// any edit of them, whichever way it is made, and for each copy of the
+// document apart; bad bytes are refused each time they are asked.
+TEST(TextRender, PathsFollowTheDocumentsTextEngineDataAsItStands) {
+    auto engine_data = [](int end) {
+        return bytes_of(
+            " /DocumentResources << /TextFrameSet << /Resources [ << /Resource << /Bezier << /Points [ "
+            "0.0 0.0 1.0 0.0 2.0 0.0 " +
+            std::to_string(end) +
+            ".0 0.0 ] >> /Data << /Type 2 >> >> >> ] >> >> /DocumentObjects << /TextObjects [ << /View "
+            "<< /Frames [ << /Resource 0 >> ] >> >> ] >>");
+    };
+    const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 40}, {0, -16, 40, 4});
+    ASSERT_EQ(block.text_index(), std::optional<std::size_t>(0));
+    auto end_of = [&](const Document& d) -> std::optional<double> {
+        const auto path = tx::path_of(d, block);
+        if (!path) return std::nullopt;
+        return path->segments.at(0)[6];
+    };
+    auto document = [&](int end) {
+        Document d = Document::create(100, 100);
+        d.add_layer("text", Rect{0, 0, 10, 10}).blocks().set_data(fourcc("TySh"), encode(block));
+        d.global_blocks().set_data(fourcc("Txt2"), engine_data(end));
+        return d;
+    };
+
+    Document d = document(3);
+    EXPECT_EQ(end_of(d), 3.0);
+    (void)std::as_const(d).global_blocks().find(fourcc("Txt2"));
+    (void)std::as_const(d).global_blocks().items();
+    d.layers()[0].blocks().set_data(fourcc("TySh"), encode(block));
+    EXPECT_EQ(end_of(d), 3.0);
+
+    struct Case {
+        const char* what;
+        std::function<void(Document&)> edit;
+        std::optional<double> end;
+    };
+    const std::vector<Case> cases = {
+        {"the block replaced", [&](Document& x) { x.global_blocks().set_data(fourcc("Txt2"), engine_data(9)); }, 9},
+        {"its bytes replaced where they stand",
+         [&](Document& x) { x.global_blocks().find(fourcc("Txt2"))->replace_payload(engine_data(9)); }, 9},
+        {"its bytes edited in place",
+         [&](Document& x) {
+             auto& bytes = x.global_blocks().find(fourcc("Txt2"))->data;
+             const Bytes now = engine_data(7);
+             ASSERT_EQ(bytes.size(), now.size());
+             std::copy(now.begin(), now.end(), bytes.edit().begin());
+         },
+         7},
+        {"the blocks edited as a list",
+         [&](Document& x) {
+             for (TaggedBlock& b : x.global_blocks().items())
+                 if (b.key == fourcc("Txt2")) b.replace_payload(engine_data(9));
+         },
+         9},
+        {"the block removed", [](Document& x) { x.global_blocks().remove(fourcc("Txt2")); }, std::nullopt},
+        {"the blocks assigned", [&](Document& x) { x.global_blocks() = document(9).global_blocks(); }, 9},
+        {"the document assigned", [&](Document& x) { x = document(9); }, 9},
+        {"the document moved out", [](Document& x) { Document moved = std::move(x); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Document x = document(3);
+        ASSERT_EQ(end_of(x), 3.0) << c.what;
+        c.edit(x);
+        EXPECT_EQ(end_of(x), c.end) << c.what;
+    }
+
+    // A copy, made before or after the block was read, keeps its own.
+    Document copy = d, later = document(3);
+    copy.global_blocks().set_data(fourcc("Txt2"), engine_data(9));
+    const Document unread = later;
+    later.global_blocks().set_data(fourcc("Txt2"), engine_data(5));
+    EXPECT_EQ(end_of(d), 3.0);
+    EXPECT_EQ(end_of(copy), 9.0);
+    EXPECT_EQ(end_of(later), 5.0);
+    EXPECT_EQ(end_of(unread), 3.0);
+    Document moved = std::move(d);
+    EXPECT_EQ(end_of(moved), 3.0);
+
+    // Bytes that are no engine data fail every read, until they are mended.
+    moved.global_blocks().set_data(fourcc("Txt2"), bytes_of("<< /a"));
+    EXPECT_THROW((void)end_of(moved), FormatException);
+    EXPECT_THROW((void)end_of(moved), FormatException);
+    moved.global_blocks().set_data(fourcc("Txt2"), engine_data(4));
+    EXPECT_EQ(end_of(moved), 4.0);
+
+    // Points that make no path are refused for their object alone.
+    moved.global_blocks().set_data(
+        fourcc("Txt2"),
+        bytes_of(" /DocumentResources << /TextFrameSet << /Resources [ << /Resource << /Bezier << /Points [ 0.0 "
+                 "1.0 ] >> /Data << /Type 2 >> >> >> << /Resource << /Bezier << /Points [ 0.0 0.0 1.0 0.0 2.0 0.0 "
+                 "8.0 0.0 ] >> /Data << /Type 2 >> >> >> ] >> >> /DocumentObjects << /TextObjects [ << /View << "
+                 "/Frames [ << /Resource 0 >> ] >> >> << /View << /Frames [ << /Resource 1 >> ] >> >> ] >>"s));
+    EXPECT_THROW((void)end_of(moved), FormatException);
+    TypeToolBlock second = block;
+    second.text.set(descriptor::Identifier("TextIndex"), descriptor::Value::of_integer(1));
+    const auto path = tx::path_of(moved, second);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->segments.at(0)[6], 8.0);
+    second.text.set(descriptor::Identifier("TextIndex"), descriptor::Value::of_integer(2));
+    EXPECT_FALSE(tx::path_of(moved, second));
 }
 
 TEST(TypeTool, ATextLayerIsNamedAfterItsText) {

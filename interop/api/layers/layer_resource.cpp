@@ -86,12 +86,14 @@ bool register_layer_resource_kind(epsd::FourCC key, LayerResourceBlockMaker make
 
 std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks,
                                                             epsd::FourCC key, int psd_version, bool plain) {
-    std::shared_ptr<LayerResource> r = plain ? std::make_shared<LayerResource>() : make_for(key, blocks->find(key));
+    // Reads: the blocks are asked as they are, not as handed out to edit.
+    const epsd::TaggedBlock* b = std::as_const(*blocks).find(key);
+    std::shared_ptr<LayerResource> r = plain ? std::make_shared<LayerResource>() : make_for(key, b);
     r->owner_ = std::move(owner);
     r->blocks_ = blocks;
     r->key_ = key;
     r->psd_version_ = psd_version;
-    if (const epsd::TaggedBlock* b = blocks->find(key)) r->own_ = *b;
+    if (b) r->own_ = *b;
     return r;
 }
 

@@ -159,10 +159,12 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
 void write_text_pixels(const psd::Document& document, psd::Layer& record, const psd::text::RenderedText& text);
 
 // Draws a text layer anew from its text and writes it in as
-// write_text_pixels does. False, the layer left as it was, when it holds no
-// text, when it is warped and `warped_too` is false, or when its warp is
-// one the engine cannot shape. RGB and grayscale documents only (false for
-// others).
+// write_text_pixels does; text on a path along the path the document's
+// text engine data gives it, unless `options` name one. False, the layer
+// left as it was, when it holds no text, when it is warped and
+// `warped_too` is false, when its warp is one the engine cannot shape, or
+// when the document's text engine data cannot be read. RGB and grayscale
+// documents only (false for others).
 bool draw_text_layer(psd::Document& document, psd::Layer& record, bool warped_too,
                      const psd::text::RenderOptions& options = {});
 

@@ -17,7 +17,11 @@
 #include "vemora/engine/stream.hpp"
 
 #include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +147,19 @@ public:
     // stays in this list as a marker of its place; its bytes are rebuilt).
     TaggedBlocks& global_blocks() { return global_blocks_; }
     const TaggedBlocks& global_blocks() const { return global_blocks_; }
+    // A reading of the global blocks that `read` makes (of the blocks),
+    // kept with the document while they stay as they are (see
+    // TaggedBlocks::stamp), one for each reader, shared by readers on
+    // several threads: what edits of many layers need of a document-wide
+    // block is read once, not once a layer. An engine error `read` throws
+    // is kept as well and thrown each time the reading is asked. A copy of
+    // the document reads anew. `read` must not ask for another reading.
+    template <class Reading>
+    std::shared_ptr<const Reading> global_reading(std::shared_ptr<const Reading> (*read)(const TaggedBlocks&)) const {
+        return std::static_pointer_cast<const Reading>(
+            readings_.get(reinterpret_cast<void (*)()>(read), global_blocks_,
+                          [read](const TaggedBlocks& b) -> std::shared_ptr<const void> { return read(b); }));
+    }
 
     // The order the per-layer image resources (1026, 1072) were last
     // stored in: its stamp (0: none, the values are in the records' order)
@@ -204,6 +221,28 @@ private:
     friend struct DocumentReader;
     friend struct DocumentWriter;
 
+    // The readings of the global blocks, each with the stamp of the blocks
+    // it was made of. A copied or assigned document starts without any.
+    class Readings {
+    public:
+        Readings() = default;
+        Readings(const Readings&) noexcept {}
+        Readings& operator=(const Readings&) noexcept;
+        std::shared_ptr<const void> get(
+            void (*reader)(), const TaggedBlocks& blocks,
+            const std::function<std::shared_ptr<const void>(const TaggedBlocks&)>& read) const;
+
+    private:
+        struct Slot {
+            void (*reader)() = nullptr;
+            std::uint64_t stamp = 0;
+            std::shared_ptr<const void> value;
+            std::exception_ptr error;
+        };
+        mutable std::mutex mutex_;
+        mutable std::vector<Slot> slots_;
+    };
+
     Header header_;
     std::vector<std::uint8_t> color_mode_data_;
     ImageResources resources_;
@@ -234,6 +273,7 @@ private:
     bool effects_loaded_ = true;
     bool warp_repaint_allowed_ = true;
     bool text_width_ignored_on_update_ = false;
+    Readings readings_;
 };
 
 // The colour module's model of colour planes in this mode.

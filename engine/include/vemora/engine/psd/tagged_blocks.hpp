@@ -253,20 +253,33 @@ class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
 
 public:
     TaggedBlocks() = default;
-    TaggedBlocks(const TaggedBlocks& other) : Base(other), spilled_(other.spilled_) {}
+    TaggedBlocks(const TaggedBlocks& other) : Base(other), spilled_(other.spilled_), stamp_(other.stamp_) {}
     TaggedBlocks& operator=(const TaggedBlocks& other) {
         count_record_edit();
         Base::operator=(other);
         spilled_ = other.spilled_;
+        stamp_ = fresh_stamp();
         return *this;
     }
-    TaggedBlocks(TaggedBlocks&&) = default;
+    // The blocks moved out leave an empty list that no reading of them
+    // made before fits.
+    TaggedBlocks(TaggedBlocks&& other) noexcept
+        : Base(std::move(other)), spilled_(other.spilled_), stamp_(std::exchange(other.stamp_, fresh_stamp())) {}
     TaggedBlocks& operator=(TaggedBlocks&& other) noexcept {
         count_record_edit();
         Base::operator=(std::move(other));
         spilled_ = other.spilled_;
+        stamp_ = fresh_stamp();
+        other.stamp_ = fresh_stamp();
         return *this;
     }
+
+    // A mark of these blocks' contents: every write and every writable
+    // access (lookups through a writable list among them, whatever the
+    // key) gives the list a new one, never one another list had or this
+    // one had before. A reading of a block made under one mark holds
+    // while the list keeps it.
+    std::uint64_t stamp() const noexcept { return stamp_; }
 
     // Blocks held in a spill file are read back here, the one found or
     // all of them, so callers always see their bytes. Writable access
@@ -277,6 +290,7 @@ public:
     // key through the pointer (set_data or items() do that).
     TaggedBlock* find(FourCC key) {
         if (key == fourcc("lsct") || key == fourcc("lsdk")) count_record_edit();
+        stamp_ = fresh_stamp();
         return const_cast<TaggedBlock*>(std::as_const(*this).find(key));
     }
     const TaggedBlock* find(FourCC key) const {
@@ -286,6 +300,7 @@ public:
     }
     std::vector<TaggedBlock>& items() {
         count_record_edit();
+        stamp_ = fresh_stamp();
         if (spilled_) restore_all();
         return Base::items();
     }
@@ -295,6 +310,7 @@ public:
     }
     void remove(FourCC key) {
         count_record_edit();
+        stamp_ = fresh_stamp();
         Base::remove(key);
     }
     // The blocks as held, spilled payloads left in their file.
@@ -324,10 +340,13 @@ public:
     }
 
 private:
+    // A mark no list was given before (process-wide).
+    static std::uint64_t fresh_stamp() noexcept;
     void restore(TaggedBlock& b);
     void restore_all();
     // Some block was spilled once (cleared never: readers may race on it).
     bool spilled_ = false;
+    std::uint64_t stamp_ = fresh_stamp();
 };
 
 }  // namespace vemora::engine::psd

@@ -139,6 +139,10 @@ struct TextPath {
     double start = 0, end = 0;
 };
 
+// The number of text objects in a document's 'Txt2' engine data: the
+// indices a text layer's 'TextIndex' may name are below it.
+std::size_t text_object_count(const EngineData& data);
+
 // The path of the text object `object` (a text layer's 'TextIndex') in a
 // document's 'Txt2' engine data; none when the object is missing or its
 // frame is a box or a point. Points that are not finite numbers, or not a

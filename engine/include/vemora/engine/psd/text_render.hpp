@@ -93,7 +93,9 @@ struct RenderOptions {
 
 // The path the text of `block` is laid along, from the document's 'Txt2'
 // block; none for box and point text, or without such a block. Malformed
-// engine data throws FormatException naming the offset.
+// engine data throws FormatException naming the offset. The block is read
+// once for the paths of all its text objects, and again only once the
+// document's global blocks change.
 std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block);
 
 // `width` and `height` are the document's. A warped text is drawn flat and
