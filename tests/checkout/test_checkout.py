@@ -30,12 +30,10 @@ def user_env(**extra):
 
 
 def run(argv, cwd, env, timeout=900):
-    proc = subprocess.Popen([str(a) for a in argv], cwd=cwd, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT)
-    out, _ = proc.communicate(timeout=timeout)
+    code, out, _ = outside.bounded(argv, timeout, cwd=cwd, env=env, stderr=subprocess.STDOUT)
     text = out.decode("utf-8", "replace")
-    if proc.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s" % (" ".join(map(str, argv)), proc.returncode, text[-4000:]))
+    if code != 0:
+        raise AssertionError("%s failed (%d):\n%s" % (" ".join(map(str, argv)), code, text[-4000:]))
     return text
 
 

@@ -38,7 +38,7 @@ namespace api = vemora::interop::api;
 // files the tests write). It reads nothing, and is killed with all it
 // started when it hangs, so that the test fails instead of holding the run.
 inline std::string command_output(const std::string& command) {
-    FILE* p = ::popen(("timeout -k 10 300 " + command + " </dev/null").c_str(), "r");
+    FILE* p = ::popen(("/usr/bin/timeout -s KILL 300 " + command + " </dev/null").c_str(), "r");
     if (!p) return "<no python>";
     std::string out;
     char buf[4096];

@@ -18,6 +18,7 @@ capture_output or text in subprocess.run)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import unittest
 
@@ -31,19 +32,32 @@ def have(program):
     return CHECKS and shutil.which(program) is not None
 
 
+def bounded(argv, timeout, input=None, stderr=subprocess.PIPE, **kwargs):
+    """Runs a program with `input` (bytes; else an empty input) and gives
+    (returncode, stdout, stderr) as bytes. Past `timeout` seconds it is
+    killed with everything it started, which would otherwise keep its
+    output open, and TimeoutExpired is raised. Any program, whether or not
+    the outside checks run here."""
+    proc = subprocess.Popen([str(a) for a in argv], stdin=subprocess.DEVNULL if input is None else subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=stderr, start_new_session=True, **kwargs)
+    try:
+        out, err = proc.communicate(input, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        raise
+    return proc.returncode, out, err
+
+
 def run(argv, input=None, timeout=120, env=None):
     """Runs a program and gives its standard output (bytes); a failure is an
     AssertionError carrying what the program wrote to standard error."""
     if not CHECKS:
         raise unittest.SkipTest(_OFF)
-    # Without input the program reads an empty one, never the caller's.
-    stdin = subprocess.DEVNULL if input is None else None
-    proc = subprocess.run([str(a) for a in argv], input=input, stdin=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout, env=env)
-    if proc.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (argv[0], proc.returncode,
-                                                    proc.stderr.decode("utf-8", "replace")))
-    return proc.stdout
+    code, out, err = bounded(argv, timeout, input=input, env=env)
+    if code != 0:
+        raise AssertionError("%s failed (%d): %s" % (argv[0], code, err.decode("utf-8", "replace")))
+    return out
 
 
 ORACLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "oracles")
@@ -83,8 +97,8 @@ def _runs(argv):
     if not CHECKS:
         return False
     try:
-        return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).returncode == 0
-    except OSError:
+        return bounded(argv, 60, stderr=subprocess.DEVNULL)[0] == 0
+    except (OSError, subprocess.TimeoutExpired):
         return False
 
 

@@ -3,12 +3,12 @@
 import glob
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import textwrap
 import unittest
 
+import outside
 import vemora
 
 BUILD_DIR = os.environ.get("VEMORA_BUILD_DIR", "")
@@ -65,16 +65,8 @@ def run_python(code, **env):
             child_env.pop(name, None)
         else:
             child_env[name] = value
-    proc = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], env=child_env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    try:
-        out, err = proc.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        # A child that hangs goes with its test rather than running on.
-        proc.kill()
-        proc.communicate()
-        raise
-    return Result(proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
+    code, out, err = outside.bounded([sys.executable, "-c", textwrap.dedent(code)], 120, env=child_env)
+    return Result(code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
 
 
 # Code run in a child: imports vemora.psd and prints the error chain, one

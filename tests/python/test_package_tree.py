@@ -5,11 +5,11 @@ import ast
 import enum
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
+import outside
 import vemora
 import vemora.psd as psd
 
@@ -40,9 +40,8 @@ def clean_env(**extra):
 
 
 def run(argv, cwd, env):
-    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out, err = proc.communicate(timeout=300)
-    return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+    code, out, err = outside.bounded(argv, 300, cwd=cwd, env=env)
+    return code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
 class CopiedTree(unittest.TestCase):

@@ -355,8 +355,10 @@ TEST(AtomicFileWriter, RefusesTargetsTheCallerMayNotWrite) {
         ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
         ASSERT_EQ(::chown(users.c_str(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(users.c_str(), 0444), 0);
+        const pid_t parent = ::getpid();
         const int status = in_child([&] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+            test_process::end_with(parent);  // a change of user clears the parent-death signal
             return (refused(roots) ? 0 : 4) | (refused(users) ? 0 : 8);
         });
         EXPECT_EQ(status, 0);

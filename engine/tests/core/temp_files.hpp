@@ -13,11 +13,14 @@
 
 namespace vemora::engine::test_files {
 
-// The folder goes, with what is left in it, when the process ends.
+// The folder goes, with what is left in it, when the process that made it
+// ends (not a forked child that exits).
 inline std::filesystem::path temp_dir(const std::string& prefix) {
     struct Made {
+        pid_t owner = ::getpid();
         std::vector<std::filesystem::path> dirs;
         ~Made() {
+            if (::getpid() != owner) return;
             std::error_code ignored;
             for (const auto& d : dirs) std::filesystem::remove_all(d, ignored);
         }

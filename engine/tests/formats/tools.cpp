@@ -60,12 +60,15 @@ std::string run(const std::string& cmd, int* status) {
     return out;
 }
 
-// Written once per process, and removed when it ends.
+// Written once per process, and removed when it ends (not when a forked
+// child exits).
 const fs::path& script_path() {
     struct Script {
-        fs::path path = fs::temp_directory_path() / ("vemora-pillow-" + std::to_string(::getpid()) + ".py");
+        pid_t owner = ::getpid();
+        fs::path path = fs::temp_directory_path() / ("vemora-pillow-" + std::to_string(owner) + ".py");
         Script() { std::ofstream(path) << kPillowScript; }
         ~Script() {
+            if (::getpid() != owner) return;
             std::error_code ignored;
             fs::remove(path, ignored);
         }
@@ -239,7 +242,9 @@ TempDir::~TempDir() {
 }
 
 std::string bounded(const std::string& command) {
-    return "timeout -k 10 300 sh -c " + quote(command) + " </dev/null";
+    // KILL, not TERM: the shell would end at TERM and leave behind what it
+    // started if that ignores TERM.
+    return "/usr/bin/timeout -s KILL 300 sh -c " + quote(command) + " </dev/null";
 }
 
 bool have_pillow() {
