@@ -166,8 +166,10 @@ struct DocumentReader {
             }
             read_global_mask(r, d.global_mask_);
             bool have_block_layers = false;
+            std::uint64_t layer_block_length = 0;
             read_blocks(r, psb, d.global_blocks_, d.section_tail_, [&](TaggedBlock& b, std::uint64_t length) {
                 if (!is_layer_block(b.key) || have_block_layers) return false;
+                layer_block_length = length;
                 const std::int64_t block_outer =
                     r.push_limit(r.pos() + static_cast<std::int64_t>(length), "the layer block");
                 LayerInfo li;
@@ -182,6 +184,14 @@ struct DocumentReader {
                                                        : LayerStorage::Layr;
                 return true;
             });
+            // The padding after the layer block is kept as an alignment, for
+            // records rebuilt to another length.
+            for (const TaggedBlock& b : d.global_blocks_.stored())
+                if (have_block_layers && b.key == storage_key(d.layer_storage_)) {
+                    const std::uint64_t framed = layer_block_length + b.padding;
+                    d.layer_block_align_ = framed % 4 == 0 ? 4 : framed % 2 == 0 ? 2 : 1;
+                    break;
+                }
             for (const TaggedBlock& b : d.global_blocks_.stored())
                 if (is_transparency_marker(b.key)) d.merged_alpha_ = true;
         }
@@ -336,7 +346,13 @@ struct DocumentWriter {
         auto layer_block = [&](const TaggedBlock& b) {
             Output body;
             write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
-            const std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
+            std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
+            // The padding read fits the records as read; rebuilt ones of
+            // another length end on the alignment the file kept.
+            if (b.keep_layout) {
+                const auto align = static_cast<std::uint64_t>(d.layer_block_align_);
+                pad = static_cast<std::size_t>((align - body.size() % align) % align);
+            }
             s.append(std::move(body));
             s.bytes().zeros(pad);
             layers_written = true;
@@ -392,6 +408,7 @@ void Document::place_layers_for_depth() {
     // What was kept of the old place's bytes belongs to it.
     (layer_storage_ == LayerStorage::LayerInfo ? layer_info_tail_ : block_info_tail_).clear();
     layer_info_body_ = 0;
+    layer_block_align_ = 4;
     layer_storage_ = wanted;
 }
 

@@ -219,6 +219,7 @@ private:
     std::vector<std::uint8_t> section_tail_;     // after the last block, inside the section
     bool layer_info_present_ = true;             // false: the section had no layer info at all
     int layer_info_align_ = 4;                   // the layer info's length is a multiple of this
+    int layer_block_align_ = 4;                  // an Lr16/Lr32 block's length and padding add up to a multiple of this
     std::uint64_t layer_info_body_ = 0;          // the bytes before layer_info_tail_ (0: none read)
 
     std::shared_ptr<Stream> source_;
