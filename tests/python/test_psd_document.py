@@ -281,6 +281,31 @@ class HeaderTest(unittest.TestCase):
         image.save(out)
         return out.getvalue()
 
+    def test_a_new_version_frames_what_the_file_kept_for_it(self):
+        # RLE rows and section-level blocks are framed by the version; bytes
+        # kept from the file are reframed for the version set on the header.
+        def pixels(image):
+            return [list(layer.load_argb_32_pixels(psd.Rectangle(0, 0, layer.width, layer.height)))
+                    for layer in image.layers], list(image.load_argb_32_pixels(psd.Rectangle(0, 0, 8, 8)))
+
+        cases = [("agpsd/animation-effects/src.psd", 2), ("psdtools/1layer.psb", 1), ("agpsd/16bits/src.psd", 2)]
+        for name, version in cases:
+            path = os.path.join(CORPUS, name)
+            with self.subTest(file=name, version=version):
+                with PsdImage(path) as original:
+                    expected = pixels(original)
+                with PsdImage(path) as image:
+                    image.version = version  # before anything is decoded
+                    self.assertEqual(pixels(image), expected)
+                    for options in ((), (PsdOptions(image),)):
+                        data = io.BytesIO()
+                        image.save(data, *options)
+                        blocks, gaps = section_blocks(data.getvalue())
+                        self.assertTrue(blocks)
+                        with PsdImage(io.BytesIO(data.getvalue())) as back:
+                            self.assertEqual(back.version, version)
+                            self.assertEqual(pixels(back), expected)
+
     def test_values_no_reader_opens_are_refused_at_save_and_nothing_is_written(self):
         with PsdImage(io.BytesIO(self.data)) as image:
             cases = [("version", "version", 7, "version 7"), ("version", "version", 300, "version 0"),

@@ -131,6 +131,7 @@ struct DocumentReader {
         // stop; the layer records look before each record.
         check_cancelled();
         read_header(r, d.header_);
+        d.source_version_ = d.header_.version;
         const bool psb = d.header_.version == PsdVersion::Psb;
         read_color_mode_data(r, d.color_mode_data_);
         check_cancelled();
@@ -261,7 +262,9 @@ struct DocumentWriter {
             throw ImageSaveException("A document of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
                                      " pixels needs a PSB file (PSD holds at most 30000x30000).");
         const bool psb = h.version == PsdVersion::Psb;
-        WriteContext ctx{psb, h.version == d.header_.version && d.source_ != nullptr, options.compression, h.depth};
+        // Bytes kept from the source are framed for the version it was read
+        // in, which a change of the header's version does not change.
+        WriteContext ctx{psb, h.version == d.source_version_ && d.source_ != nullptr, options.compression, h.depth};
 
         Output out;
         write_header(out.bytes(), h);
@@ -289,7 +292,8 @@ struct DocumentWriter {
     // The layer records and channels as the layer block of a save in the
     // document's own version holds them.
     static std::vector<std::uint8_t> layer_block_data(const Document& d) {
-        const WriteContext ctx{d.header_.version == PsdVersion::Psb, d.source_ != nullptr, std::nullopt,
+        const WriteContext ctx{d.header_.version == PsdVersion::Psb,
+                               d.source_ != nullptr && d.header_.version == d.source_version_, std::nullopt,
                                d.header_.depth};
         Output body;
         write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
@@ -519,7 +523,9 @@ const std::vector<Channel>& Document::merged() const {
             for (int c = 0; c < header_.channels; ++c)
                 merged_.emplace_back(static_cast<std::int16_t>(c), f, StoredLayout{});
         } else {
-            merged_ = read_merged_channels(header_, merged_compression_, merged_offset_, merged_end_, source_);
+            Header framed = header_;
+            framed.version = source_version_;
+            merged_ = read_merged_channels(framed, merged_compression_, merged_offset_, merged_end_, source_);
         }
         merged_loaded_ = true;
     }

@@ -223,6 +223,7 @@ private:
     std::uint64_t layer_info_body_ = 0;          // the bytes before layer_info_tail_ (0: none read)
 
     std::shared_ptr<Stream> source_;
+    PsdVersion source_version_ = PsdVersion::Psd;  // the version source_ is framed in, whatever the header says now
     Compression merged_compression_ = Compression::Raw;
     std::int64_t merged_offset_ = 0;      // first byte after the compression word
     std::int64_t merged_end_ = 0;         // end of the source (trailing bytes included)
