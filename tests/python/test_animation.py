@@ -220,6 +220,41 @@ class TimelineEditTest(unittest.TestCase):
             self.assertEqual(extra.id, 77)
             self.assertEqual(saved(image), data)
 
+    def test_a_layer_taken_out_takes_its_states_out_of_the_frames(self):
+        # The timeline read before the layer went keeps working: its frames
+        # no longer hold the states of layer 2, frames still switch, and
+        # saves carry the frames without them.
+        def without_layer_1(image):
+            image.layers = [l for l in image.layers if l.name != "Layer 1"]
+
+        def merged_down(image):
+            image.merge_layers(image.layers[0], image.layers[1])
+
+        for name, take_out in (("layers", without_layer_1), ("merge_layers", merged_down)):
+            with self.subTest(removed_by=name), PsdImage(OFFSET) as image:
+                t = image.timeline
+                self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1, 2], [1, 2]])
+                take_out(image)
+                self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1], [1]])
+                t.switch_active_frame(0)
+                self.assertEqual(t.active_frame_index, 0)
+                t.frames[0].delay = 30
+                data = saved(image)
+                gif = io.BytesIO()
+                t.save(gif, GifOptions())
+                self.assertEqual(gif.getvalue()[:6], b"GIF89a")
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual(len(back.layers), 1)
+                    frames = back.timeline.frames
+                    self.assertEqual([f.delay for f in frames], [30, 50])
+                    self.assertEqual([[s.id for s in f.layer_states] for f in frames], [[1], [1]])
+                    self.assertEqual(back.timeline.active_frame_index, 0)
+                # A state of a layer the document never had is still refused.
+                bad = LayerState()
+                bad.id = 2
+                with self.assertRaises(RuntimeError):
+                    t.frames[1].layer_states = [bad]
+
     def test_switch_active_frame_is_range_checked(self):
         with PsdImage(OFFSET) as image:
             t = image.timeline
