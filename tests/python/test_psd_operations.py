@@ -428,6 +428,61 @@ class DocumentOperationTest(unittest.TestCase):
         self.assertIsNone(image.gray_color_profile)
         self.assertNotIn(1039, [b.id for b in image.image_resources])
 
+    def test_a_conversion_restates_the_colour_mode_and_profile_of_the_metadata(self):
+        # The packet of an Adobe RGB document states mode 3 and that profile;
+        # after a conversion it states the new mode, and the profile the
+        # document embeds then (none here: the name goes). What else it holds
+        # stays.
+        import re
+        source = os.path.join(CORPUS, "psdtools", "layer_comps.psd")
+
+        def stated(data):
+            modes = re.findall(rb'photoshop:ColorMode(?:="|>)(\d+)', data)
+            return [int(m) for m in modes], b"photoshop:ICCProfile" in data, b"xmpMM:History" in data
+
+        with open(source, "rb") as f:
+            self.assertEqual(stated(f.read()), ([3], True, True))
+
+        def by_property(image, mode):
+            image.color_mode = mode
+            return image.save, ()
+
+        def by_convert(image, mode):
+            options = PsdOptions(image)
+            options.color_mode = mode
+            options.channels_count = 4 if mode == ColorModes.CMYK else 3 if mode == ColorModes.LAB else 1
+            image.convert(options)
+            return image.save, ()
+
+        def by_options(make):
+            def save_with(image, mode):
+                options = make(image)
+                options.color_mode = mode
+                options.channels_count = 4 if mode == ColorModes.CMYK else 3 if mode == ColorModes.LAB else 1
+                return image.save, (options,)
+            return save_with
+
+        ways = [("property", by_property), ("convert", by_convert),
+                ("options of the document", by_options(PsdOptions)), ("new options", by_options(lambda i: PsdOptions()))]
+        for name, way in ways:
+            for mode in (ColorModes.GRAYSCALE, ColorModes.CMYK, ColorModes.LAB):
+                with self.subTest(way=name, mode=mode.name), PsdImage(source) as image:
+                    save, extra = way(image, mode)
+                    out = io.BytesIO()
+                    save(out, *extra)
+                    self.assertEqual(stated(out.getvalue()), ([int(mode)], False, True))
+                    with PsdImage(io.BytesIO(out.getvalue())) as back:
+                        self.assertEqual(back.color_mode, mode)
+        # Converted through a profile the document then embeds: its name.
+        with PsdImage(source) as image:
+            with PsdImage(os.path.join(CORPUS, "psdtools", "colormodes", "4x4_8bit_cmyk.psd")) as press:
+                image.cmyk_color_profile = press.cmyk_color_profile
+            image.color_mode = ColorModes.CMYK
+            out = io.BytesIO()
+            image.save(out)
+            self.assertEqual(stated(out.getvalue())[0], [int(ColorModes.CMYK)])
+            self.assertIn(b"Japan Color 2001 Coated", re.search(rb"photoshop:ICCProfile.{0,80}", out.getvalue()).group())
+
     def test_the_merged_image_follows_the_layers(self):
         # Three pixel layers, all of which the compositor draws.
         simple = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
