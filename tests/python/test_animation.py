@@ -255,6 +255,38 @@ class TimelineEditTest(unittest.TestCase):
                 with self.assertRaises(RuntimeError):
                     t.frames[1].layer_states = [bad]
 
+    def test_frame_offsets_turn_and_scale_with_the_document(self):
+        # Frame 0 moves layer 2 by (-38, 51) from frame 1. Switching to it
+        # after a turn, flip, resize or crop of the document puts the layer
+        # where the same operation puts it from frame 0.
+        ops = [("turn right", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE), 0),
+               ("turn left", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_270_FLIP_NONE), 0),
+               ("mirror", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_NONE_FLIP_X), 0),
+               ("upside down", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_180_FLIP_NONE), 0),
+               ("half size", lambda im: im.resize(100, 100), 1),
+               ("crop", lambda im: im.crop(psd.Rectangle(10, 10, 180, 180)), 0)]
+
+        def bounds(layer):
+            return layer.left, layer.top, layer.right, layer.bottom
+
+        for name, operate, slack in ops:
+            with self.subTest(operation=name):
+                with PsdImage(OFFSET) as image:
+                    image.timeline.switch_active_frame(0)
+                    operate(image)
+                    expected = bounds(image.layers[1])
+                with PsdImage(OFFSET) as image:
+                    operate(image)
+                    image.timeline.switch_active_frame(0)
+                    got = bounds(image.layers[1])
+                    data = saved(image)
+                for a, b in zip(got, expected):
+                    self.assertLessEqual(abs(a - b), slack, (got, expected))
+                with PsdImage(io.BytesIO(data)) as back:
+                    back.timeline.switch_active_frame(1)
+                    back.timeline.switch_active_frame(0)
+                    self.assertEqual(bounds(back.layers[1]), got)
+
     def test_switch_active_frame_is_range_checked(self):
         with PsdImage(OFFSET) as image:
             t = image.timeline

@@ -2,6 +2,7 @@
 
 #include "psd/io.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/paths.hpp"
@@ -300,6 +301,7 @@ void move_layer_vector_data(Layer& layer, const CanvasMove& move) {
 
 void move_vector_data(Document& document, const CanvasMove& move) {
     for (Layer& layer : document.layers()) move_layer_vector_data(layer, move);
+    animation::move_state_offsets(document, move.point);
     for (ImageResource& resource : document.resources().items()) {
         if (resource.id == kSlices) {
             try {
