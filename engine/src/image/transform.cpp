@@ -3,8 +3,8 @@
 #include "psd/transform_vectors.hpp"
 
 #include "vemora/engine/codecs/packbits.hpp"
-#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/error.hpp"

@@ -276,8 +276,8 @@ std::shared_ptr<Array<std::shared_ptr<LayerState>>> Frame::get_LayerStates() {
     std::vector<std::shared_ptr<LayerState>> shown = states;
     if (const auto state = owner.lock()) {
         const std::set<std::int32_t> gone = state->gone_layers();
-        std::erase_if(shown,
-                      [&](const std::shared_ptr<LayerState>& s) { return s->read && gone.count(s->data.layer_id) > 0; });
+        std::erase_if(
+            shown, [&](const std::shared_ptr<LayerState>& s) { return s->read && gone.count(s->data.layer_id) > 0; });
     }
     return std::make_shared<Array<std::shared_ptr<LayerState>>>(std::move(shown));
 }
