@@ -220,6 +220,73 @@ class TimelineEditTest(unittest.TestCase):
             self.assertEqual(extra.id, 77)
             self.assertEqual(saved(image), data)
 
+    def test_a_layer_taken_out_takes_its_states_out_of_the_frames(self):
+        # The timeline read before the layer went keeps working: its frames
+        # no longer hold the states of layer 2, frames still switch, and
+        # saves carry the frames without them.
+        def without_layer_1(image):
+            image.layers = [l for l in image.layers if l.name != "Layer 1"]
+
+        def merged_down(image):
+            image.merge_layers(image.layers[0], image.layers[1])
+
+        for name, take_out in (("layers", without_layer_1), ("merge_layers", merged_down)):
+            with self.subTest(removed_by=name), PsdImage(OFFSET) as image:
+                t = image.timeline
+                self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1, 2], [1, 2]])
+                take_out(image)
+                self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1], [1]])
+                t.switch_active_frame(0)
+                self.assertEqual(t.active_frame_index, 0)
+                t.frames[0].delay = 30
+                data = saved(image)
+                gif = io.BytesIO()
+                t.save(gif, GifOptions())
+                self.assertEqual(gif.getvalue()[:6], b"GIF89a")
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual(len(back.layers), 1)
+                    frames = back.timeline.frames
+                    self.assertEqual([f.delay for f in frames], [30, 50])
+                    self.assertEqual([[s.id for s in f.layer_states] for f in frames], [[1], [1]])
+                    self.assertEqual(back.timeline.active_frame_index, 0)
+                # A state of a layer the document never had is still refused.
+                bad = LayerState()
+                bad.id = 2
+                with self.assertRaises(RuntimeError):
+                    t.frames[1].layer_states = [bad]
+
+    def test_frame_offsets_turn_and_scale_with_the_document(self):
+        # Frame 0 moves layer 2 by (-38, 51) from frame 1. Switching to it
+        # after a turn, flip, resize or crop of the document puts the layer
+        # where the same operation puts it from frame 0.
+        ops = [("turn right", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE), 0),
+               ("turn left", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_270_FLIP_NONE), 0),
+               ("mirror", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_NONE_FLIP_X), 0),
+               ("upside down", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_180_FLIP_NONE), 0),
+               ("half size", lambda im: im.resize(100, 100), 1),
+               ("crop", lambda im: im.crop(psd.Rectangle(10, 10, 180, 180)), 0)]
+
+        def bounds(layer):
+            return layer.left, layer.top, layer.right, layer.bottom
+
+        for name, operate, slack in ops:
+            with self.subTest(operation=name):
+                with PsdImage(OFFSET) as image:
+                    image.timeline.switch_active_frame(0)
+                    operate(image)
+                    expected = bounds(image.layers[1])
+                with PsdImage(OFFSET) as image:
+                    operate(image)
+                    image.timeline.switch_active_frame(0)
+                    got = bounds(image.layers[1])
+                    data = saved(image)
+                for a, b in zip(got, expected):
+                    self.assertLessEqual(abs(a - b), slack, (got, expected))
+                with PsdImage(io.BytesIO(data)) as back:
+                    back.timeline.switch_active_frame(1)
+                    back.timeline.switch_active_frame(0)
+                    self.assertEqual(bounds(back.layers[1]), got)
+
     def test_switch_active_frame_is_range_checked(self):
         with PsdImage(OFFSET) as image:
             t = image.timeline

@@ -501,6 +501,38 @@ class NewBlockTest(unittest.TestCase):
         with self.assertRaises(RuntimeError):
             thumb.thumbnail_argb_32_data = [0, 0]  # not width x height
 
+    def test_a_new_format_encodes_the_pixels_held_again(self):
+        raw, jpeg = R.ThumbnailFormat.K_RAW_RGB, R.ThumbnailFormat.K_JPEG_RGB
+        flat = [signed(0xFF2040C0)] * 16  # 8x2, one colour: JPEG keeps it within a few levels
+        with PsdImage(RICH) as image:
+            stored = blocks_by_id(image)[1036]
+            read = [p & 0xFFFFFFFF for p in stored.thumbnail_argb_32_data]
+            stored.format = raw
+            self.assertEqual([p & 0xFFFFFFFF for p in stored.thumbnail_argb_32_data], read)
+            self.assertEqual(stored.size_after_compression, stored.total_size)
+            stored.validate_values()
+        for cls, start, to in ((R.ThumbnailResource, jpeg, raw), (R.ThumbnailResource, raw, jpeg),
+                               (R.Thumbnail4Resource, jpeg, raw), (R.Thumbnail4Resource, raw, jpeg)):
+            with self.subTest(cls=cls.__name__, start=start.name, to=to.name):
+                thumb = cls()
+                thumb.format = start
+                thumb.width, thumb.height = 8, 2
+                thumb.thumbnail_argb_32_data = flat
+                before = [p & 0xFFFFFFFF for p in thumb.thumbnail_argb_32_data]
+                thumb.format = to
+                self.assertEqual(thumb.format, to)
+                thumb.validate_values()
+                after = [p & 0xFFFFFFFF for p in thumb.thumbnail_argb_32_data]
+                self.assertEqual(len(after), 16)
+                for a, b in zip(before, after):
+                    for s in (16, 8, 0):
+                        self.assertLessEqual(abs(((a >> s) & 0xFF) - ((b >> s) & 0xFF)), 4)
+                stream = io.BytesIO()
+                thumb.save(StreamContainer(stream))
+                data = stream.getvalue()[12:]  # past the block header and its empty name
+                self.assertEqual(struct.unpack(">I", data[:4])[0], int(to))
+                self.assertEqual(data[28:30] == b"\xff\xd8", to == jpeg)  # the pixels past the 28-byte header
+
     def test_working_path_bytes(self):
         record = bytearray(26)
         record[1] = 6  # a path fill rule record

@@ -174,6 +174,81 @@ class CorpusTest(unittest.TestCase):
                                 self.assertEqual(len(back.image_resources), len(image.image_resources))
 
 
+# Section-level blocks whose length is 8 bytes in a PSB.
+LONG_IN_PSB = {b"LMsk", b"Lr16", b"Lr32", b"Layr", b"Mt16", b"Mt32", b"Mtrn", b"Alph", b"FMsk", b"lnk2", b"FEid",
+               b"FXid", b"PxSD"}
+
+
+def section_blocks(data):
+    """(key, offset, length) of each block of the layer and mask section, and
+    the bytes between each block's data and the next block."""
+    psb = struct.unpack(">H", data[4:6])[0] == 2
+    width = 8 if psb else 4
+
+    def length(at, n):
+        return int.from_bytes(data[at:at + n], "big")
+
+    at = 26 + 4 + length(26, 4)
+    at += 4 + length(at, 4)
+    end = at + width + length(at, width)
+    at += width
+    at += width + length(at, width)  # the layer info
+    at += 4 + length(at, 4)  # the global layer mask
+    blocks, gaps = [], []
+    while at + 12 <= end:
+        key = data[at + 4:at + 8]
+        n = 8 if psb and key in LONG_IN_PSB else 4
+        size = length(at + 8, n)
+        blocks.append((key, at, size))
+        at += 8 + n + size
+        following = at
+        while at < end and at - following < 4 and data[at] == 0 and data[at:at + 4] not in (b"8BIM", b"8B64"):
+            at += 1
+        gaps.append(data[following:at])
+        if at + 12 <= end and data[at:at + 4] not in (b"8BIM", b"8B64"):
+            raise AssertionError("no block at %d after the %r block" % (at, key))
+    return blocks, gaps
+
+
+class LayerBlockFramingTest(unittest.TestCase):
+    """The records of deep documents live in a section-level block that
+    Photoshop pads after its length; records rebuilt to another length are
+    padded for their own length, the blocks after them where they belong."""
+
+    def test_rebuilt_layer_blocks_leave_the_following_blocks_in_place(self):
+        ZIP = CompressionMethod.ZIP_WITH_PREDICTION
+        cases = [(name, method, version, mode)
+                 for name in ("16bits", "32bits")
+                 for method, version, mode in ((CompressionMethod.RAW, PsdVersion.PSD, None),
+                                               (CompressionMethod.RLE, PsdVersion.PSD, None),
+                                               (ZIP, PsdVersion.PSB, None),
+                                               (CompressionMethod.RLE, PsdVersion.PSD, ColorModes.CMYK))]
+        for name, method, version, mode in cases:
+            path = os.path.join(CORPUS, "agpsd", name, "src.psd")
+            if not os.path.exists(path):
+                self.skipTest("no corpus at " + CORPUS)
+            with self.subTest(file=name, method=method.name, version=version.name, mode=mode and mode.name):
+                source, _ = section_blocks(read_bytes(path))
+                with PsdImage(path) as image:
+                    layers = len(image.layers)
+                    options = PsdOptions(image)
+                    options.compression_method = method
+                    options.psd_version = version
+                    if mode is not None:
+                        options.color_mode = mode
+                        options.channels_count = 5
+                    out = io.BytesIO()
+                    image.save(out, options)
+                blocks, gaps = section_blocks(out.getvalue())
+                self.assertEqual([b[0] for b in blocks], [b[0] for b in source])
+                first = blocks[0][1]
+                for (key, at, size), gap in zip(blocks, gaps):
+                    self.assertEqual((at - first) % 4, 0, key)
+                    self.assertEqual(gap, bytes((4 - size % 4) % 4), key)
+                with PsdImage(io.BytesIO(out.getvalue())) as back:
+                    self.assertEqual(len(back.layers), layers)
+
+
 class HeaderTest(unittest.TestCase):
 
     def setUp(self):
@@ -205,6 +280,31 @@ class HeaderTest(unittest.TestCase):
         out = io.BytesIO()
         image.save(out)
         return out.getvalue()
+
+    def test_a_new_version_frames_what_the_file_kept_for_it(self):
+        # RLE rows and section-level blocks are framed by the version; bytes
+        # kept from the file are reframed for the version set on the header.
+        def pixels(image):
+            return [list(layer.load_argb_32_pixels(psd.Rectangle(0, 0, layer.width, layer.height)))
+                    for layer in image.layers], list(image.load_argb_32_pixels(psd.Rectangle(0, 0, 8, 8)))
+
+        cases = [("agpsd/animation-effects/src.psd", 2), ("psdtools/1layer.psb", 1), ("agpsd/16bits/src.psd", 2)]
+        for name, version in cases:
+            path = os.path.join(CORPUS, name)
+            with self.subTest(file=name, version=version):
+                with PsdImage(path) as original:
+                    expected = pixels(original)
+                with PsdImage(path) as image:
+                    image.version = version  # before anything is decoded
+                    self.assertEqual(pixels(image), expected)
+                    for options in ((), (PsdOptions(image),)):
+                        data = io.BytesIO()
+                        image.save(data, *options)
+                        blocks, gaps = section_blocks(data.getvalue())
+                        self.assertTrue(blocks)
+                        with PsdImage(io.BytesIO(data.getvalue())) as back:
+                            self.assertEqual(back.version, version)
+                            self.assertEqual(pixels(back), expected)
 
     def test_values_no_reader_opens_are_refused_at_save_and_nothing_is_written(self):
         with PsdImage(io.BytesIO(self.data)) as image:

@@ -428,6 +428,97 @@ class DocumentOperationTest(unittest.TestCase):
         self.assertIsNone(image.gray_color_profile)
         self.assertNotIn(1039, [b.id for b in image.image_resources])
 
+    def test_guides_move_with_the_canvas(self):
+        # A vertical guide at x = 50 and a horizontal one at y = 20.25 of a
+        # 200 x 200 document, after each operation (a turn by another angle
+        # than a quarter leaves them: no guide runs aslant).
+        R = psd.fileformats.psd.resources
+        source = os.path.join(CORPUS, "psdtools", "layer_comps.psd")
+        V, H = R.GuideDirection.VERTICAL, R.GuideDirection.HORIZONTAL
+        cases = [
+            ("crop", lambda im: im.crop(Rectangle(10, 5, 100, 100)), [(40.0, V), (15.25, H)]),
+            ("resize", lambda im: im.resize(100, 50), [(25.0, V), (5.0625, H)]),
+            ("canvas", lambda im: im.resize(300, 300, ResizeType.CENTER_TO_CENTER), [(100.0, V), (70.25, H)]),
+            ("turn right", lambda im: im.rotate_flip(RotateFlipType.ROTATE_90_FLIP_NONE), [(50.0, H), (179.75, V)]),
+            ("turn left", lambda im: im.rotate_flip(RotateFlipType.ROTATE_270_FLIP_NONE), [(150.0, H), (20.25, V)]),
+            ("mirror", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_X), [(150.0, V), (20.25, H)]),
+            ("upside down", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_Y), [(50.0, V), (179.75, H)]),
+            ("rotate 90", lambda im: im.rotate(90.0), [(50.0, H), (179.75, V)]),
+            ("rotate 30", lambda im: im.rotate(30.0), [(50.0, V), (20.25, H)]),
+        ]
+
+        def grid_of(image):
+            return next(R.GridAndGuidesResouce._cast_as(b).value for b in image.image_resources if b.id == 1032)
+
+        for name, operate, expected in cases:
+            with self.subTest(operation=name), PsdImage(source) as image:
+                guides = []
+                for location, direction in ((50 * 32, V), (20 * 32 + 8, H)):
+                    g = R.GuideResource()
+                    g.location, g.direction = location, direction
+                    guides.append(g)
+                grid_of(image).guides = guides
+                operate(image)
+                out = io.BytesIO()
+                image.save(out)
+                with PsdImage(io.BytesIO(out.getvalue())) as back:
+                    self.assertEqual([(g.location / 32, g.direction) for g in grid_of(back).guides], expected)
+
+    def test_a_conversion_restates_the_colour_mode_and_profile_of_the_metadata(self):
+        # The packet of an Adobe RGB document states mode 3 and that profile;
+        # after a conversion it states the new mode, and the profile the
+        # document embeds then (none here: the name goes). What else it holds
+        # stays.
+        import re
+        source = os.path.join(CORPUS, "psdtools", "layer_comps.psd")
+
+        def stated(data):
+            modes = re.findall(rb'photoshop:ColorMode(?:="|>)(\d+)', data)
+            return [int(m) for m in modes], b"photoshop:ICCProfile" in data, b"xmpMM:History" in data
+
+        with open(source, "rb") as f:
+            self.assertEqual(stated(f.read()), ([3], True, True))
+
+        def by_property(image, mode):
+            image.color_mode = mode
+            return image.save, ()
+
+        def by_convert(image, mode):
+            options = PsdOptions(image)
+            options.color_mode = mode
+            options.channels_count = 4 if mode == ColorModes.CMYK else 3 if mode == ColorModes.LAB else 1
+            image.convert(options)
+            return image.save, ()
+
+        def by_options(make):
+            def save_with(image, mode):
+                options = make(image)
+                options.color_mode = mode
+                options.channels_count = 4 if mode == ColorModes.CMYK else 3 if mode == ColorModes.LAB else 1
+                return image.save, (options,)
+            return save_with
+
+        ways = [("property", by_property), ("convert", by_convert),
+                ("options of the document", by_options(PsdOptions)), ("new options", by_options(lambda i: PsdOptions()))]
+        for name, way in ways:
+            for mode in (ColorModes.GRAYSCALE, ColorModes.CMYK, ColorModes.LAB):
+                with self.subTest(way=name, mode=mode.name), PsdImage(source) as image:
+                    save, extra = way(image, mode)
+                    out = io.BytesIO()
+                    save(out, *extra)
+                    self.assertEqual(stated(out.getvalue()), ([int(mode)], False, True))
+                    with PsdImage(io.BytesIO(out.getvalue())) as back:
+                        self.assertEqual(back.color_mode, mode)
+        # Converted through a profile the document then embeds: its name.
+        with PsdImage(source) as image:
+            with PsdImage(os.path.join(CORPUS, "psdtools", "colormodes", "4x4_8bit_cmyk.psd")) as press:
+                image.cmyk_color_profile = press.cmyk_color_profile
+            image.color_mode = ColorModes.CMYK
+            out = io.BytesIO()
+            image.save(out)
+            self.assertEqual(stated(out.getvalue())[0], [int(ColorModes.CMYK)])
+            self.assertIn(b"Japan Color 2001 Coated", re.search(rb"photoshop:ICCProfile.{0,80}", out.getvalue()).group())
+
     def test_the_merged_image_follows_the_layers(self):
         # Three pixel layers, all of which the compositor draws.
         simple = os.path.join(CORPUS, "agpsd", "layers", "src.psd")

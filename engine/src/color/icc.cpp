@@ -7,6 +7,7 @@
 #include "vemora/engine/stream.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace vemora::engine::color {
@@ -195,6 +196,17 @@ std::vector<std::uint8_t> make_cmyk_profile(RgbToCmyk to_cmyk, CmykToRgb to_rgb,
     std::vector<std::uint8_t> bytes = ok ? lcms::bytes_of(p) : std::vector<std::uint8_t>{};
     if (bytes.empty()) throw InvalidOperationException("The CMYK profile could not be written.");
     return bytes;
+}
+
+std::string profile_description(std::span<const std::uint8_t> profile) {
+    const lcms::Profile p = lcms::read(profile);
+    if (!p) return {};
+    const cmsUInt32Number n = cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", nullptr, 0);
+    if (n <= 1) return {};
+    std::string text(n, '\0');
+    cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", text.data(), n);
+    text.resize(std::strlen(text.c_str()));
+    return text;
 }
 
 std::span<const std::uint8_t> default_cmyk_profile() {

@@ -616,6 +616,27 @@ std::vector<std::uint8_t> stamp_modify_dates(std::span<const std::uint8_t> bytes
     return serialize_packet(packet);
 }
 
+std::vector<std::uint8_t> restate_color_mode(std::span<const std::uint8_t> bytes, int color_mode,
+                                             std::string_view profile_name) {
+    const std::vector<std::uint8_t> same(bytes.begin(), bytes.end());
+    if (bytes.empty()) return same;
+    Packet packet = parse_packet(bytes);
+    Package* ps = packet.find(ns::photoshop);
+    if (!ps || (!ps->find("ColorMode") && !ps->find("ICCProfile"))) return same;
+    if (Element* mode = ps->find("ColorMode")) {
+        mode->children.clear();
+        mode->attributes.clear();
+        mode->text = std::to_string(color_mode);
+    }
+    if (ps->find("ICCProfile")) {
+        if (profile_name.empty())
+            ps->remove("ICCProfile");
+        else
+            ps->set("ICCProfile").text = std::string(profile_name);
+    }
+    return serialize_packet(packet);
+}
+
 std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std::int32_t* offset_minutes) {
     // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
     std::int64_t days = seconds / 86400, rest = seconds % 86400;

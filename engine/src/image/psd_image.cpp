@@ -514,7 +514,12 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
             output.resolution_ = resolution_;
             output.metadata_ = metadata_;
             output.metadata_.icc_profile = converted->icc_profile();
-            output.encode(out, options, bounds);
+            // A packet the options carry states the new mode too.
+            SaveOptions written = options;
+            if (auto* po = std::get_if<PsdOptions>(&written);
+                po && !po->xmp_data.empty() && converted->color_mode() != document_->color_mode())
+                po->xmp_data = converted_xmp(po->xmp_data, converted->color_mode(), converted->icc_profile());
+            output.encode(out, written, bounds);
             return;
         }
     }

@@ -4,9 +4,11 @@
 
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/quantize.hpp"
@@ -1189,6 +1191,15 @@ void check_conversion(const Document& d, const ConvertTarget& t) {
     (void)plan_conversion(d, t);
 }
 
+std::vector<std::uint8_t> converted_xmp(const std::vector<std::uint8_t>& packet, ColorMode mode,
+                                        std::span<const std::uint8_t> profile) {
+    try {
+        return formats::xmp::restate_color_mode(packet, static_cast<int>(mode), color::profile_description(profile));
+    } catch (const XmpException&) {
+        return packet;
+    }
+}
+
 void convert(Document& d, const ConvertTarget& t) {
     const ConversionPlan plan = plan_conversion(d, t);
     const ColorMode from = d.color_mode();
@@ -1280,12 +1291,16 @@ void convert(Document& d, const ConvertTarget& t) {
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
         d.place_layers_for_depth();
-        // The embedded profile described the old colour space.
+        // The embedded profile described the old colour space; so did the
+        // colour mode and profile name of the metadata (a packet that cannot
+        // be read is kept as it is).
         if (from != t.color_mode) {
             if (t.profile.empty())
                 d.resources().remove(resource_id::icc_profile);
             else
                 d.resources().set_data(resource_id::icc_profile, t.profile);
+            if (const auto* x = d.resources().find(resource_id::xmp))
+                d.resources().set_data(resource_id::xmp, converted_xmp(x->data, t.color_mode, t.profile));
         }
         if (from != t.color_mode) d.color_mode_data().clear();
     }

@@ -507,6 +507,40 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     return t;
 }
 
+void move_state_offsets(Document& doc, const std::function<std::pair<double, double>(double, double)>& map) {
+    const auto [ox, oy] = map(0, 0);
+    for (Layer& layer : doc.layers()) {
+        auto meta = layer.blocks().get<MetadataBlock>(fourcc("shmd"));
+        if (!meta) continue;
+        auto item = std::find_if(meta->items.begin(), meta->items.end(),
+                                 [](const MetadataBlock::Item& i) { return i.key == fourcc("mlst"); });
+        if (item == meta->items.end()) continue;
+        Descriptor m;
+        try {
+            m = descriptor::parse_versioned(item->data);
+        } catch (const Exception&) {
+            continue;
+        }
+        Value* list = m.find("LaSt");
+        if (!list) continue;
+        bool moved = false;
+        for (Value& v : list->list) {
+            if (!v.object) continue;
+            Value* at = v.object->find("Ofst");
+            if (!at || !at->object) continue;
+            const double dx = at->object->number("Hrzn", 0), dy = at->object->number("Vrtc", 0);
+            if (dx == 0 && dy == 0) continue;
+            const auto [x, y] = map(dx, dy);
+            *at = point(*at, std::round(x - ox), std::round(y - oy), true);
+            moved = true;
+        }
+        if (!moved) continue;
+        item->data = descriptor::write_versioned(m);
+        item->data.resize((item->data.size() + 3) / 4 * 4, 0);  // items are padded to 4
+        layer.blocks().set(*meta);
+    }
+}
+
 void Timeline::write(Document& doc) const {
     const Timeline stored = read_as_stored(doc);
     Timeline shown = stored;

@@ -131,6 +131,7 @@ struct DocumentReader {
         // stop; the layer records look before each record.
         check_cancelled();
         read_header(r, d.header_);
+        d.source_version_ = d.header_.version;
         const bool psb = d.header_.version == PsdVersion::Psb;
         read_color_mode_data(r, d.color_mode_data_);
         check_cancelled();
@@ -166,8 +167,10 @@ struct DocumentReader {
             }
             read_global_mask(r, d.global_mask_);
             bool have_block_layers = false;
+            std::uint64_t layer_block_length = 0;
             read_blocks(r, psb, d.global_blocks_, d.section_tail_, [&](TaggedBlock& b, std::uint64_t length) {
                 if (!is_layer_block(b.key) || have_block_layers) return false;
+                layer_block_length = length;
                 const std::int64_t block_outer =
                     r.push_limit(r.pos() + static_cast<std::int64_t>(length), "the layer block");
                 LayerInfo li;
@@ -182,6 +185,14 @@ struct DocumentReader {
                                                        : LayerStorage::Layr;
                 return true;
             });
+            // The padding after the layer block is kept as an alignment, for
+            // records rebuilt to another length.
+            for (const TaggedBlock& b : d.global_blocks_.stored())
+                if (have_block_layers && b.key == storage_key(d.layer_storage_)) {
+                    const std::uint64_t framed = layer_block_length + b.padding;
+                    d.layer_block_align_ = framed % 4 == 0 ? 4 : framed % 2 == 0 ? 2 : 1;
+                    break;
+                }
             for (const TaggedBlock& b : d.global_blocks_.stored())
                 if (is_transparency_marker(b.key)) d.merged_alpha_ = true;
         }
@@ -251,7 +262,9 @@ struct DocumentWriter {
             throw ImageSaveException("A document of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
                                      " pixels needs a PSB file (PSD holds at most 30000x30000).");
         const bool psb = h.version == PsdVersion::Psb;
-        WriteContext ctx{psb, h.version == d.header_.version && d.source_ != nullptr, options.compression, h.depth};
+        // Bytes kept from the source are framed for the version it was read
+        // in, which a change of the header's version does not change.
+        WriteContext ctx{psb, h.version == d.source_version_ && d.source_ != nullptr, options.compression, h.depth};
 
         Output out;
         write_header(out.bytes(), h);
@@ -279,7 +292,8 @@ struct DocumentWriter {
     // The layer records and channels as the layer block of a save in the
     // document's own version holds them.
     static std::vector<std::uint8_t> layer_block_data(const Document& d) {
-        const WriteContext ctx{d.header_.version == PsdVersion::Psb, d.source_ != nullptr, std::nullopt,
+        const WriteContext ctx{d.header_.version == PsdVersion::Psb,
+                               d.source_ != nullptr && d.header_.version == d.source_version_, std::nullopt,
                                d.header_.depth};
         Output body;
         write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
@@ -336,7 +350,13 @@ struct DocumentWriter {
         auto layer_block = [&](const TaggedBlock& b) {
             Output body;
             write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
-            const std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
+            std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
+            // The padding read fits the records as read; rebuilt ones of
+            // another length end on the alignment the file kept.
+            if (b.keep_layout) {
+                const auto align = static_cast<std::uint64_t>(d.layer_block_align_);
+                pad = static_cast<std::size_t>((align - body.size() % align) % align);
+            }
             s.append(std::move(body));
             s.bytes().zeros(pad);
             layers_written = true;
@@ -392,6 +412,7 @@ void Document::place_layers_for_depth() {
     // What was kept of the old place's bytes belongs to it.
     (layer_storage_ == LayerStorage::LayerInfo ? layer_info_tail_ : block_info_tail_).clear();
     layer_info_body_ = 0;
+    layer_block_align_ = 4;
     layer_storage_ = wanted;
 }
 
@@ -543,7 +564,9 @@ const std::vector<Channel>& Document::merged() const {
             for (int c = 0; c < header_.channels; ++c)
                 merged_.emplace_back(static_cast<std::int16_t>(c), f, StoredLayout{});
         } else {
-            merged_ = read_merged_channels(header_, merged_compression_, merged_offset_, merged_end_, source_);
+            Header framed = header_;
+            framed.version = source_version_;
+            merged_ = read_merged_channels(framed, merged_compression_, merged_offset_, merged_end_, source_);
         }
         merged_loaded_ = true;
     }

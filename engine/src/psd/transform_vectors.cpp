@@ -2,6 +2,7 @@
 
 #include "psd/io.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/paths.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 
@@ -254,6 +256,33 @@ std::vector<std::uint8_t> moved_slices(const std::vector<std::uint8_t>& data, co
     return out;
 }
 
+// ---- guides (resource 1032): lines across the canvas, in 1/32 pixel ---------
+
+// Each guide goes where the two ends of its line go, while the line stays
+// along one side (a turn by another angle leaves it as it was read).
+void move_guides(ImageResource& resource, const CanvasMove& move) {
+    GridAndGuides grid = decode_resource_as<GridAndGuides>(resource);
+    bool moved = false;
+    for (Guide& g : grid.guides) {
+        const double at = g.location / 32.0;
+        const bool vertical = g.direction == 0;
+        const auto [x0, y0] = move.point(vertical ? at : 0.0, vertical ? 0.0 : at);
+        const auto [x1, y1] = move.point(vertical ? at : static_cast<double>(move.old_width),
+                                         vertical ? static_cast<double>(move.old_height) : at);
+        double place = 0;
+        if (std::abs(x0 - x1) < 1e-6)
+            place = x0, g.direction = 0;
+        else if (std::abs(y0 - y1) < 1e-6)
+            place = y0, g.direction = 1;
+        else
+            continue;
+        const double stored = std::clamp(std::round(place * 32), double(INT32_MIN), double(INT32_MAX));
+        g.location = static_cast<std::int32_t>(stored);
+        moved = true;
+    }
+    if (moved) resource.data = encode_resource(ResourceValue(std::move(grid)));
+}
+
 }  // namespace
 
 void move_layer_vector_data(Layer& layer, const CanvasMove& move) {
@@ -272,12 +301,19 @@ void move_layer_vector_data(Layer& layer, const CanvasMove& move) {
 
 void move_vector_data(Document& document, const CanvasMove& move) {
     for (Layer& layer : document.layers()) move_layer_vector_data(layer, move);
+    animation::move_state_offsets(document, move.point);
     for (ImageResource& resource : document.resources().items()) {
         if (resource.id == kSlices) {
             try {
                 resource.data = moved_slices(resource.data, move);
             } catch (const Exception&) {
                 // slices this reader cannot follow stay as they were read
+            }
+        } else if (resource.id == resource_id::grid_and_guides) {
+            try {
+                move_guides(resource, move);
+            } catch (const Exception&) {
+                // guides this reader cannot follow stay as they were read
             }
         } else if (!move.fractions_stay && is_path_resource(resource.id)) {
             move_records(resource.data, 0, move);

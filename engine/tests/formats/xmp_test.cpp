@@ -223,6 +223,51 @@ TEST(Xmp, WritesContainersAndDates) {
     for (const auto& c : cases) EXPECT_EQ(iso8601_date(c.seconds, c.fraction, c.offset), c.text);
 }
 
+TEST(Xmp, RestatesTheColourModeAndProfileItStates) {
+    // Attribute and element forms; a packet that states neither, or none at
+    // all, comes back as it was.
+    const std::string head =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+    const std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string attributes = head + " photoshop:ColorMode=\"3\" photoshop:ICCProfile=\"Adobe RGB (1998)\">" +
+                                   "<dc:format>application/vnd.adobe.photoshop</dc:format>" + tail;
+    const std::string elements = head + "><photoshop:ColorMode>3</photoshop:ColorMode>" +
+                                 "<photoshop:ICCProfile>sRGB IEC61966-2.1</photoshop:ICCProfile>" + tail;
+    const std::string mode_only = head + " photoshop:ColorMode=\"3\">" + tail;
+    const struct {
+        const std::string* packet;
+        int mode;
+        const char* profile;
+        std::optional<std::string> icc;  // the name stated after, if any
+    } cases[] = {
+        {&attributes, 4, "", std::nullopt},
+        {&attributes, 1, "Dot Gain 20%", "Dot Gain 20%"},
+        {&elements, 9, "", std::nullopt},
+        {&elements, 4, "U.S. Web Coated (SWOP) v2", "U.S. Web Coated (SWOP) v2"},
+        {&mode_only, 1, "Gray Gamma 2.2", std::nullopt},  // no name stated, none added
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Packet out = parse_packet(restate_color_mode(bytes(*c.packet), c.mode, c.profile));
+        const Package* ps = out.find(ns::photoshop);
+        ASSERT_NE(ps, nullptr);
+        ASSERT_NE(ps->find("ColorMode"), nullptr);
+        EXPECT_EQ(ps->find("ColorMode")->text, std::to_string(c.mode));
+        const Element* icc = ps->find("ICCProfile");
+        EXPECT_EQ(icc ? std::optional<std::string>(icc->text) : std::nullopt, c.icc);
+        if (c.packet == &attributes) {
+            ASSERT_NE(out.find(ns::dublin_core), nullptr);
+            EXPECT_EQ(out.find(ns::dublin_core)->find("format")->text, "application/vnd.adobe.photoshop");
+        }
+    }
+    const std::string neither = head + "><dc:format>image/tiff</dc:format>" + tail;
+    EXPECT_EQ(text(restate_color_mode(bytes(neither), 4, "")), neither);
+    EXPECT_TRUE(restate_color_mode({}, 4, "").empty());
+    EXPECT_THROW(restate_color_mode(bytes("<x:xmpmeta"), 4, ""), XmpException);
+}
+
 namespace fs = std::filesystem;
 
 using vemora::engine::testing::corpus_root;

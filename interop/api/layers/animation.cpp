@@ -51,10 +51,22 @@ std::shared_ptr<TimelineState> TimelineState::of(const std::shared_ptr<engine::p
     return entry.state;
 }
 
+std::set<std::int32_t> TimelineState::gone_layers() const {
+    std::set<std::int32_t> gone;
+    if (!read_layers.empty())
+        if (auto doc = document.lock()) {
+            gone = read_layers;
+            for (const engine::psd::Layer& l : doc->layers())
+                if (l.layer_id()) gone.erase(static_cast<std::int32_t>(*l.layer_id()));
+        }
+    return gone;
+}
+
 eanim::Timeline TimelineState::current() const {
+    const std::set<std::int32_t> gone = gone_layers();
     eanim::Timeline t = timeline;
     t.frames.clear();
-    for (const auto& f : frames) t.frames.push_back(f->engine_frame());
+    for (const auto& f : frames) t.frames.push_back(f->engine_frame(gone));
     return t;
 }
 
@@ -66,6 +78,10 @@ void TimelineState::load(std::shared_ptr<TimelineState> self, const eanim::Timel
     timeline = t;
     timeline.frames.clear();
     frames.clear();
+    read_layers.clear();
+    if (auto doc = document.lock())
+        for (const engine::psd::Layer& l : doc->layers())
+            if (l.layer_id()) read_layers.insert(static_cast<std::int32_t>(*l.layer_id()));
     for (const eanim::Frame& f : t.frames) {
         auto frame = std::make_shared<Frame>();
         frame->data = f;
@@ -73,6 +89,7 @@ void TimelineState::load(std::shared_ptr<TimelineState> self, const eanim::Timel
         for (const eanim::LayerState& s : f.layer_states) {
             auto state = std::make_shared<LayerState>();
             state->data = s;
+            state->read = true;
             frame->states.push_back(std::move(state));
         }
         frame->attach(self);
@@ -80,9 +97,10 @@ void TimelineState::load(std::shared_ptr<TimelineState> self, const eanim::Timel
     }
 }
 
-eanim::Frame FrameModel::engine_frame() const {
+eanim::Frame FrameModel::engine_frame(const std::set<std::int32_t>& gone) const {
     eanim::Frame f = data;
-    for (const auto& s : states) f.layer_states.push_back(s->data);
+    for (const auto& s : states)
+        if (!s->read || !gone.count(s->data.layer_id)) f.layer_states.push_back(s->data);
     return f;
 }
 
@@ -255,7 +273,13 @@ void Frame::set_Delay(int32_t v) {
     assign(owner, data.delay, v);
 }
 std::shared_ptr<Array<std::shared_ptr<LayerState>>> Frame::get_LayerStates() {
-    return std::make_shared<Array<std::shared_ptr<LayerState>>>(states);
+    std::vector<std::shared_ptr<LayerState>> shown = states;
+    if (const auto state = owner.lock()) {
+        const std::set<std::int32_t> gone = state->gone_layers();
+        std::erase_if(
+            shown, [&](const std::shared_ptr<LayerState>& s) { return s->read && gone.count(s->data.layer_id) > 0; });
+    }
+    return std::make_shared<Array<std::shared_ptr<LayerState>>>(std::move(shown));
 }
 void Frame::set_LayerStates(const std::shared_ptr<Array<std::shared_ptr<LayerState>>>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
@@ -297,7 +321,14 @@ int32_t LayerState::get_Id() {
     return data.layer_id;
 }
 void LayerState::set_Id(int32_t v) {
-    change([&](eanim::LayerState& s) { s.layer_id = v; });
+    const bool was_read = read;
+    read = false;  // the caller's layer from now on, refused when the document lacks it
+    try {
+        change([&](eanim::LayerState& s) { s.layer_id = v; });
+    } catch (...) {
+        read = was_read;
+        throw;
+    }
 }
 bool LayerState::get_Enabled() {
     return data.enabled();

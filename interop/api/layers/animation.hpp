@@ -15,7 +15,9 @@
 #include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
 #include "vemora/engine/psd/animation.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers::animation {
@@ -33,6 +35,12 @@ public:
     std::weak_ptr<engine::psd::Document> document;
     engine::psd::animation::Timeline timeline;  // the header fields and what is kept of the stored data
     std::vector<std::shared_ptr<Frame>> frames;
+    // The ids of the layers the document had when the frames were read: the
+    // states read of those it has no more are left out of the timeline, as
+    // a layer deleted takes its states out of every frame.
+    std::set<std::int32_t> read_layers;
+    // Those of read_layers that the document has no more.
+    std::set<std::int32_t> gone_layers() const;
 
     // The timeline the objects describe.
     engine::psd::animation::Timeline current() const;
@@ -76,8 +84,9 @@ public:
     std::vector<std::shared_ptr<LayerState>> states;
     std::weak_ptr<TimelineState> owner;
 
-    // This frame as the engine models it.
-    engine::psd::animation::Frame engine_frame() const;
+    // This frame as the engine models it, without the states read from the
+    // document of the layers in `gone`.
+    engine::psd::animation::Frame engine_frame(const std::set<std::int32_t>& gone = {}) const;
     void attach(const std::weak_ptr<TimelineState>& state);
     bool movable() const override { return true; }
 };
@@ -86,6 +95,9 @@ class LayerStateModel : public gen::LayerStateBase {
 public:
     engine::psd::animation::LayerState data;
     std::weak_ptr<TimelineState> owner;
+    // Read from the document's frames (not made, nor given another layer,
+    // by the caller): it goes with its layer.
+    bool read = false;
 
     // Changes the state and stores its timeline (or undoes the change).
     template <class Change>

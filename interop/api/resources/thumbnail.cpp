@@ -64,13 +64,28 @@ void ThumbnailResource::set_JpegOptions(const std::shared_ptr<imageoptions::Jpeg
 ThumbnailFormat ThumbnailResource::get_Format() {
     return static_cast<ThumbnailFormat>(value().format);
 }
-// A new format applies to the pixels set from then on.
+// A new format applies to the pixels set from then on, and to those the
+// block holds: they are encoded again in it, so that the block never
+// claims one format for data of the other. Data that does not hold the
+// image its header gives is left as it is.
 void ThumbnailResource::set_Format(ThumbnailFormat v) {
     const auto f = static_cast<std::int32_t>(v);
     if (f != 0 && f != 1)
         throw engine::ArgumentOutOfRangeException("The thumbnail format " + std::to_string(f) +
                                                   " is unknown. (Parameter 'value')");
-    edit([&](Value& t) { t.format = static_cast<std::uint32_t>(f); });
+    const Value t = value();
+    if (t.format == static_cast<std::uint32_t>(f)) return;
+    std::vector<std::uint32_t> pixels;
+    if (!t.image.empty() && (t.format == 0 || t.format == 1)) {
+        try {
+            pixels = epsd::thumbnail_argb(t, bgr());
+        } catch (const engine::PsdImageResourceException&) {
+            pixels.clear();
+        }
+        if (pixels.size() != static_cast<std::uint64_t>(t.width) * t.height) pixels.clear();
+    }
+    edit([&](Value& x) { x.format = static_cast<std::uint32_t>(f); });
+    if (!pixels.empty()) store_pixels(pixels);
 }
 int32_t ThumbnailResource::get_Width() {
     return static_cast<int32_t>(value().width);

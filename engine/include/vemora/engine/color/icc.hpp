@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,9 @@ std::span<const std::uint8_t> default_cmyk_profile();
 // LittleCMS's sRGB profile as bytes, stamped with the given ICC version
 // (2.1 for readers that take no other).
 std::vector<std::uint8_t> srgb_profile(double version);
+
+// The description a profile gives itself (its 'desc' tag, in English where
+// it has several); empty for bytes that are no readable profile.
+std::string profile_description(std::span<const std::uint8_t> profile);
 
 }  // namespace vemora::engine::color

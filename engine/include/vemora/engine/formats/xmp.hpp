@@ -115,6 +115,13 @@ std::vector<std::uint8_t> serialize_packet(const Packet& packet);
 // xmp:MetadataDate set to `unix_seconds` in UTC, as a writer stamps the
 // metadata of the file it writes.
 std::vector<std::uint8_t> stamp_modify_dates(std::span<const std::uint8_t> packet, std::int64_t unix_seconds);
+// The packet with the colour mode (the header's number) and the name of the
+// embedded profile that photoshop:ColorMode and photoshop:ICCProfile give,
+// where it gives them: the profile's name is removed when `profile_name` is
+// empty (no profile embedded). A packet that gives neither comes back as it
+// was. XmpException for a packet that cannot be read.
+std::vector<std::uint8_t> restate_color_mode(std::span<const std::uint8_t> packet, int color_mode,
+                                             std::string_view profile_name);
 
 // The RDF containers.
 enum class Container { Bag, Seq, Alt };

@@ -121,6 +121,12 @@ struct ConvertTarget {
 void convert(psd::Document& document, const ConvertTarget& target);
 // What convert refuses before it touches a pixel, refused the same way.
 void check_conversion(const psd::Document& document, const ConvertTarget& target);
+// An XMP packet of a document converted to `mode`, with `profile` embedded
+// (empty: none), stating that mode and profile where it stated the old ones
+// (photoshop:ColorMode, photoshop:ICCProfile); a packet that cannot be read
+// comes back as it was.
+std::vector<std::uint8_t> converted_xmp(const std::vector<std::uint8_t>& packet, psd::ColorMode mode,
+                                        std::span<const std::uint8_t> profile);
 
 // The merged image becomes the composite of the layers (its extra channels
 // are kept), so that readers of the merged image see what the layers show.

@@ -18,7 +18,9 @@
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vemora::engine::psd::animation {
@@ -133,6 +135,12 @@ private:
 // states agree with its records, or whose animation data does not read,
 // is left as it is.
 void store_followed_states(Document& document);
+
+// The offsets of the layers' frame states moved with the canvas: an offset
+// is the step between two places of a layer, which a move of the canvas
+// (`map`, an affine map of canvas points) turns and scales as it does the
+// places. States that do not read are left as they are.
+void move_state_offsets(Document& document, const std::function<std::pair<double, double>(double, double)>& map);
 
 // Whether an image resource is the animation resource: a plug-in resource
 // whose data starts with 'mani'.

@@ -258,9 +258,11 @@ private:
     std::vector<std::uint8_t> section_tail_;     // after the last block, inside the section
     bool layer_info_present_ = true;             // false: the section had no layer info at all
     int layer_info_align_ = 4;                   // the layer info's length is a multiple of this
+    int layer_block_align_ = 4;                  // an Lr16/Lr32 block's length and padding add up to a multiple of this
     std::uint64_t layer_info_body_ = 0;          // the bytes before layer_info_tail_ (0: none read)
 
     std::shared_ptr<Stream> source_;
+    PsdVersion source_version_ = PsdVersion::Psd;  // the version source_ is framed in, whatever the header says now
     Compression merged_compression_ = Compression::Raw;
     std::int64_t merged_offset_ = 0;      // first byte after the compression word
     std::int64_t merged_end_ = 0;         // end of the source (trailing bytes included)
