@@ -107,8 +107,9 @@ int mode_channels(std::uint32_t mode, const Pattern& p) {
             return 4;
         case ColorMode::Multichannel: {
             const std::size_t slots = p.arrays.size() >= 2 ? p.arrays.size() - 2 : 0;
-            return static_cast<int>(std::count_if(p.arrays.begin(), p.arrays.begin() + static_cast<std::ptrdiff_t>(slots),
-                                                  [](const PatternArray& a) { return a.written(); }) | 1);
+            const auto written = std::count_if(p.arrays.begin(), p.arrays.begin() + static_cast<std::ptrdiff_t>(slots),
+                                               [](const PatternArray& a) { return a.written(); });
+            return static_cast<int>(std::max<std::ptrdiff_t>(written, 1));
         }
     }
     return 0;
