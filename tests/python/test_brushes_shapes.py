@@ -189,6 +189,10 @@ class TextureBrushTest(unittest.TestCase):
         with self.assertRaises(TypeError):
             TextureBrush(5)
 
+    def test_pen_of_a_texture(self):
+        with psd.fileformats.psd.PsdImage(4, 4) as image:
+            self.assertEqual(psd.Pen(TextureBrush(image)).pen_type, psd.PenType.TEXTURE_FILL)
+
 
 class SegmentTest(unittest.TestCase):
 
@@ -374,6 +378,29 @@ class BrushBaseMembersTest(unittest.TestCase):
             pass
         with self.assertRaises(RuntimeError):
             gone.deep_clone()
+
+    def test_pens_of_each_brush_and_the_classes_brushes_derive_from(self):
+        pen_types = {SolidBrush: psd.PenType.SOLID_COLOR, HatchBrush: psd.PenType.HATCH_FILL,
+                     LinearGradientBrush: psd.PenType.LINEAR_GRADIENT,
+                     LinearMulticolorGradientBrush: psd.PenType.LINEAR_GRADIENT,
+                     PathGradientBrush: psd.PenType.PATH_GRADIENT,
+                     _b.PathMulticolorGradientBrush: psd.PenType.PATH_GRADIENT}
+        linear = (LinearGradientBrush, LinearMulticolorGradientBrush)
+        path = (PathGradientBrush, _b.PathMulticolorGradientBrush)
+        for cls, brush in self.brushes().items():
+            with self.subTest(cls.__name__):
+                # The pen's overloads try a colour first: the brush's class
+                # chain is walked up to its end.
+                pen = psd.Pen(brush, 2)
+                self.assertEqual(pen.pen_type, pen_types[cls])
+                for base in (psd.Brush, TransformBrush, LinearGradientBrushBase, _b.PathGradientBrushBase) + linear + path:
+                    expected = base is psd.Brush or base is cls or (base is TransformBrush and cls in linear + path) or (
+                        base is LinearGradientBrushBase and cls in linear) or (
+                        base is _b.PathGradientBrushBase and cls in path)
+                    self.assertEqual(base._cast_as(brush).value is not None, expected, base.__name__)
+        self.assertEqual(psd.Pen(Color.from_argb(255, 1, 2, 3)).pen_type, psd.PenType.SOLID_COLOR)
+        # A pen of a solid brush has the brush's colour.
+        self.assertEqual(argb(psd.Pen(SolidBrush(Color.from_argb(255, 200, 10, 20))).color), (255, 200, 10, 20))
 
 
 class PathBrushOutlineTest(unittest.TestCase):
