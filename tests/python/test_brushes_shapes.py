@@ -593,6 +593,14 @@ class BrushFillTest(Surface, unittest.TestCase):
         Graphics(image).draw_line(pen, Point(0, 32), Point(64, 32))
         self.assertEqual(rgb_pixels(image)[32 * SIZE + 32], [255, 223, 223])
 
+    def test_texture_rectangles_far_past_the_image_take_what_they_cover(self):
+        whole = self.fill(TextureBrush(self.texture_image(), RectangleF(0, 0, 5, 3)))
+        for box in (RectangleF(0, 0, 3e9, 3e9), RectangleF(-3e9, -3e9, 6e9, 6e9)):
+            with self.subTest(box=str(box)):
+                self.assertEqual(self.fill(TextureBrush(self.texture_image(), box)), whole)
+        with self.assertRaisesRegex(RuntimeError, "not finite"):
+            TextureBrush(self.texture_image(), RectangleF(float("nan"), 0, 2, 2))
+
     def test_texture_brush_with_image_attributes(self):
         m = psd.ColorMatrix()
         m.matrix00, m.matrix11 = 0.5, 0.0  # half the red, no green
