@@ -2,6 +2,7 @@
 gradient fills from Python: read from the corpus against psd-tools, edited,
 drawn, saved and read again (by this module and by psd-tools)."""
 
+import contextlib
 import io
 import os
 import unittest
@@ -212,6 +213,42 @@ class ShapeStrokeTest(unittest.TestCase):
             # None takes the stroke away.
             shape.stroke = None
             self.assertIsNone(shape.stroke)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER) and os.path.exists(PATTERN_FILL), "no corpus at " + CORPUS)
+    def test_a_pattern_stroke_brings_its_pattern_along(self):
+        # The pattern's pixels are held by the fill alone (given to a stroke
+        # of its own), or by another document (a stroke of a layer there):
+        # either way the layer's document takes them, and the stroke keeps
+        # them through a save.
+        def own_stroke(documents):
+            own = PatternFillSettings()
+            own.pattern_width, own.pattern_height = 2, 2
+            own.pattern_data = TWO_BY_TWO
+            stroke = StrokeSettings()
+            stroke.fill = own
+            return stroke, TWO_BY_TWO, 2
+
+        def other_documents_stroke(documents):
+            filled = documents.enter_context(PsdImage(PATTERN_FILL))
+            pattern = PatternFillSettings._cast_as(fill_layer(filled).fill_settings).value
+            other = documents.enter_context(PsdImage(EMPTY_LAYER))
+            _, shape = shapes(other)[0]
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = pattern
+            return shape.stroke, list(pattern.pattern_data), 128
+
+        for name, make in (("of its own", own_stroke), ("of another document", other_documents_stroke)):
+            with self.subTest(name), contextlib.ExitStack() as documents:
+                image = documents.enter_context(PsdImage(EMPTY_LAYER))
+                index, shape = shapes(image)[0]
+                stroke, pixels, side = make(documents)
+                shape.stroke = stroke
+                got = PatternFillSettings._cast_as(shape.stroke.fill).value
+                self.assertEqual((got.pattern_width, got.pattern_height), (side, side))
+                self.assertEqual(list(got.pattern_data), pixels)
+                with PsdImage(io.BytesIO(saved(image))) as back:
+                    again = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                    self.assertEqual(list(again.pattern_data), pixels)
 
     def test_a_stroke_of_its_own_keeps_values(self):
         s = StrokeSettings()
