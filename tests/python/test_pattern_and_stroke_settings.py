@@ -133,6 +133,30 @@ class PatternPixelsTest(unittest.TestCase):
             self.assertEqual(theirs[1]["rgba"], argb_digest(TWO_BY_TWO))
             self.assertEqual(theirs[1]["id"], pattern_id)
 
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_layer_brings_its_pattern_to_another_document(self):
+        # Added, given among the layers, or taken out and added: the
+        # document the layer joins keeps the pattern it paints with.
+        def added(source, target):
+            target.add_layer(fill_layer(source))
+
+        def listed(source, target):
+            target.layers = list(target.layers) + [fill_layer(source)]
+
+        def taken_out(source, target):
+            layer = fill_layer(source)
+            source.layers = [l for l in source.layers if FillLayer._cast_as(l).value is None]
+            target.add_layer(layer)
+
+        for name, move in (("added", added), ("listed", listed), ("taken out first", taken_out)):
+            with self.subTest(name), PsdImage(PATTERN_FILL) as source, PsdImage(EMPTY_LAYER) as target:
+                pixels = list(PatternFillSettings._cast_as(fill_layer(source).fill_settings).value.pattern_data)
+                move(source, target)
+                with PsdImage(io.BytesIO(saved(target))) as back:
+                    fill = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+                    self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
+                    self.assertEqual(list(fill.pattern_data), pixels)
+
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
         self.assertEqual((own.pattern_width, own.pattern_height, len(own.pattern_data)), (0, 0, 0))

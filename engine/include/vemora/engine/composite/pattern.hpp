@@ -43,6 +43,13 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, const ps
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height);
 
+// `layer` moves or is copied from `from` into `to`: the patterns of
+// `from` that it paints with (as pattern_users finds them) and that
+// neither it carries nor `to` keeps join `to`'s 8-bit patterns (Patt)
+// under their identifiers. A list of `to` that cannot be read is left as
+// it is.
+void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer);
+
 // The patterns the document keeps, in its Patt, Pat2 and Pat3 lists in
 // that order (a list that cannot be read holds none, as for find_pattern).
 std::vector<psd::Pattern> document_patterns(const psd::Document& document);
