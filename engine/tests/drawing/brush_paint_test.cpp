@@ -73,6 +73,16 @@ Raster fill_all(const PaintSource& paint) {
     return r;
 }
 
+// A 5x3 image of distinct colours.
+TextureImage distinct_5x3() {
+    TextureImage image;
+    image.width = 5;
+    image.height = 3;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) image.pixels.push_back({x / 4.0f, y / 2.0f, 0.5f, 1});
+    return image;
+}
+
 }  // namespace
 
 TEST(HatchPaint, StylesFollowTheirPatterns) {
@@ -277,12 +287,7 @@ TEST(PathGradientPaint, SurroundColoursFocusAndOutside) {
 }
 
 TEST(TexturePaint, WrapModesMatchCairo) {
-    // A 5x3 image of distinct colours.
-    TextureImage image;
-    image.width = 5;
-    image.height = 3;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) image.pixels.push_back({x / 4.0f, y / 2.0f, 0.5f, 1});
+    const TextureImage image = distinct_5x3();
     cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
@@ -326,11 +331,7 @@ TEST(TexturePaint, WrapModesMatchCairo) {
 // A texture moved by whole periods, however far, paints as one not moved:
 // the offsets lie beyond the range of an int.
 TEST(TexturePaint, FarOffsetsOfWholePeriodsChangeNothing) {
-    TextureImage image;
-    image.width = 5;
-    image.height = 3;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) image.pixels.push_back({x / 4.0f, y / 2.0f, 0.5f, 1});
+    const TextureImage image = distinct_5x3();
     const struct {
         const char* name;
         Affine near, far;
