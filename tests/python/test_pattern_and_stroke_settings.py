@@ -92,6 +92,23 @@ class PatternPixelsTest(unittest.TestCase):
             self.assertEqual(len(fill.pattern_data), 128 * 128)
             self.assertEqual(argb_digest(fill.pattern_data), expected["rgba"])
 
+    def test_pixels_are_the_layers_own_pattern_where_it_carries_one(self):
+        # A pattern list among the layer's own blocks names the fill's
+        # pattern anew: the fill reads the pixels the layer is drawn with.
+        with PsdImage(PATTERN_FILL) as image:
+            layer = fill_layer(image)
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            own = lr.PattResourceData()
+            own.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            own.pattern_id = fill.pattern_id.rstrip("\x00")
+            layer.resources = list(layer.resources) + [lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [own])]
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (2, 2))
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            layer.update()
+            width, pixels = rendered(image)
+            self.assertEqual([pixels[0], pixels[1], pixels[width]], [0xFFFF0000, 0xFF00FF00, 0xFF0000FF])
+
     def test_new_pixels_draw_and_save_with_the_layer(self):
         with PsdImage(PATTERN_FILL) as image:
             layer = fill_layer(image)

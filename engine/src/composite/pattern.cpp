@@ -89,7 +89,12 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
 }
 
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id) {
-    if (std::optional<psd::Pattern> own = pattern_in(layer.blocks(), id)) return own;
+    return find_pattern(document, layer.blocks(), id);
+}
+
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
+                                         std::string_view id) {
+    if (std::optional<psd::Pattern> own = pattern_in(layer_blocks, id)) return own;
     return find_pattern(document, id);
 }
 

@@ -37,6 +37,9 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
 // pattern lists (Patt, Pat2, Pat3 among its tagged blocks) comes before the
 // document's of the same identifier.
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id);
+// The same, for the layer of these tagged blocks.
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
+                                         std::string_view id);
 
 // Adds a pattern of these ARGB pixels to the document's 8-bit patterns
 // (Patt) under a new unique identifier, which it returns.
