@@ -189,6 +189,10 @@ class TextureBrushTest(unittest.TestCase):
         with self.assertRaises(TypeError):
             TextureBrush(5)
 
+    def test_pen_of_a_texture(self):
+        with psd.fileformats.psd.PsdImage(4, 4) as image:
+            self.assertEqual(psd.Pen(TextureBrush(image)).pen_type, psd.PenType.TEXTURE_FILL)
+
 
 class SegmentTest(unittest.TestCase):
 
@@ -374,6 +378,29 @@ class BrushBaseMembersTest(unittest.TestCase):
             pass
         with self.assertRaises(RuntimeError):
             gone.deep_clone()
+
+    def test_pens_of_each_brush_and_the_classes_brushes_derive_from(self):
+        pen_types = {SolidBrush: psd.PenType.SOLID_COLOR, HatchBrush: psd.PenType.HATCH_FILL,
+                     LinearGradientBrush: psd.PenType.LINEAR_GRADIENT,
+                     LinearMulticolorGradientBrush: psd.PenType.LINEAR_GRADIENT,
+                     PathGradientBrush: psd.PenType.PATH_GRADIENT,
+                     _b.PathMulticolorGradientBrush: psd.PenType.PATH_GRADIENT}
+        linear = (LinearGradientBrush, LinearMulticolorGradientBrush)
+        path = (PathGradientBrush, _b.PathMulticolorGradientBrush)
+        for cls, brush in self.brushes().items():
+            with self.subTest(cls.__name__):
+                # The pen's overloads try a colour first: the brush's class
+                # chain is walked up to its end.
+                pen = psd.Pen(brush, 2)
+                self.assertEqual(pen.pen_type, pen_types[cls])
+                for base in (psd.Brush, TransformBrush, LinearGradientBrushBase, _b.PathGradientBrushBase) + linear + path:
+                    expected = base is psd.Brush or base is cls or (base is TransformBrush and cls in linear + path) or (
+                        base is LinearGradientBrushBase and cls in linear) or (
+                        base is _b.PathGradientBrushBase and cls in path)
+                    self.assertEqual(base._cast_as(brush).value is not None, expected, base.__name__)
+        self.assertEqual(psd.Pen(Color.from_argb(255, 1, 2, 3)).pen_type, psd.PenType.SOLID_COLOR)
+        # A pen of a solid brush has the brush's colour.
+        self.assertEqual(argb(psd.Pen(SolidBrush(Color.from_argb(255, 200, 10, 20))).color), (255, 200, 10, 20))
 
 
 class PathBrushOutlineTest(unittest.TestCase):
@@ -565,6 +592,14 @@ class BrushFillTest(Surface, unittest.TestCase):
         pen.opacity = 0.5
         Graphics(image).draw_line(pen, Point(0, 32), Point(64, 32))
         self.assertEqual(rgb_pixels(image)[32 * SIZE + 32], [255, 223, 223])
+
+    def test_texture_rectangles_far_past_the_image_take_what_they_cover(self):
+        whole = self.fill(TextureBrush(self.texture_image(), RectangleF(0, 0, 5, 3)))
+        for box in (RectangleF(0, 0, 3e9, 3e9), RectangleF(-3e9, -3e9, 6e9, 6e9)):
+            with self.subTest(box=str(box)):
+                self.assertEqual(self.fill(TextureBrush(self.texture_image(), box)), whole)
+        with self.assertRaisesRegex(RuntimeError, "not finite"):
+            TextureBrush(self.texture_image(), RectangleF(float("nan"), 0, 2, 2))
 
     def test_texture_brush_with_image_attributes(self):
         m = psd.ColorMatrix()

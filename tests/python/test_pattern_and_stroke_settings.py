@@ -2,6 +2,7 @@
 gradient fills from Python: read from the corpus against psd-tools, edited,
 drawn, saved and read again (by this module and by psd-tools)."""
 
+import contextlib
 import io
 import os
 import unittest
@@ -91,6 +92,23 @@ class PatternPixelsTest(unittest.TestCase):
             self.assertEqual(len(fill.pattern_data), 128 * 128)
             self.assertEqual(argb_digest(fill.pattern_data), expected["rgba"])
 
+    def test_pixels_are_the_layers_own_pattern_where_it_carries_one(self):
+        # A pattern list among the layer's own blocks names the fill's
+        # pattern anew: the fill reads the pixels the layer is drawn with.
+        with PsdImage(PATTERN_FILL) as image:
+            layer = fill_layer(image)
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            own = lr.PattResourceData()
+            own.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            own.pattern_id = fill.pattern_id.rstrip("\x00")
+            layer.resources = list(layer.resources) + [lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [own])]
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (2, 2))
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            layer.update()
+            width, pixels = rendered(image)
+            self.assertEqual([pixels[0], pixels[1], pixels[width]], [0xFFFF0000, 0xFF00FF00, 0xFF0000FF])
+
     def test_new_pixels_draw_and_save_with_the_layer(self):
         with PsdImage(PATTERN_FILL) as image:
             layer = fill_layer(image)
@@ -131,6 +149,30 @@ class PatternPixelsTest(unittest.TestCase):
             self.assertEqual([(p["width"], p["height"]) for p in theirs], [(128, 128), (2, 2)])
             self.assertEqual(theirs[1]["rgba"], argb_digest(TWO_BY_TWO))
             self.assertEqual(theirs[1]["id"], pattern_id)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_layer_brings_its_pattern_to_another_document(self):
+        # Added, given among the layers, or taken out and added: the
+        # document the layer joins keeps the pattern it paints with.
+        def added(source, target):
+            target.add_layer(fill_layer(source))
+
+        def listed(source, target):
+            target.layers = list(target.layers) + [fill_layer(source)]
+
+        def taken_out(source, target):
+            layer = fill_layer(source)
+            source.layers = [l for l in source.layers if FillLayer._cast_as(l).value is None]
+            target.add_layer(layer)
+
+        for name, move in (("added", added), ("listed", listed), ("taken out first", taken_out)):
+            with self.subTest(name), PsdImage(PATTERN_FILL) as source, PsdImage(EMPTY_LAYER) as target:
+                pixels = list(PatternFillSettings._cast_as(fill_layer(source).fill_settings).value.pattern_data)
+                move(source, target)
+                with PsdImage(io.BytesIO(saved(target))) as back:
+                    fill = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+                    self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
+                    self.assertEqual(list(fill.pattern_data), pixels)
 
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
@@ -212,6 +254,42 @@ class ShapeStrokeTest(unittest.TestCase):
             # None takes the stroke away.
             shape.stroke = None
             self.assertIsNone(shape.stroke)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER) and os.path.exists(PATTERN_FILL), "no corpus at " + CORPUS)
+    def test_a_pattern_stroke_brings_its_pattern_along(self):
+        # The pattern's pixels are held by the fill alone (given to a stroke
+        # of its own), or by another document (a stroke of a layer there):
+        # either way the layer's document takes them, and the stroke keeps
+        # them through a save.
+        def own_stroke(documents):
+            own = PatternFillSettings()
+            own.pattern_width, own.pattern_height = 2, 2
+            own.pattern_data = TWO_BY_TWO
+            stroke = StrokeSettings()
+            stroke.fill = own
+            return stroke, TWO_BY_TWO, 2
+
+        def other_documents_stroke(documents):
+            filled = documents.enter_context(PsdImage(PATTERN_FILL))
+            pattern = PatternFillSettings._cast_as(fill_layer(filled).fill_settings).value
+            other = documents.enter_context(PsdImage(EMPTY_LAYER))
+            _, shape = shapes(other)[0]
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = pattern
+            return shape.stroke, list(pattern.pattern_data), 128
+
+        for name, make in (("of its own", own_stroke), ("of another document", other_documents_stroke)):
+            with self.subTest(name), contextlib.ExitStack() as documents:
+                image = documents.enter_context(PsdImage(EMPTY_LAYER))
+                index, shape = shapes(image)[0]
+                stroke, pixels, side = make(documents)
+                shape.stroke = stroke
+                got = PatternFillSettings._cast_as(shape.stroke.fill).value
+                self.assertEqual((got.pattern_width, got.pattern_height), (side, side))
+                self.assertEqual(list(got.pattern_data), pixels)
+                with PsdImage(io.BytesIO(saved(image))) as back:
+                    again = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                    self.assertEqual(list(again.pattern_data), pixels)
 
     def test_a_stroke_of_its_own_keeps_values(self):
         s = StrokeSettings()

@@ -445,6 +445,7 @@ class FromScratch(unittest.TestCase):
                          (fourcc(b"Patt"), fourcc(b"Pat2"), fourcc(b"Pat3")))
         d = lr.PattResourceData()
         self.assertEqual((d.version, int(d.image_mode), d.width, d.height, d.name, d.pattern_id), (1, 3, 0, 0, "", ""))
+        self.assertEqual(list(d.pattern_data), [])
         d.set_pattern([signed(0xFF112233)] * 4, Rectangle(5, 5, 2, 2))
         p2 = lr.PattResource(fourcc(b"Pat2"), [d])
         self.assertEqual(p2.key, fourcc(b"Pat2"))

@@ -724,7 +724,9 @@ class InteropEmitter:
         elif t.kind == "struct":
             base = "&kValueTypeType"
         elif t.kind == "class":
-            base = "&%s" % self.type_info_name(t.base, ns) if t.base is not None else "&kObjectType"
+            # By its full name: inside the definition of gen::<Name>Base a
+            # base class named <Name>Base would be the generated class itself.
+            base = "&%s" % self.type_info_name(t.base) if t.base is not None else "&kObjectType"
         else:
             base = "nullptr"
         owner = ("%s_type_info" % t.name) if t.is_enum else (

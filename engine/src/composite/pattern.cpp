@@ -89,25 +89,36 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
 }
 
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id) {
-    if (std::optional<psd::Pattern> own = pattern_in(layer.blocks(), id)) return own;
+    return find_pattern(document, layer.blocks(), id);
+}
+
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
+                                         std::string_view id) {
+    if (std::optional<psd::Pattern> own = pattern_in(layer_blocks, id)) return own;
     return find_pattern(document, id);
 }
 
 namespace {
 
-// Whether a descriptor, or one inside it, names a pattern of `ids`.
-bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::string>& ids);
+// The identifiers of the patterns a descriptor, or one inside it, names.
+void named_patterns(const psd::descriptor::Descriptor& d, std::set<std::string>& out);
 
-bool names_pattern(const psd::descriptor::Value& v, const std::set<std::string>& ids) {
-    if (v.object && names_pattern(*v.object, ids)) return true;
-    return std::any_of(v.list.begin(), v.list.end(), [&](const auto& e) { return names_pattern(e, ids); });
+void named_patterns(const psd::descriptor::Value& v, std::set<std::string>& out) {
+    if (v.object) named_patterns(*v.object, out);
+    for (const auto& e : v.list) named_patterns(e, out);
 }
 
+void named_patterns(const psd::descriptor::Descriptor& d, std::set<std::string>& out) {
+    if (psd::fills::Settings(d, psd::fills::Kind::PatternFill).object(psd::fills::Item::Pattern))
+        out.insert(pattern_id(d));
+    for (const auto& i : d.items) named_patterns(i.value, out);
+}
+
+// Whether a descriptor, or one inside it, names a pattern of `ids`.
 bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::string>& ids) {
-    if (psd::fills::Settings(d, psd::fills::Kind::PatternFill).object(psd::fills::Item::Pattern) &&
-        ids.count(pattern_id(d)))
-        return true;
-    return std::any_of(d.items.begin(), d.items.end(), [&](const auto& i) { return names_pattern(i.value, ids); });
+    std::set<std::string> named;
+    named_patterns(d, named);
+    return std::any_of(named.begin(), named.end(), [&](const std::string& id) { return ids.count(id) != 0; });
 }
 
 // The descriptors a layer paints from: those of its paint blocks that it
@@ -195,13 +206,10 @@ std::vector<std::size_t> redraw_pattern_users(psd::Document& document, const std
     return users;
 }
 
-std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
-                        std::int32_t width, std::int32_t height) {
-    psd::Pattern pattern;
-    const std::string id = psd::new_unique_id();
-    pattern.id.assign(id.begin(), id.end());
-    psd::set_pattern_name(pattern, name);
-    psd::set_pattern_argb(pattern, argb, width, height);
+namespace {
+
+// The pattern joins the end of the document's 8-bit patterns.
+void append_pattern(psd::Document& document, psd::Pattern pattern) {
     const psd::FourCC key = psd::fourcc("Patt");
     psd::TaggedBlocks& blocks = document.global_blocks();
     psd::PatternsBlock list;
@@ -209,7 +217,35 @@ std::string add_pattern(psd::Document& document, std::u16string_view name, std::
     if (const psd::TaggedBlock* b = blocks.find(key)) list = psd::parse_patterns(b->data, key);
     list.patterns.push_back(std::move(pattern));
     blocks.set_data(key, psd::encode(list)).padding = 0;
+}
+
+}  // namespace
+
+std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
+                        std::int32_t width, std::int32_t height) {
+    psd::Pattern pattern;
+    const std::string id = psd::new_unique_id();
+    pattern.id.assign(id.begin(), id.end());
+    psd::set_pattern_name(pattern, name);
+    psd::set_pattern_argb(pattern, argb, width, height);
+    append_pattern(document, std::move(pattern));
     return id;
+}
+
+void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer) {
+    if (&from == &to) return;
+    std::set<std::string> ids;
+    for (const psd::descriptor::Descriptor& d : paint_descriptors(layer)) named_patterns(d, ids);
+    for (const std::string& id : ids) {
+        if (id.empty() || pattern_in(layer.blocks(), id) || find_pattern(to, id)) continue;
+        std::optional<psd::Pattern> pattern = find_pattern(from, id);
+        if (!pattern) continue;
+        try {
+            append_pattern(to, std::move(*pattern));
+        } catch (const Exception&) {
+            return;  // `to`'s list cannot be read: it is not rewritten
+        }
+    }
 }
 
 PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill) {

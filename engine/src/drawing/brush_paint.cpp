@@ -88,6 +88,10 @@ float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Texture positions from 2^52 on have no fraction left: farther ones paint
+// nothing (and nearer ones stay whole numbers a long long holds).
+constexpr double kFarTexel = 4503599627370496.0;
+
 Rgba mix(const Rgba& a, const Rgba& b, float f, bool linear) {
     Rgba out;
     for (int c = 0; c < 3; ++c) {
@@ -420,7 +424,10 @@ TextureImage texture_from_raster(const Raster& raster) {
 
 TextureImage crop_texture(const TextureImage& image, int x, int y, int width, int height) {
     const int l = std::max(0, x), t = std::max(0, y);
-    const int r = std::min(image.width, x + std::max(0, width)), b = std::min(image.height, y + std::max(0, height));
+    const auto edge = [](int from, int size, int end) {
+        return static_cast<int>(std::min<long long>(end, static_cast<long long>(from) + std::max(0, size)));
+    };
+    const int r = edge(x, width, image.width), b = edge(y, height, image.height);
     if (r <= l || b <= t) throw ArgumentException("The texture's rectangle lies outside the image.");
     TextureImage out;
     out.width = r - l;
@@ -446,43 +453,52 @@ TexturePaint::TexturePaint(TextureImage image, WrapMode wrap, const Affine& to_d
     if (image_.width <= 0 || image_.height <= 0) throw ArgumentException("The texture has no pixels.");
     // A whole-pixel shift needs no filtering: copy texels exactly.
     const Affine& m = to_brush_;
-    if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == std::floor(m.dx) && m.dy == std::floor(m.dy)) {
+    if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == std::floor(m.dx) && m.dy == std::floor(m.dy) &&
+        std::abs(m.dx) < kFarTexel && std::abs(m.dy) < kFarTexel) {
         pixel_aligned_ = true;
-        shift_x_ = static_cast<int>(m.dx);
-        shift_y_ = static_cast<int>(m.dy);
+        shift_x_ = static_cast<long long>(m.dx);
+        shift_y_ = static_cast<long long>(m.dy);
     }
 }
 
-bool TexturePaint::texel(int& x, int& y) const {
+bool TexturePaint::texel(long long x, long long y, int& tx, int& ty) const {
     const bool tile = wrap_ != WrapMode::Clamp;
     const bool flip_x = wrap_ == WrapMode::TileFlipX || wrap_ == WrapMode::TileFlipXY;
     const bool flip_y = wrap_ == WrapMode::TileFlipY || wrap_ == WrapMode::TileFlipXY;
-    const auto one = [&](int& v, int size, bool flip) {
-        if (!tile) return v >= 0 && v < size;
-        const int period = v >= 0 ? v / size : -((-v - 1) / size) - 1;
-        int f = v - period * size;
+    const auto one = [&](long long v, int size, bool flip, int& t) {
+        if (!tile) {
+            t = static_cast<int>(v);
+            return v >= 0 && v < size;
+        }
+        const long long period = v >= 0 ? v / size : -((-v - 1) / size) - 1;
+        long long f = v - period * size;
         if (flip && (period & 1)) f = size - 1 - f;
-        v = f;
+        t = static_cast<int>(f);
         return true;
     };
-    return one(x, image_.width, flip_x) && one(y, image_.height, flip_y);
+    return one(x, image_.width, flip_x, tx) && one(y, image_.height, flip_y, ty);
 }
 
 void TexturePaint::colors(int x, int y, int count, Rgba* out) const {
-    const auto fetch = [&](int tx, int ty) -> Rgba {
-        if (!texel(tx, ty)) return {0, 0, 0, 0};
+    const auto fetch = [&](long long bx, long long by) -> Rgba {
+        int tx = 0, ty = 0;
+        if (!texel(bx, by, tx, ty)) return {0, 0, 0, 0};
         return image_.at(tx, ty);
     };
     for (int i = 0; i < count; ++i) {
         Rgba c;
         if (pixel_aligned_) {
-            c = fetch(x + i + shift_x_, y + shift_y_);
+            c = fetch(static_cast<long long>(x) + i + shift_x_, static_cast<long long>(y) + shift_y_);
         } else {
             // Bilinear between the four texels around the point, their
             // colours weighted by alpha so transparent texels do not darken.
             const Vec2 p = to_brush_.apply({x + i + 0.5, y + 0.5});
             const double fx = p.x - 0.5, fy = p.y - 0.5;
-            const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+            if (!(std::abs(fx) < kFarTexel && std::abs(fy) < kFarTexel)) {
+                out[i] = {0, 0, 0, 0};  // beyond where a position keeps its fraction
+                continue;
+            }
+            const long long x0 = static_cast<long long>(std::floor(fx)), y0 = static_cast<long long>(std::floor(fy));
             const float wx = static_cast<float>(fx - x0), wy = static_cast<float>(fy - y0);
             const Rgba s[4] = {fetch(x0, y0), fetch(x0 + 1, y0), fetch(x0, y0 + 1), fetch(x0 + 1, y0 + 1)};
             const float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};

@@ -2,6 +2,7 @@
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
@@ -225,6 +226,7 @@ void LayerImage::detach() {
         psd::color_channel_count(from.color_mode(), from.header().channels) + 1, from.version()));
     doc->color_mode_data() = from.color_mode_data();
     carry_linked_files(from, *doc, *record_);
+    composite::carry_patterns(from, *doc, *record_);
     doc->layers().push_back(record_);
     document_ = std::move(doc);
     owner_.reset();
@@ -260,6 +262,9 @@ void LayerImage::merge_into(LayerImage& target) const {
     above.set_visible(true);
     above.set_clipping(0);
     convert_record(*document_, work, above);
+    // The two draw with their documents' patterns.
+    composite::carry_patterns(into, work, below);
+    composite::carry_patterns(*document_, work, above);
     work.layers().push_back(std::move(below));
     work.layers().push_back(std::move(above));
     const psd::Rect& a = target.record_->bounds();
@@ -398,6 +403,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     if (layer->document() == document_) return this->layer(layer->record_ref());
     if (layer->is_standalone()) {
         carry_linked_files(*layer->document(), *document_, *layer->record_ref());
+        composite::carry_patterns(*layer->document(), *document_, *layer->record_ref());
         convert_record(*layer->document(), *document_, *layer->record_ref());
         layer->record_ref()->set_depth(document_->depth());
         psd::give_empty_planes(*layer->record_ref(), document_color_channels(*document_));
@@ -409,6 +415,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     // A layer of another document stays there; this one takes a copy.
     auto copy = std::make_shared<psd::Layer>(*layer->record_ref());
     carry_linked_files(*layer->document(), *document_, *copy);
+    composite::carry_patterns(*layer->document(), *document_, *copy);
     convert_record(*layer->document(), *document_, *copy);
     copy->set_depth(document_->depth());
     psd::give_empty_planes(*copy, document_color_channels(*document_));

@@ -107,8 +107,9 @@ int mode_channels(std::uint32_t mode, const Pattern& p) {
             return 4;
         case ColorMode::Multichannel: {
             const std::size_t slots = p.arrays.size() >= 2 ? p.arrays.size() - 2 : 0;
-            return static_cast<int>(std::count_if(p.arrays.begin(), p.arrays.begin() + static_cast<std::ptrdiff_t>(slots),
-                                                  [](const PatternArray& a) { return a.written(); }) | 1);
+            const auto written = std::count_if(p.arrays.begin(), p.arrays.begin() + static_cast<std::ptrdiff_t>(slots),
+                                               [](const PatternArray& a) { return a.written(); });
+            return static_cast<int>(std::max<std::ptrdiff_t>(written, 1));
         }
     }
     return 0;
@@ -209,6 +210,13 @@ int colors_of(const Pattern& p) {
     return colors;
 }
 
+// A pattern of no pixels and no arrays, as one made and not yet given
+// pixels: it has none to give, rather than missing its channels.
+bool blank(const Pattern& p) {
+    return p.rect.empty() &&
+           std::none_of(p.arrays.begin(), p.arrays.end(), [](const PatternArray& a) { return a.written(); });
+}
+
 NativePlanes native_planes(const Pattern& p) {
     NativePlanes n;
     n.colors = colors_of(p);
@@ -294,8 +302,13 @@ bool pattern_argb_exact(const Pattern& p) {
 }
 
 PatternSamples pattern_samples(const Pattern& p) {
-    const NativePlanes n = native_planes(p);
     PatternSamples out;
+    if (blank(p)) {
+        out.mode = static_cast<ColorMode>(p.image_mode);
+        out.colors = colors_of(p);
+        return out;
+    }
+    const NativePlanes n = native_planes(p);
     out.mode = static_cast<ColorMode>(p.image_mode);
     out.depth = n.depths.front();
     out.width = n.width, out.height = n.height;
@@ -314,6 +327,10 @@ PatternSamples pattern_samples(const Pattern& p) {
 }
 
 std::vector<std::uint8_t> pattern_rgba(const Pattern& p, SampleType type) {
+    if (blank(p)) {
+        colors_of(p);  // a mode a pattern cannot have is refused all the same
+        return {};
+    }
     const NativePlanes n = native_planes(p);
     color::SourceFormat f;
     f.model = source_model(static_cast<ColorMode>(p.image_mode));
@@ -355,6 +372,7 @@ std::vector<std::uint8_t> pattern_rgba(const Pattern& p, SampleType type) {
 
 std::vector<std::uint32_t> pattern_argb(const Pattern& p) {
     const int colors = colors_of(p);
+    if (blank(p)) return {};
     const std::int64_t width = p.rect.width(), height = p.rect.height();
     const std::size_t count = static_cast<std::size_t>(width * height);
     if (!pattern_argb_exact(p)) {

@@ -1,6 +1,7 @@
 // Patterns of every colour mode and depth: their pixels, and how fill
 // layers and pattern overlays draw them in documents of each mode.
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,10 @@ TEST(PatternModes, PixelsOfEveryModeAndDepth) {
         {"bitmap, clear", make_pattern("a", ColorMode::Bitmap, 1, 1, 1, pixel({0})), 0xFFFFFFFF, 0},
         {"multichannel, no ink", make_pattern("a", ColorMode::Multichannel, 8, 1, 1, pixel({1, 1, 1})),
          0xFFFFFFFF, 1},
+        {"multichannel of two inks, none", make_pattern("a", ColorMode::Multichannel, 8, 1, 1, pixel({1, 1})),
+         0xFFFFFFFF, 1},
+        {"multichannel of four inks, black",
+         make_pattern("a", ColorMode::Multichannel, 8, 1, 1, pixel({1, 1, 1, 0})), 0xFF000000, 2},
         {"RGB 16 by its high bytes", make_pattern("a", ColorMode::RGB, 16, 1, 1, pixel({0x80FF / 65535.0, 1, 0})),
          0xFF80FF00, 0},
         {"gray 16, zip with prediction",
@@ -389,4 +395,63 @@ TEST(PatternLookup, ALayersOwnPatternComesBeforeTheDocuments) {
                 EXPECT_EQ(r.row(1)[4], 0);
             }
         }
+}
+
+TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
+    // The source keeps a red "p" and a blue "q"; the layer's fill names
+    // "p", or its pattern overlay does; it may carry a "p" of its own.
+    const Pattern red = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}));
+    const Pattern blue = make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}));
+    const Pattern green = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({0, 1, 0}));
+    auto list_of = [](std::vector<Pattern> patterns) {
+        PatternsBlock list;
+        list.patterns = std::move(patterns);
+        return encode(list);
+    };
+    Document from = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    from.global_blocks().set_data(fourcc("Patt"), list_of({red, blue}));
+    auto layer = [&](bool overlay, bool own) {
+        Layer l;
+        if (own) l.blocks().set_data(fourcc("Patt"), list_of({green}));
+        dsc::Descriptor fill;
+        fill.set("Ptrn", pattern_named("p"));
+        if (!overlay) {
+            l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
+        } else {
+            fill.class_id = "patternFill";
+            fill.set("enab", dsc::Value::of_bool(true));
+            EffectsBlock b;
+            b.body.class_id = "null";
+            b.body.set("patternFill", dsc::Value::of_object(std::move(fill)));
+            l.blocks().set_data(fourcc("lfx2"), encode(b));
+        }
+        return l;
+    };
+    const std::vector<std::uint8_t> unreadable = {0, 0, 0, 9, 1, 2};
+    const struct Case {
+        const char* name;
+        bool overlay, own;
+        std::optional<std::vector<std::uint8_t>> kept;  // the target's Patt block before
+        std::vector<std::uint32_t> after;                // the target's patterns after, as their one pixel
+    } cases[] = {
+        {"a fill, to a document of none", false, false, std::nullopt, {0xFFFF0000u}},
+        {"an overlay", true, false, std::nullopt, {0xFFFF0000u}},
+        {"to one that keeps that pattern", false, false, list_of({green}), {0xFF00FF00u}},
+        {"to one that keeps another", false, false, list_of({blue}), {0xFF0000FFu, 0xFFFF0000u}},
+        {"with a pattern of its own", false, true, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+        if (c.kept) to.global_blocks().set_data(fourcc("Patt"), *c.kept);
+        composite::carry_patterns(from, to, layer(c.overlay, c.own));
+        std::vector<std::uint32_t> got;
+        for (const Pattern& p : composite::document_patterns(to)) got.push_back(pattern_argb(p).at(0));
+        EXPECT_EQ(got, c.after);
+    }
+    // A list the target cannot read stays as it is.
+    Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    to.global_blocks().set_data(fourcc("Patt"), unreadable);
+    composite::carry_patterns(from, to, layer(false, false));
+    EXPECT_EQ(to.global_blocks().find(fourcc("Patt"))->data, unreadable);
 }

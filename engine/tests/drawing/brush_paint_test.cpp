@@ -73,6 +73,16 @@ Raster fill_all(const PaintSource& paint) {
     return r;
 }
 
+// A 5x3 image of distinct colours.
+TextureImage distinct_5x3() {
+    TextureImage image;
+    image.width = 5;
+    image.height = 3;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) image.pixels.push_back({x / 4.0f, y / 2.0f, 0.5f, 1});
+    return image;
+}
+
 }  // namespace
 
 TEST(HatchPaint, StylesFollowTheirPatterns) {
@@ -277,12 +287,7 @@ TEST(PathGradientPaint, SurroundColoursFocusAndOutside) {
 }
 
 TEST(TexturePaint, WrapModesMatchCairo) {
-    // A 5x3 image of distinct colours.
-    TextureImage image;
-    image.width = 5;
-    image.height = 3;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) image.pixels.push_back({x / 4.0f, y / 2.0f, 0.5f, 1});
+    const TextureImage image = distinct_5x3();
     cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
@@ -321,6 +326,36 @@ TEST(TexturePaint, WrapModesMatchCairo) {
     flip_x.colors(5, 3, 1, &px);  // x 5 is the mirrored column 4, y 3 the repeated row 0
     EXPECT_NEAR(px[0], 1, 1e-6);
     EXPECT_NEAR(px[1], 0, 1e-6);
+}
+
+// A texture moved by whole periods, however far, paints as one not moved:
+// the offsets lie beyond the range of an int.
+TEST(TexturePaint, FarOffsetsOfWholePeriodsChangeNothing) {
+    const TextureImage image = distinct_5x3();
+    const struct {
+        const char* name;
+        Affine near, far;
+    } cases[] = {
+        {"whole pixels", Affine{}, Affine::translation(3e9, -6e9)},
+        {"whole pixels, back", Affine{}, Affine::translation(-3e9, 6e9)},
+        // Scaled by 1.5 the tiles repeat every 7.5 and 4.5 pixels.
+        {"scaled", Affine::scaling(1.5, 1.5), Affine{1.5, 0, 0, 1.5, 6e9, -4.5e9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (WrapMode wrap : {WrapMode::Tile, WrapMode::TileFlipXY}) {
+            const Raster near = fill_all(TexturePaint(image, wrap, c.near));
+            const Raster far = fill_all(TexturePaint(image, wrap, c.far));
+            // (Far positions keep fewer bits of their fraction: a level here and there.)
+            EXPECT_LT(mean_difference(near, far), 0.25) << static_cast<int>(wrap);
+        }
+        // Clamped, the image lies far off: nothing is painted.
+        const Raster none = fill_all(TexturePaint(image, WrapMode::Clamp, c.far));
+        EXPECT_LT(mean_difference(none, blank()), 0.01);
+    }
+    // A rectangle whose edges lie past the int range takes what it covers.
+    EXPECT_THROW(crop_texture(image, 2000000000, 0, 2000000000, 3), ArgumentException);
+    EXPECT_EQ(crop_texture(image, -2000000000, 0, 2000000003, 3).width, 3);
 }
 
 TEST(TexturePaint, CropAndColourMatrix) {

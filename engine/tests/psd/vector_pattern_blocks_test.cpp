@@ -118,6 +118,15 @@ TEST(PatternBlocks, SetPixelsRoundTripsThroughRle) {
 
 TEST(PatternBlocks, SizesAreChecked) {
     Pattern p;
+    // A new pattern has no pixels, in every form; arrays of pixels that
+    // its size leaves no room for are refused.
+    EXPECT_TRUE(pattern_argb(p).empty());
+    EXPECT_TRUE(pattern_samples(p).values.empty());
+    EXPECT_TRUE(pattern_rgba(p, SampleType::Float32).empty());
+    Pattern sized_wrong = p;
+    set_pattern_argb(sized_wrong, std::vector<std::uint32_t>(4), 2, 2);
+    sized_wrong.rect = {};
+    EXPECT_THROW(pattern_argb(sized_wrong), ImageLoadException);
     EXPECT_THROW(set_pattern_argb(p, std::vector<std::uint32_t>(5), 2, 2), ArgumentException);
     EXPECT_THROW(set_pattern_argb(p, {}, 0, 0), ArgumentOutOfRangeException);
     EXPECT_THROW(set_pattern_argb(p, std::vector<std::uint32_t>(32768), 32768, 1), ArgumentOutOfRangeException);

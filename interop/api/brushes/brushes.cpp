@@ -222,9 +222,15 @@ std::shared_ptr<TextureBrush> texture_of(const std::shared_ptr<Image>& image, ed
     }();
     ed::RectangleF rect(0, 0, static_cast<float>(pixels.width), static_cast<float>(pixels.height));
     if (part) {
-        const int x = static_cast<int>(std::floor(part->x())), y = static_cast<int>(std::floor(part->y()));
-        const int w = static_cast<int>(std::ceil(part->width())), h = static_cast<int>(std::ceil(part->height()));
-        pixels = ed::crop_texture(pixels, x, y, w, h);
+        if (!std::isfinite(part->x()) || !std::isfinite(part->y()) || !std::isfinite(part->width()) ||
+            !std::isfinite(part->height()))
+            throw engine::ArgumentException("The texture's rectangle is not finite. (Parameter 'destinationRectangle')");
+        // The edges in whole pixels, those beyond the image's just past them.
+        const double left = std::floor(part->x()), top = std::floor(part->y());
+        const double right = left + std::ceil(part->width()), bottom = top + std::ceil(part->height());
+        const auto edge = [](double v, int size) { return static_cast<int>(std::clamp(v, -1.0, size + 1.0)); };
+        const int x = edge(left, pixels.width), y = edge(top, pixels.height);
+        pixels = ed::crop_texture(pixels, x, y, edge(right, pixels.width) - x, edge(bottom, pixels.height) - y);
         rect = *part;
     }
     auto b = std::make_shared<TextureBrush>();

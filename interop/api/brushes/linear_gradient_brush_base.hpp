@@ -12,6 +12,7 @@ namespace vemora::interop::api::brushes {
 
 class LinearGradientBrushBaseModel : public gen::LinearGradientBrushBaseBase {
 public:
+    PenType pen_type() const override { return PenType::LINEAR_GRADIENT; }
     engine::drawing::LinearGeometry line() const;
     // The brush from two points keeps its line; one from a rectangle
     // derives it from the rectangle and the angle.

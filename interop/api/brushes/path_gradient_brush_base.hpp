@@ -10,6 +10,7 @@ namespace vemora::interop::api::brushes {
 
 class PathGradientBrushBaseModel : public gen::PathGradientBrushBaseBase {
 public:
+    PenType pen_type() const override { return PenType::PATH_GRADIENT; }
     // Refuses fewer than two points.
     void set_boundary(std::vector<engine::drawing::Vec2> points);
 

@@ -11,6 +11,7 @@ namespace vemora::interop::api::brushes {
 class SolidBrushModel : public gen::SolidBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    PenType pen_type() const override { return PenType::SOLID_COLOR; }
     std::shared_ptr<Brush> clone() const override;
     engine::drawing::Color color = engine::drawing::Color::from_argb(255, 0, 0, 0);
 };
@@ -18,6 +19,7 @@ public:
 class HatchBrushModel : public gen::HatchBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    PenType pen_type() const override { return PenType::HATCH_FILL; }
     std::shared_ptr<Brush> clone() const override;
     engine::drawing::Color foreground = engine::drawing::Color::from_argb(255, 0, 0, 0);
     engine::drawing::Color background = engine::drawing::Color::from_argb(255, 255, 255, 255);

@@ -11,6 +11,7 @@ class TextureBrushModel : public gen::TextureBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
     std::shared_ptr<Brush> clone() const override;
+    PenType pen_type() const override { return PenType::TEXTURE_FILL; }
 
     std::shared_ptr<Image> image;
     // The pixels the brush paints (the image's rectangle, colour-adjusted).

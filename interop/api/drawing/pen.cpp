@@ -1,5 +1,6 @@
 #include "api/drawing/pen.hpp"
 
+#include "api/brushes/solid_brush.hpp"
 #include "api/convert.hpp"
 #include "api/drawing/custom_line_cap.hpp"
 #include "api/drawing/matrix.hpp"
@@ -323,7 +324,9 @@ void Pen::set_Transform(const std::shared_ptr<Matrix>& v) {
 PenType Pen::get_PenType() {
     return brush ? required_brush(brush).pen_type() : PenType::SOLID_COLOR;
 }
+// A pen of a solid brush is of the brush's colour.
 Color Pen::get_Color() {
+    if (const auto* solid = dynamic_cast<const brushes::SolidBrushModel*>(brush.get())) return Color(solid->color);
     return Color(color);
 }
 void Pen::set_Color(const Color& v) {

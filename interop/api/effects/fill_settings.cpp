@@ -186,15 +186,18 @@ namespace {
 using Pixels = PatternFillSettingsModel::Pixels;
 
 // The pixels of the pattern the fill names: those given to it and not yet
-// written, else the document's pattern of its identifier; none (empty and
-// of no size) for a fill of no document or one naming no pattern there.
+// written, else the pattern of its identifier the layer paints with (its
+// own, or its document's); none (empty and of no size) for a fill of no
+// document or one naming no pattern there.
 Pixels pixels_of(const PatternFillSettingsModel& f) {
     if (f.pending) return *f.pending;
     const std::shared_ptr<engine::psd::Document> doc = f.site->document();
     if (!doc) return {};
     const std::string id = engine::psd::fills::pattern_id(f.site->read());
     if (id.empty()) return {};
-    const std::optional<engine::psd::Pattern> p = engine::composite::find_pattern(*doc, id);
+    const engine::psd::TaggedBlocks* layer = f.site->layer_blocks();
+    const std::optional<engine::psd::Pattern> p = layer ? engine::composite::find_pattern(*doc, *layer, id)
+                                                        : engine::composite::find_pattern(*doc, id);
     if (!p) return {};
     return {engine::psd::pattern_argb(*p), p->width, p->height};
 }

@@ -196,6 +196,13 @@ void ShapeLayer::set_Stroke(const std::shared_ptr<layerresources::strokeresource
         desc::Descriptor own;
         model->copy_into(model->site->read(), own);
         kept_fill = fs::BaseFillSettingsModel::over(model->kind(), st::own_site(std::move(own)));
+        // A pattern's pixels that only the fill holds, or that its own
+        // document does, come along: the copy is of no document.
+        if (const auto* pattern = dynamic_cast<const fs::PatternFillSettingsModel*>(model)) {
+            const std::shared_ptr<epsd::Document> from = pattern->site->document();
+            if (pattern->pending || (from && from != image->document()))
+                std::dynamic_pointer_cast<fs::PatternFillSettingsModel>(kept_fill)->pending = pattern->pixels();
+        }
     }
     target->set_LineCap(cap);
     target->set_LineJoin(join);

@@ -97,6 +97,25 @@ class FullNamesTest(unittest.TestCase):
         self.assertIn("vemora.psd.alpha.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Alpha.WrpCs_Version_1A000002", keys)
         self.assertIn("vemora.psd.beta.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Beta.WrpCs_Version_1B000002", keys)
 
+    def test_a_base_named_as_a_generated_class_is_named_in_full(self):
+        # Sink's generated class is gen::SinkBase: inside the definition of
+        # its type information the short name SinkBase is that class, and
+        # the type would be its own base (a walk up its bases never ends).
+        fixture = Fixture(self, {"sink.api": """
+            namespace Vemora.PSD.Alpha
+            class SinkBase
+              id 1A00000B
+              key 1A00000C
+              method Count () -> int32
+            class Sink : SinkBase
+              id 1A00000D
+              key 1A00000E
+              method Take (value: int32)
+        """})
+        source = generate(fixture.api_root, fixture.models_root)[1]["gen/interop/sink.cpp"]
+        self.assertIn('const TypeInfo gen::SinkBase::type_info{"Vemora.PSD.Alpha.Sink", TypeInfo::Kind::Class, '
+                      '&::vemora::interop::api::alpha::SinkBase::type_info, {}};', source)
+
     def test_lookup_errors(self):
         root = """
             namespace Vemora.PSD

@@ -37,11 +37,21 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
 // pattern lists (Patt, Pat2, Pat3 among its tagged blocks) comes before the
 // document's of the same identifier.
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::Layer& layer, std::string_view id);
+// The same, for the layer of these tagged blocks.
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
+                                         std::string_view id);
 
 // Adds a pattern of these ARGB pixels to the document's 8-bit patterns
 // (Patt) under a new unique identifier, which it returns.
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height);
+
+// `layer` moves or is copied from `from` into `to`: the patterns of
+// `from` that it paints with (as pattern_users finds them) and that
+// neither it carries nor `to` keeps join `to`'s 8-bit patterns (Patt)
+// under their identifiers. A list of `to` that cannot be read is left as
+// it is.
+void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer);
 
 // The patterns the document keeps, in its Patt, Pat2 and Pat3 lists in
 // that order (a list that cannot be read holds none, as for find_pattern).

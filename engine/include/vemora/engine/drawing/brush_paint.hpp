@@ -176,8 +176,10 @@ private:
     Affine to_brush_;
     float opacity_;
     bool pixel_aligned_ = false;
-    int shift_x_ = 0, shift_y_ = 0;
-    bool texel(int& x, int& y) const;
+    long long shift_x_ = 0, shift_y_ = 0;
+    // Brush-space texel coordinates into the image by the wrap: false
+    // where Clamp leaves them outside.
+    bool texel(long long x, long long y, int& tx, int& ty) const;
 };
 
 }  // namespace vemora::engine::drawing

@@ -70,9 +70,10 @@ void set_pattern_name(Pattern& pattern, std::u16string_view name);
 // and the first written array after them as alpha (opaque without one).
 // Grey, indexed (through the colour table) and RGB patterns of 8 or 16
 // bits take their samples' high bytes; other modes and depths go through
-// the colour module (as pattern_rgba). NotImplementedException for a mode
-// a pattern cannot have; ImageLoadException for arrays that do not hold
-// the pattern's pixels.
+// the colour module (as pattern_rgba). A pattern of no pixels and no
+// arrays (a new one) gives none. NotImplementedException for a mode a
+// pattern cannot have; ImageLoadException for arrays that do not hold the
+// pattern's pixels.
 std::vector<std::uint32_t> pattern_argb(const Pattern& pattern);
 
 // The pixel depth of the pattern's arrays (of the first written one; zero
