@@ -499,7 +499,7 @@ std::size_t text_object_count(const EngineData& data) {
     return objects && objects->is_array() ? objects->items.size() : 0;
 }
 
-std::optional<TextPath> text_path(const EngineData& data, std::size_t object) {
+std::optional<std::size_t> text_frame(const EngineData& data, std::size_t object) {
     const ObjectKeys& k = keys_of(data);
     const Node* objects = data.root.at({k.documents, k.objects});
     if (!objects || !objects->is_array() || object >= objects->items.size()) return std::nullopt;
@@ -510,7 +510,19 @@ std::optional<TextPath> text_path(const EngineData& data, std::size_t object) {
     if (!index || index->kind != Node::Kind::Number || !frames || !frames->is_array()) return std::nullopt;
     const double at = index->number;
     if (!(at >= 0 && at < static_cast<double>(frames->items.size()))) return std::nullopt;
-    const Node* resource = frames->items[static_cast<std::size_t>(at)].value.find(k.resource);
+    return static_cast<std::size_t>(at);
+}
+
+std::optional<TextPath> text_path(const EngineData& data, std::size_t object) {
+    const std::optional<std::size_t> frame = text_frame(data, object);
+    return frame ? frame_path(data, *frame) : std::nullopt;
+}
+
+std::optional<TextPath> frame_path(const EngineData& data, std::size_t frame) {
+    const ObjectKeys& k = keys_of(data);
+    const Node* frames = data.root.at({k.resources, k.frame_set, k.frame_list});
+    if (!frames || !frames->is_array() || frame >= frames->items.size()) return std::nullopt;
+    const Node* resource = frames->items[frame].value.find(k.resource);
     if (!resource) return std::nullopt;
     const Node* type = resource->at({k.frame_data, k.frame_type});
     if (!type || type->number_or(0) != 2) return std::nullopt;

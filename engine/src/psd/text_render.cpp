@@ -30,6 +30,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -1297,8 +1298,11 @@ namespace {
 // The path of each text object of a document's text engine data ('Txt2'),
 // or the error its points make: all a text layer's edit needs of the
 // block, kept with the document in place of the block's parsed tree,
-// which takes many times the block's bytes.
+// which takes many times the block's bytes. Objects that name one frame
+// share its path, so that the reading holds each frame's points once, as
+// the block does.
 struct ObjectPaths {
+    std::vector<std::optional<std::size_t>> frame_of;  // each object's entry below
     std::vector<std::optional<TextPath>> paths;
     std::vector<std::exception_ptr> errors;
 };
@@ -1309,13 +1313,23 @@ std::shared_ptr<const ObjectPaths> read_object_paths(const TaggedBlocks& blocks)
     const EngineData data = parse(txt2->data);
     auto out = std::make_shared<ObjectPaths>();
     const std::size_t n = text_object_count(data);
-    out->paths.resize(n);
-    out->errors.resize(n);
-    for (std::size_t i = 0; i < n; ++i) try {
-            out->paths[i] = text_path(data, i);
-        } catch (const FormatException&) {
-            out->errors[i] = std::current_exception();
+    out->frame_of.resize(n);
+    std::unordered_map<std::size_t, std::size_t> entry_of;  // frame -> entry
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<std::size_t> frame = text_frame(data, i);
+        if (!frame) continue;
+        const auto [at, added] = entry_of.try_emplace(*frame, out->paths.size());
+        if (added) {
+            out->paths.emplace_back();
+            out->errors.emplace_back();
+            try {
+                out->paths.back() = frame_path(data, *frame);
+            } catch (const FormatException&) {
+                out->errors.back() = std::current_exception();
+            }
         }
+        out->frame_of[i] = at->second;
+    }
     return out;
 }
 
@@ -1325,9 +1339,10 @@ std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& b
     const std::optional<std::size_t> index = block.text_index();
     if (!index) return std::nullopt;
     const std::shared_ptr<const ObjectPaths> paths = document.global_reading(&read_object_paths);
-    if (!paths || *index >= paths->paths.size()) return std::nullopt;
-    if (paths->errors[*index]) std::rethrow_exception(paths->errors[*index]);
-    return paths->paths[*index];
+    if (!paths || *index >= paths->frame_of.size() || !paths->frame_of[*index]) return std::nullopt;
+    const std::size_t entry = *paths->frame_of[*index];
+    if (paths->errors[entry]) std::rethrow_exception(paths->errors[entry]);
+    return paths->paths[entry];
 }
 
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,

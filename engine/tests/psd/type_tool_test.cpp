@@ -1880,6 +1880,60 @@ TEST(TextRender, PathsFollowTheDocumentsTextEngineDataAsItStands) {
     EXPECT_FALSE(tx::path_of(moved, second));
 }
 
+// Text objects that name one frame share its path: the reading kept with
+// the document holds each frame's points once, however many objects name
+// it, so that a small block cannot make it large.
+TEST(TextRender, ObjectsNamingOneFrameShareItsPath) {
+    auto frame = [](int segments, int end) {
+        std::string points;
+        for (int i = 0; i < segments; ++i) points += "0.0 0.0 1.0 0.0 2.0 0.0 " + std::to_string(end) + ".0 0.0 ";
+        return "<< /Resource << /Bezier << /Points [ " + points + "] >> /Data << /Type 2 >> >> >> ";
+    };
+    auto engine_data = [&](const std::string& frames, const std::vector<int>& named) {
+        std::string objects;
+        for (int f : named) objects += "<< /View << /Frames [ << /Resource " + std::to_string(f) + " >> ] >> >> ";
+        return bytes_of(" /DocumentResources << /TextFrameSet << /Resources [ " + frames +
+                        "] >> >> /DocumentObjects << /TextObjects [ " + objects + "] >>");
+    };
+    const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+    TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 40}, {0, -16, 40, 4});
+    auto path_at = [&](const Document& d, int index) {
+        block.text.set(descriptor::Identifier("TextIndex"), descriptor::Value::of_integer(index));
+        return tx::path_of(d, block);
+    };
+    // Objects 0 and 2 name the good frame, object 1 the bad one.
+    Document d = Document::create(100, 100);
+    d.global_blocks().set_data(fourcc("Txt2"), engine_data("<< /Resource << /Bezier << /Points [ 0.0 1.0 ] >> /Data "
+                                                           "<< /Type 2 >> >> >> " + frame(1, 8),
+                                                           {1, 0, 1}));
+    for (int index : {0, 2}) {
+        const auto path = path_at(d, index);
+        ASSERT_TRUE(path) << index;
+        EXPECT_EQ(path->segments.at(0)[6], 8.0) << index;
+    }
+    EXPECT_THROW((void)path_at(d, 1), FormatException);
+#if !VEMORA_TEST_ASAN
+    // 5000 objects naming a frame of 2000 segments: 640 MB of points if
+    // each object held its own, well within a quarter GiB once shared.
+    const std::vector<int> named(5000, 0);
+    d.global_blocks().set_data(fourcc("Txt2"), engine_data(frame(2000, 5), named));
+    const int status = in_child([&] {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) return 2;
+        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 28);
+        const struct rlimit limit {held, held};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        const auto first = path_at(d, 0), last = path_at(d, 4999);
+        return first && last && last->segments.size() == 2000 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+#endif
+}
+
 TEST(TypeTool, ATextLayerIsNamedAfterItsText) {
     // As Photoshop names the text layers of the collected documents: every
     // paragraph break (and a line break within one) is a space, doubled

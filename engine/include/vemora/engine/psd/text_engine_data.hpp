@@ -148,6 +148,10 @@ std::size_t text_object_count(const EngineData& data);
 // frame is a box or a point. Points that are not finite numbers, or not a
 // whole number of segments, are refused (FormatException).
 std::optional<TextPath> text_path(const EngineData& data, std::size_t object);
+// The two halves of text_path: the frame resource a text object names
+// (several objects may name one), and the path of a frame resource.
+std::optional<std::size_t> text_frame(const EngineData& data, std::size_t object);
+std::optional<TextPath> frame_path(const EngineData& data, std::size_t frame);
 
 // The number as Photoshop writes it: "0.0", ".5", "-1.25", "60.0".
 std::string format_real(double v);
