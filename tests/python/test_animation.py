@@ -287,6 +287,17 @@ class TimelineEditTest(unittest.TestCase):
                     back.timeline.switch_active_frame(0)
                     self.assertEqual(bounds(back.layers[1]), got)
 
+    def test_frame_offsets_scaled_past_the_stored_range_stay_at_its_ends(self):
+        with PsdImage(OFFSET) as image:
+            image.timeline.frames[0].layer_states[1].position_offset = psd.Point(2000000000, -2000000000)
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as image:
+            image.resize(400, 400)
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            offset = back.timeline.frames[0].layer_states[1].position_offset
+            self.assertEqual((offset.x, offset.y), (2147483647, -2147483648))
+
     def test_switch_active_frame_is_range_checked(self):
         with PsdImage(OFFSET) as image:
             t = image.timeline

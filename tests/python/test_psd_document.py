@@ -306,6 +306,51 @@ class HeaderTest(unittest.TestCase):
                             self.assertEqual(back.version, version)
                             self.assertEqual(pixels(back), expected)
 
+    def test_rows_packed_for_one_version_are_packed_again_for_the_other(self):
+        # A conversion packs the layers as the save writes them; a layer
+        # brought from a document of the other version keeps the rows of
+        # its file. Either way the file written counts its rows in its own
+        # width.
+        def layer_pixels(image):
+            return [list(layer.load_argb_32_pixels(psd.Rectangle(0, 0, layer.width, layer.height)))
+                    for layer in image.layers if layer.width and layer.height]
+
+        psb = os.path.join(CORPUS, "psdtools", "semi-transparent-layers.psb")
+        psd_path = os.path.join(CORPUS, "psdtools", "semi-transparent-layers.psd")
+        if not (os.path.exists(psb) and os.path.exists(psd_path)):
+            self.skipTest("no corpus at " + CORPUS)
+        for path, header, written in ((psb, PsdVersion.PSD, PsdVersion.PSB), (psd_path, PsdVersion.PSB, PsdVersion.PSD)):
+            with self.subTest(file=os.path.basename(path), header=header.name, written=written.name):
+                def converted(set_header):
+                    with PsdImage(path) as image:
+                        if set_header:
+                            image.version = int(header)
+                        options = PsdOptions(image)
+                        options.color_mode = ColorModes.GRAYSCALE
+                        options.channels_count = 2
+                        options.psd_version = written
+                        out = io.BytesIO()
+                        image.save(out, options)
+                    with PsdImage(io.BytesIO(out.getvalue())) as back:
+                        return int(back.version), layer_pixels(back)
+                # Compared whole: a diff of lists this long takes minutes.
+                got, want = converted(True), converted(False)
+                self.assertEqual(got[0], want[0])
+                self.assertTrue(got[1] == want[1], "the layers' pixels differ")
+        # A layer of the PSD added to the PSB, and the other way round.
+        for into, source in ((psb, psd_path), (psd_path, psb)):
+            with self.subTest(into=os.path.basename(into)):
+                with PsdImage(source) as other, PsdImage(into) as image:
+                    layer = next(l for l in other.layers if l.name == "Rectangle 1")
+                    expected = list(layer.load_argb_32_pixels(psd.Rectangle(0, 0, layer.width, layer.height)))
+                    image.add_layer(layer)
+                    out = io.BytesIO()
+                    image.save(out)
+                with PsdImage(io.BytesIO(out.getvalue())) as back:
+                    added = back.layers[-1]
+                    got = list(added.load_argb_32_pixels(psd.Rectangle(0, 0, added.width, added.height)))
+                    self.assertTrue(got == expected, "the layer's pixels differ")
+
     def test_values_no_reader_opens_are_refused_at_save_and_nothing_is_written(self):
         with PsdImage(io.BytesIO(self.data)) as image:
             cases = [("version", "version", 7, "version 7"), ("version", "version", 300, "version 0"),

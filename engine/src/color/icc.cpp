@@ -198,14 +198,28 @@ std::vector<std::uint8_t> make_cmyk_profile(RgbToCmyk to_cmyk, CmykToRgb to_rgb,
     return bytes;
 }
 
-std::string profile_description(std::span<const std::uint8_t> profile) {
+std::u16string profile_description(std::span<const std::uint8_t> profile) {
     const lcms::Profile p = lcms::read(profile);
     if (!p) return {};
-    const cmsUInt32Number n = cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", nullptr, 0);
-    if (n <= 1) return {};
-    std::string text(n, '\0');
-    cmsGetProfileInfoASCII(p.get(), cmsInfoDescription, "en", "US", text.data(), n);
-    text.resize(std::strlen(text.c_str()));
+    // Wide, as the profile may hold any script; given without control
+    // characters.
+    const cmsUInt32Number bytes = cmsGetProfileInfo(p.get(), cmsInfoDescription, "en", "US", nullptr, 0);
+    if (bytes < sizeof(wchar_t)) return {};
+    std::wstring wide(bytes / sizeof(wchar_t), L'\0');
+    cmsGetProfileInfo(p.get(), cmsInfoDescription, "en", "US", wide.data(), bytes);
+    std::u16string text;
+    for (const wchar_t w : wide) {
+        const auto c = static_cast<std::uint32_t>(w);
+        if (c == 0) break;
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+            continue;
+        if (c < 0x10000) {
+            text += static_cast<char16_t>(c);
+        } else {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
     return text;
 }
 

@@ -483,15 +483,15 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         (o->color_mode != document_->color_mode() || o->channel_bits_count != document_->depth())) {
         ConvertTarget target{o->color_mode, o->channel_bits_count, o->channels_count, {}};
         // Each layer converted is packed as this save writes it, so that the
-        // copy holds its layers about as large as the file does. (Saved in
-        // another version, the packed rows count their bytes in another
-        // width: the writer packs those again from the planes.)
-        const psd::PsdVersion version = document_->header().version;
+        // copy holds its layers about as large as the file does, in the
+        // version the options ask for. (Where the writer still takes
+        // another, too large a document for PSD, it packs the rows again.)
+        const psd::PsdVersion version = o->version.value_or(document_->header().version);
         target.layer_converted = [&](psd::Layer& layer) { pack_planes(layer, o->compression, version); };
         // The merged image is packed as the writer packs it (RLE unless raw
         // is asked for), in the version it is written in.
         if (o->compression != psd::Compression::Raw)
-            target.merged_count_width = o->version.value_or(version) == psd::PsdVersion::Psb ? 4 : 2;
+            target.merged_count_width = version == psd::PsdVersion::Psb ? 4 : 2;
         // Layers packed with RLE (as pack_planes packs them) are packed
         // band by band already.
         if (o->compression.value_or(psd::Compression::RLE) == psd::Compression::RLE)

@@ -1,5 +1,6 @@
 #include "vemora/engine/image/transform.hpp"
 
+#include "psd/io.hpp"
 #include "psd/transform_vectors.hpp"
 
 #include "vemora/engine/codecs/packbits.hpp"
@@ -1193,9 +1194,11 @@ void check_conversion(const Document& d, const ConvertTarget& t) {
 
 std::vector<std::uint8_t> converted_xmp(const std::vector<std::uint8_t>& packet, ColorMode mode,
                                         std::span<const std::uint8_t> profile) {
+    // A packet that cannot be read or restated is kept as it is.
     try {
-        return formats::xmp::restate_color_mode(packet, static_cast<int>(mode), color::profile_description(profile));
-    } catch (const XmpException&) {
+        return formats::xmp::restate_color_mode(packet, static_cast<int>(mode),
+                                                psd::detail::utf16_to_utf8(color::profile_description(profile)));
+    } catch (const Exception&) {
         return packet;
     }
 }

@@ -107,8 +107,9 @@ constexpr FourCC kPercent = fourcc("#Prc");
 Value point(Value v, double x, double y, bool integers) {
     if (!v.object) v = Value::of_object(Descriptor{});
     v.type = descriptor::type::object;
-    v.object->set("Hrzn", integers ? Value::of_integer(static_cast<std::int32_t>(x)) : Value::of_double(x));
-    v.object->set("Vrtc", integers ? Value::of_integer(static_cast<std::int32_t>(y)) : Value::of_double(y));
+    // Whole numbers past the stored range stay at its ends.
+    v.object->set("Hrzn", integers ? Value::of_integer(saturate_to_int32(x)) : Value::of_double(x));
+    v.object->set("Vrtc", integers ? Value::of_integer(saturate_to_int32(y)) : Value::of_double(y));
     return v;
 }
 

@@ -358,8 +358,12 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
         if (channel.stored().bytes.length) out.append(channel.stored().bytes);
         return out;
     }
+    // RLE rows are kept only where their counts are as wide as the file
+    // written takes them: bytes read from a file of the other version, or
+    // packed for it, or brought from a document of the other version, are
+    // packed again.
     const bool keep = channel.has_stored() && (!ctx.compression || *ctx.compression == channel.compression()) &&
-                      (ctx.same_version || channel.compression() != Compression::RLE) &&
+                      (channel.compression() != Compression::RLE || channel.stored().count_width == (ctx.psb ? 4 : 2)) &&
                       channel.stored().counts_offset == 0;
     if (keep) {
         out.bytes().u16(static_cast<std::uint16_t>(channel.compression()));

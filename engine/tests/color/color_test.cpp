@@ -1,4 +1,5 @@
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/error.hpp"
 #include "color/profiles.hpp"
 
@@ -246,4 +247,26 @@ TEST(ColorModels, GrayToneCurveOfAProfile) {
     EXPECT_TRUE(gray_tone_curve({}, 256).empty());
     const std::uint8_t junk[] = {1, 2, 3};
     EXPECT_TRUE(gray_tone_curve(junk, 256).empty());
+}
+
+// A profile's description comes whole, whatever script it is in, with no
+// control characters: metadata and text carry it as it is.
+TEST(ColorProfiles, DescriptionsInAnyScript) {
+    struct Case {
+        const wchar_t* stored;
+        const char16_t* given;
+    } cases[] = {
+        {L"sRGB built-in", u"sRGB built-in"},
+        {L"\u00dcberdruck \u00c4 \u2013 \u65e5\u672c", u"\u00dcberdruck \u00c4 \u2013 \u65e5\u672c"},
+        {L"tab\there\u0013, \u00e9", u"tabhere, \u00e9"},
+    };
+    for (const Case& c : cases) {
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetWide(text, "en", "US", c.stored);
+        cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+        EXPECT_EQ(profile_description(vemora::engine::testing::profile_bytes(p)), c.given);
+    }
+    EXPECT_EQ(profile_description({}), u"");
 }

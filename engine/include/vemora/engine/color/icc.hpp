@@ -51,7 +51,8 @@ std::span<const std::uint8_t> default_cmyk_profile();
 std::vector<std::uint8_t> srgb_profile(double version);
 
 // The description a profile gives itself (its 'desc' tag, in English where
-// it has several); empty for bytes that are no readable profile.
-std::string profile_description(std::span<const std::uint8_t> profile);
+// it has several), without control characters; empty for bytes that are no
+// readable profile.
+std::u16string profile_description(std::span<const std::uint8_t> profile);
 
 }  // namespace vemora::engine::color
