@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace vemora::engine::test_process {
@@ -80,6 +82,24 @@ int in_child(Body&& body) {
         ::_exit(code);
     }
     return reap(pid);
+}
+
+// in_child, with the child allowed `extra` bytes of address space past
+// what the process holds; 2 when the limit cannot be set.
+template <class Body>
+int in_child_within(rlim_t extra, Body&& body) {
+    return in_child([&] {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) return 2;
+        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + extra;
+        const struct rlimit limit {held, held};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        return body();
+    });
 }
 
 }  // namespace vemora::engine::test_process

@@ -33,7 +33,7 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using vemora::engine::testing::corpus_root;
 using vemora::engine::testing::for_each_document;
-using vemora::engine::test_process::in_child;
+using vemora::engine::test_process::in_child_within;
 namespace fs = std::filesystem;
 namespace tx = vemora::engine::psd::text;
 using namespace std::string_literals;
@@ -1036,16 +1036,7 @@ TEST(TextRender, GiantGlyphsDrawWhatShows) {
     };
 #if !VEMORA_TEST_ASAN
     // In a child allowed a GiB of address space past what the tests hold.
-    const int status = in_child([&] {
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        if (pages <= 0) return 2;
-        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-        const struct rlimit limit {held, held};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const int status = in_child_within(rlim_t{1} << 30, [&] {
         for (const Case& c : cases) (void)draw(c);
         return 0;
     });
@@ -1917,16 +1908,7 @@ TEST(TextRender, ObjectsNamingOneFrameShareItsPath) {
     // each object held its own, well within a quarter GiB once shared.
     const std::vector<int> named(5000, 0);
     d.global_blocks().set_data(fourcc("Txt2"), engine_data(frame(2000, 5), named));
-    const int status = in_child([&] {
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        if (pages <= 0) return 2;
-        const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 28);
-        const struct rlimit limit {held, held};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const int status = in_child_within(rlim_t{1} << 28, [&] {
         const auto first = path_at(d, 0), last = path_at(d, 4999);
         return first && last && last->segments.size() == 2000 ? 0 : 3;
     });
