@@ -402,6 +402,24 @@ class LayerRecordsCorpusTest(unittest.TestCase):
         if not agpsd_cases():
             self.skipTest("no corpus at " + CORPUS)
 
+    def test_a_mask_brought_into_a_deeper_document_takes_its_depth(self):
+        source = os.path.join(CORPUS, "agpsd", "layer-mask", "src.psd")
+        for target, to_8bit in (("16bits", lambda d: d[0::2]),
+                                ("32bits", lambda d: bytes(round(v * 255) for v in
+                                                           struct.unpack("<%df" % (len(d) // 4), d)))):
+            with self.subTest(into=target):
+                with PsdImage(source) as other, PsdImage(os.path.join(CORPUS, "agpsd", target, "src.psd")) as image:
+                    layer = other.layers[-1]
+                    m = layer.layer_mask_data
+                    want = ((m.left, m.top, m.right, m.bottom), bytes(m.image_data))
+                    image.add_layer(layer)
+                    data = saved(image)  # refused before: the mask kept 8 bits
+                with PsdImage(io.BytesIO(data)) as back:
+                    b = back.layers[-1].layer_mask_data
+                    got = bytes(b.image_data)
+                    self.assertEqual((b.left, b.top, b.right, b.bottom), want[0])
+                    self.assertTrue(to_8bit(got) == want[1], "the mask's samples differ")
+
     def test_masks_equal_what_the_collecting_project_read(self):
         checked = planes = 0
         for case in agpsd_cases():

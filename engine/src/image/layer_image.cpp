@@ -40,6 +40,7 @@ void convert_record(const psd::Document& from, const psd::Document& to, psd::Lay
     if (from.color_mode() == to.color_mode() && from.depth() == to.depth()) return;
     const Raster rgba = from.layer_rgba(record, to.depth() == 8 ? SampleType::UInt8 : SampleType::Float32);
     write_layer_pixels(to, record, rgba);
+    if (from.depth() != to.depth()) convert_mask_depths(record, from.depth(), to.depth());
 }
 
 // The rectangle a record's pixels cover in `doc`: its bounds, for a group

@@ -1203,6 +1203,14 @@ std::vector<std::uint8_t> converted_xmp(const std::vector<std::uint8_t>& packet,
     }
 }
 
+void convert_mask_depths(Layer& layer, int from, int to) {
+    for (const MaskRef& m : masks_of(layer))
+        if (Channel* c = layer.channel(m.id))
+            c->set_pixels(PlaneFormat{m.rect->width(), m.rect->height(), to},
+                          m.rect->empty() ? Plane{}
+                                          : convert_plane(c->pixels(), m.rect->width(), m.rect->height(), from, to));
+}
+
 void convert(Document& d, const ConvertTarget& t) {
     const ConversionPlan plan = plan_conversion(d, t);
     const ColorMode from = d.color_mode();
@@ -1266,12 +1274,7 @@ void convert(Document& d, const ConvertTarget& t) {
     if (!same) {
         for (Layer& layer : d.layers()) {
             const Rect b = layer.bounds();
-            for (const MaskRef& m : masks_of(layer))
-                if (Channel* c = layer.channel(m.id))
-                    c->set_pixels(PlaneFormat{m.rect->width(), m.rect->height(), t.depth},
-                                  m.rect->empty()
-                                      ? Plane{}
-                                      : convert_plane(c->pixels(), m.rect->width(), m.rect->height(), depth, t.depth));
+            convert_mask_depths(layer, depth, t.depth);
             if (!has_pixels(layer)) {
                 for (Channel& c : layer.channels())
                     if (c.id() >= channel_id::transparency && c.format().plane_bytes() == 0)

@@ -121,6 +121,9 @@ struct ConvertTarget {
 void convert(psd::Document& document, const ConvertTarget& target);
 // What convert refuses before it touches a pixel, refused the same way.
 void check_conversion(const psd::Document& document, const ConvertTarget& target);
+// The masks of a layer whose planes are `from` bits deep, made `to` bits
+// deep (the colour and transparency planes are the caller's).
+void convert_mask_depths(psd::Layer& layer, int from, int to);
 // An XMP packet of a document converted to `mode`, with `profile` embedded
 // (empty: none), stating that mode and profile where it stated the old ones
 // (photoshop:ColorMode, photoshop:ICCProfile); a packet that cannot be read
