@@ -7,7 +7,6 @@
 #include "vemora/engine/stream.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace vemora::engine::color {
