@@ -208,9 +208,10 @@ std::vector<std::size_t> redraw_pattern_users(psd::Document& document, const std
 
 namespace {
 
-// The pattern joins the end of the document's 8-bit patterns.
+// The pattern joins the end of the list the document's depth keeps its
+// patterns in.
 void append_pattern(psd::Document& document, psd::Pattern pattern) {
-    const psd::FourCC key = psd::fourcc("Patt");
+    const psd::FourCC key = pattern_list_key(document.depth());
     psd::TaggedBlocks& blocks = document.global_blocks();
     psd::PatternsBlock list;
     list.key = key;
@@ -220,6 +221,10 @@ void append_pattern(psd::Document& document, psd::Pattern pattern) {
 }
 
 }  // namespace
+
+psd::FourCC pattern_list_key(int depth) {
+    return psd::fourcc(depth == 16 ? "Pat2" : depth == 32 ? "Pat3" : "Patt");
+}
 
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height) {

@@ -1,8 +1,10 @@
 // Patterns of every colour mode and depth: their pixels, and how fill
 // layers and pattern overlays draw them in documents of each mode.
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
@@ -454,4 +456,96 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
     to.global_blocks().set_data(fourcc("Patt"), unreadable);
     composite::carry_patterns(from, to, layer(false, false));
     EXPECT_EQ(to.global_blocks().find(fourcc("Patt"))->data, unreadable);
+}
+
+namespace {
+
+std::vector<std::uint8_t> list_of(std::vector<Pattern> patterns) {
+    PatternsBlock list;
+    list.patterns = std::move(patterns);
+    return encode(list);
+}
+
+// The identifiers of the patterns in one of the document's lists.
+std::vector<std::string> ids_in(const Document& d, const char* key) {
+    std::vector<std::string> out;
+    if (const TaggedBlock* b = d.global_blocks().find(fourcc(key)))
+        for (const Pattern& p : parse_patterns(b->data, fourcc(key)).patterns)
+            out.emplace_back(p.id.begin(), p.id.end());
+    return out;
+}
+
+// A layer whose fill names pattern `id`.
+Layer filled_with(const char* id) {
+    Layer l;
+    dsc::Descriptor fill;
+    fill.set("Ptrn", pattern_named(id));
+    l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
+    return l;
+}
+
+}  // namespace
+
+TEST(PatternLookup, PatternsJoinTheListOfTheDocumentsDepth) {
+    // Photoshop keeps an 8-bit document's patterns in Patt, a 16-bit
+    // one's in Pat2 and a 32-bit one's in Pat3, whatever their pixels.
+    Document from = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    from.global_blocks().set_data(fourcc("Patt"),
+                                  list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}))}));
+    const std::vector<std::uint8_t> kept = list_of({make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}))});
+    const struct Case {
+        int depth;
+        const char* key;
+        bool keeps_patt;  // the target keeps a pattern in Patt all the same
+    } cases[] = {{8, "Patt", false}, {16, "Pat2", false}, {32, "Pat3", false}, {16, "Pat2", true}, {32, "Pat3", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.keeps_patt ? " keeping Patt" : ""));
+        Document to = Document::create(2, 2, ColorMode::RGB, c.depth, 3);
+        if (c.keeps_patt) to.global_blocks().set_data(fourcc("Patt"), kept);
+        Layer moved = filled_with("p");
+        composite::carry_patterns(from, to, moved);
+        const std::string added = composite::add_pattern(to, u"new", std::vector<std::uint32_t>{0xFF00FF00u}, 1, 1);
+        EXPECT_EQ(composite::pattern_list_key(c.depth), fourcc(c.key));
+        EXPECT_EQ(ids_in(to, c.key), (std::vector<std::string>{"p", added}));
+        for (const char* other : {"Patt", "Pat2", "Pat3"}) {
+            if (std::string(other) == c.key) continue;
+            const TaggedBlock* b = to.global_blocks().find(fourcc(other));
+            if (c.keeps_patt && std::string(other) == "Patt") {
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->data, kept);  // as it was
+            } else {
+                EXPECT_EQ(b, nullptr) << other;
+            }
+        }
+        // The layer paints the carried pattern there.
+        const std::optional<Pattern> found = composite::find_pattern(to, moved, "p");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(pattern_argb(*found).at(0), 0xFFFF0000u);
+    }
+}
+
+TEST(PatternLookup, AChangeOfColoursReachesThePatternsOfEveryList) {
+    // Inverted colours: a document's red pattern turns cyan, in the list
+    // its depth keeps it in or another.
+    const auto invert = [](const Raster& in) {
+        Raster out = in;
+        const PixelFormat f = in.format();
+        const std::size_t step = sample_size(f.type);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                for (int c = 0; c < f.channels() - 1; ++c) {
+                    std::uint8_t* p = out.row(y) + (static_cast<std::size_t>(x) * f.channels() + c) * step;
+                    imaging::store_sample(p, f.type, 1 - imaging::load_sample(p, f.type));
+                }
+        return out;
+    };
+    for (const auto& [depth, key] :
+         {std::pair{8, "Patt"}, std::pair{16, "Pat2"}, std::pair{16, "Patt"}, std::pair{32, "Pat3"}}) {
+        SCOPED_TRACE(std::to_string(depth) + " " + key);
+        Document d = Document::create(2, 2, ColorMode::RGB, depth, 3);
+        d.global_blocks().set_data(fourcc(key),
+                                   list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}))}));
+        composite::map_paint(d, ColorModel::RGB, invert);
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(d, "p")).at(0), 0xFF00FFFFu);
+    }
 }

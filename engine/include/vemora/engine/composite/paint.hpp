@@ -32,8 +32,9 @@ std::vector<PaintBlock> paint_blocks(const psd::Layer& layer);
 // document's depth, and is stored back, when it changed, as a colour of the
 // document's own model; the legacy effects block (lrFX) follows the
 // layer's effects, or is mapped itself where the layer keeps no other. The
-// document's 8-bit patterns of the modes the compositor reads exactly
-// (RGB, grey, indexed) go through `operation` as their pixels, and the
+// document's patterns of 8-bit pixels (in any of its lists) of the modes
+// the compositor reads exactly (RGB, grey, indexed) go through `operation`
+// as their pixels, and the
 // layers drawn from a changed pattern are drawn anew. A noise gradient,
 // whose random colours no limits hold after the change, becomes the solid
 // gradient of the colours it paints, each mapped. Left as they are: a

@@ -41,15 +41,19 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, const ps
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
                                          std::string_view id);
 
-// Adds a pattern of these ARGB pixels to the document's 8-bit patterns
-// (Patt) under a new unique identifier, which it returns.
+// The list a document of this depth keeps its patterns in, as Photoshop
+// writes it: Pat2 at 16 bits, Pat3 at 32, Patt at any other depth.
+psd::FourCC pattern_list_key(int depth);
+
+// Adds a pattern of these ARGB pixels to the list of the document's depth
+// (pattern_list_key) under a new unique identifier, which it returns.
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height);
 
 // `layer` moves or is copied from `from` into `to`: the patterns of
 // `from` that it paints with (as pattern_users finds them) and that
-// neither it carries nor `to` keeps join `to`'s 8-bit patterns (Patt)
-// under their identifiers. A list of `to` that cannot be read is left as
+// neither it carries nor `to` keeps join the list of `to`'s depth under
+// their identifiers. A list of `to` that cannot be read is left as
 // it is.
 void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer);
 
