@@ -174,6 +174,55 @@ class PatternPixelsTest(unittest.TestCase):
                     self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
                     self.assertEqual(list(fill.pattern_data), pixels)
 
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
+    def test_a_brought_pattern_goes_where_the_document_keeps_its_own(self):
+        # A 16-bit document keeps its patterns in Pat2, a 32-bit one in
+        # Pat3. A document that paints other pixels under the pattern's
+        # identifier keeps them: the layer's pattern joins under a new one.
+        import tempfile
+        from test_vector_pattern_resources import resources_by_key_list, fourcc
+
+        def replaced(target):
+            # The target's pattern of the same identifier, of other pixels.
+            patt = lr.PattResource._cast_as(resources_by_key_list(target.global_layer_resources)[fourcc(b"Patt")]).value
+            mine = lr.PattResourceData()
+            mine.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            mine.pattern_id = list(patt.patterns)[0].pattern_id
+            patt.patterns = [mine]
+
+        cases = (("16 bits", os.path.join(CORPUS, "psdtools", "colormodes", "4x4_16bit_rgb.psd"), None, "Pat2"),
+                 ("32 bits", os.path.join(CORPUS, "psdtools", "32bit5x5.psd"), None, "Pat3"),
+                 ("another of its identifier", PATTERN_FILL, replaced, "Patt"))
+        for name, path, prepare, key in cases:
+            with self.subTest(name), PsdImage(PATTERN_FILL) as source, PsdImage(path) as target, \
+                    tempfile.TemporaryDirectory() as tmp:
+                fill = PatternFillSettings._cast_as(fill_layer(source).fill_settings).value
+                pixels, pattern_id = list(fill.pattern_data), fill.pattern_id.rstrip("\x00")
+                if prepare:
+                    prepare(target)
+                count = len(target.layers)
+                target.add_layer(fill_layer(source))
+                out = saved_path(target, tmp, "brought.psd")
+                with PsdImage(out) as back:
+                    brought = PatternFillSettings._cast_as(
+                        FillLayer._cast_as(back.layers[count]).value.fill_settings).value
+                    self.assertEqual(list(brought.pattern_data), pixels)
+                    brought_id = brought.pattern_id.rstrip("\x00")
+                    if prepare:
+                        kept = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+                        self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
+                theirs = psd_tools_blocks(out)["patterns"]
+                self.assertEqual([k for k in ("Patt", "Pat2", "Pat3") if theirs.get(k)], [key])
+                listed = theirs[key]
+                self.assertEqual(listed[-1]["rgba"], argb_digest(pixels))
+                self.assertEqual(listed[-1]["id"], brought_id)
+                if prepare:
+                    self.assertEqual([p["id"] for p in listed], [pattern_id, brought_id])
+                    self.assertNotEqual(brought_id, pattern_id)
+                    self.assertRegex(brought_id, "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                else:
+                    self.assertEqual(brought_id, pattern_id)
+
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
         self.assertEqual((own.pattern_width, own.pattern_height, len(own.pattern_data)), (0, 0, 0))

@@ -169,43 +169,21 @@ private:
     const Operation& operation_;
 };
 
-// The block's descriptor after `offset` through the mapper; the bytes
-// before and after it are kept. False when nothing changed or the block
-// cannot be read.
-bool map_block(psd::TaggedBlock& block, std::size_t offset, const ColorMapper& mapper,
-               Descriptor* before = nullptr, Descriptor* after = nullptr) {
-    if (block.data.size() < offset) return false;
-    Descriptor d;
-    std::size_t used = 0;
-    try {
-        d = psd::descriptor::parse_versioned(std::span(block.data).subspan(offset), &used);
-    } catch (const Exception&) {
-        return false;
-    }
-    if (before) *before = d;
-    if (!mapper.map(d)) return false;
-    std::vector<std::uint8_t> data(block.data.begin(), block.data.begin() + static_cast<std::ptrdiff_t>(offset));
-    const std::vector<std::uint8_t> body = psd::descriptor::write_versioned(d);
-    data.insert(data.end(), body.begin(), body.end());
-    data.insert(data.end(), block.data.begin() + static_cast<std::ptrdiff_t>(offset + used), block.data.end());
-    block.data = std::move(data);
-    if (after) *after = std::move(d);
-    return true;
-}
-
 void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
     psd::TaggedBlocks& blocks = layer.blocks();
     std::optional<Descriptor> effects_before, effects_after;
     for (const PaintBlock& p : paint_blocks(layer)) {
-        psd::TaggedBlock* b = blocks.find(p.key);
-        if (!b) continue;
         const bool effects = std::any_of(kEffectKeys.begin(), kEffectKeys.end(),
                                          [&](const char* k) { return p.key == fourcc(k); });
         if (effects && !d.effects_loaded()) continue;
         Descriptor before, after;
-        if (!map_block(*b, p.offset, mapper, &before, &after)) continue;
-        std::vector<std::uint8_t> data = std::move(b->data);
-        blocks.set_data(p.key, std::move(data));
+        if (!edit_paint_descriptor(layer, p, [&](Descriptor& paint) {
+                before = paint;
+                if (!mapper.map(paint)) return false;
+                after = paint;
+                return true;
+            }))
+            continue;
         // The legacy block follows the first effects descriptor, the one
         // the compositor draws.
         if (effects && !effects_before) effects_before = std::move(before), effects_after = std::move(after);
@@ -300,6 +278,27 @@ std::vector<PaintBlock> paint_blocks(const psd::Layer& layer) {
         if (layer.blocks().find(fourcc(key))) out.push_back({fourcc(key), 4});
     if (layer.blocks().find(fourcc("vstk"))) out.push_back({fourcc("vstk"), 0});
     return out;
+}
+
+bool edit_paint_descriptor(psd::Layer& layer, const PaintBlock& where,
+                           const std::function<bool(psd::descriptor::Descriptor&)>& edit) {
+    const psd::TaggedBlock* block = layer.blocks().find(where.key);
+    if (!block || block->data.size() < where.offset) return false;
+    const std::vector<std::uint8_t>& bytes = block->data;
+    Descriptor d;
+    std::size_t used = 0;
+    try {
+        d = psd::descriptor::parse_versioned(std::span(bytes).subspan(where.offset), &used);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (!edit(d)) return false;
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(where.offset));
+    const std::vector<std::uint8_t> body = psd::descriptor::write_versioned(d);
+    data.insert(data.end(), body.begin(), body.end());
+    data.insert(data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(where.offset + used), bytes.end());
+    layer.blocks().set_data(where.key, std::move(data));
+    return true;
 }
 
 void map_paint(psd::Document& d, ColorModel model, const Operation& operation) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -438,7 +439,9 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
     } cases[] = {
         {"a fill, to a document of none", false, false, std::nullopt, {0xFFFF0000u}},
         {"an overlay", true, false, std::nullopt, {0xFFFF0000u}},
-        {"to one that keeps that pattern", false, false, list_of({green}), {0xFF00FF00u}},
+        // Another pattern under that identifier stays the target's; the
+        // layer's joins under a new one.
+        {"to one that keeps another of that identifier", false, false, list_of({green}), {0xFF00FF00u, 0xFFFF0000u}},
         {"to one that keeps another", false, false, list_of({blue}), {0xFF0000FFu, 0xFFFF0000u}},
         {"with a pattern of its own", false, true, std::nullopt, {}},
     };
@@ -446,7 +449,8 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
         SCOPED_TRACE(c.name);
         Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
         if (c.kept) to.global_blocks().set_data(fourcc("Patt"), *c.kept);
-        composite::carry_patterns(from, to, layer(c.overlay, c.own));
+        Layer moved = layer(c.overlay, c.own);
+        composite::carry_patterns(from, to, moved);
         std::vector<std::uint32_t> got;
         for (const Pattern& p : composite::document_patterns(to)) got.push_back(pattern_argb(p).at(0));
         EXPECT_EQ(got, c.after);
@@ -454,7 +458,8 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
     // A list the target cannot read stays as it is.
     Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
     to.global_blocks().set_data(fourcc("Patt"), unreadable);
-    composite::carry_patterns(from, to, layer(false, false));
+    Layer moved = layer(false, false);
+    composite::carry_patterns(from, to, moved);
     EXPECT_EQ(to.global_blocks().find(fourcc("Patt"))->data, unreadable);
 }
 
@@ -522,6 +527,116 @@ TEST(PatternLookup, PatternsJoinTheListOfTheDocumentsDepth) {
         ASSERT_TRUE(found);
         EXPECT_EQ(pattern_argb(*found).at(0), 0xFFFF0000u);
     }
+}
+
+TEST(PatternLookup, ALayerMovedOntoAnotherPatternOfItsIdentifierKeepsItsOwn) {
+    // The source paints "p" red, the target green; both keep the same
+    // blue "q". Wherever the layer names "p" (its fill, an effect, a list
+    // of effects, a bevel's texture, its vector stroke), it comes to name
+    // the red one under a new identifier; "q" is shared.
+    const Pattern red = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}));
+    const Pattern green = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({0, 1, 0}));
+    const Pattern blue = make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}));
+    Document from = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    from.global_blocks().set_data(fourcc("Patt"), list_of({red, blue}));
+    auto effect = [](const char* cls) {
+        dsc::Descriptor e;
+        e.class_id = cls;
+        e.set("enab", dsc::Value::of_bool(true));
+        e.set("Ptrn", pattern_named("p"));
+        return e;
+    };
+    auto with_effects = [](std::vector<std::pair<const char*, dsc::Value>> items) {
+        Layer l;
+        EffectsBlock b;
+        b.body.class_id = "null";
+        b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+        for (auto& [key, v] : items) b.body.set(key, std::move(v));
+        // Its own "q" is the target's.
+        b.body.set("patternFill", dsc::Value::of_object([] {
+                       dsc::Descriptor e;
+                       e.class_id = "patternFill";
+                       e.set("Ptrn", pattern_named("q"));
+                       return e;
+                   }()));
+        l.blocks().set_data(fourcc("lfx2"), encode(b));
+        return l;
+    };
+    auto stroked = [&] {
+        Layer l;
+        dsc::Descriptor style;
+        style.class_id = "strokeStyle";
+        style.set("strokeEnabled", dsc::Value::of_bool(true));
+        style.set("strokeStyleContent", dsc::Value::of_object(effect("patternLayer")));
+        l.blocks().set_data(fourcc("vstk"), dsc::write_versioned(style));
+        return l;
+    };
+    const struct Case {
+        const char* name;
+        std::function<Layer()> make;
+    } cases[] = {
+        {"a fill", [] { return filled_with("p"); }},
+        {"a stroke effect",
+         [&] {
+             return with_effects({{"FrFX", dsc::Value::of_object(effect("FrFX"))}});
+         }},
+        {"a bevel's texture",
+         [&] {
+             return with_effects({{"ebbl", dsc::Value::of_object(effect("ebbl"))}});
+         }},
+        {"a list of overlays",
+         [&] {
+             return with_effects(
+                 {{"patternFillMulti", dsc::Value::of_list({dsc::Value::of_object(effect("patternFill")),
+                                                            dsc::Value::of_object(effect("patternFill"))})}});
+         }},
+        {"a vector stroke", stroked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+        to.global_blocks().set_data(fourcc("Patt"), list_of({green, blue}));
+        Layer first = c.make();
+        composite::carry_patterns(from, to, first);
+        const std::vector<std::string> ids = ids_in(to, "Patt");
+        ASSERT_EQ(ids.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 2), (std::vector<std::string>{"p", "q"}));
+        const std::string fresh = ids[2];
+        EXPECT_EQ(fresh.size(), 36u);
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(to, "p")).at(0), 0xFF00FF00u);  // the target's stays
+        // Another layer of the same source shares the carried pattern.
+        Layer second = c.make();
+        composite::carry_patterns(from, to, second);
+        EXPECT_EQ(ids_in(to, "Patt").size(), 3u);
+        to.layers().push_back(std::move(first));
+        to.layers().push_back(std::move(second));
+        EXPECT_EQ(composite::pattern_users(to, {"p"}), std::vector<std::size_t>{});
+        EXPECT_EQ(composite::pattern_users(to, {fresh}), (std::vector<std::size_t>{0, 1}));
+        if (std::string(c.name) != "a fill" && std::string(c.name) != "a vector stroke") {
+            EXPECT_EQ(composite::pattern_users(to, {"q"}), (std::vector<std::size_t>{0, 1}));
+        }
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(to, to.layers()[0], fresh)).at(0), 0xFFFF0000u);
+    }
+    // A fill layer drawn in the target shows the red pattern.
+    Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    to.global_blocks().set_data(fourcc("Patt"), list_of({green}));
+    Layer moved = filled_with("p");
+    composite::carry_patterns(from, to, moved);
+    to.layers().push_back(std::move(moved));
+    const Raster r = Compositor(to).render();
+    EXPECT_EQ((std::array<int, 4>{r.row(0)[0], r.row(0)[1], r.row(0)[2], r.row(0)[3]}),
+              (std::array<int, 4>{255, 0, 0, 255}));
+    // A pattern of the same pixels under the identifier is shared: the
+    // layer keeps naming it and the target keeps its one pattern.
+    Document same = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    const std::vector<std::uint8_t> reds =
+        list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}), {}, Compression::Raw)});
+    same.global_blocks().set_data(fourcc("Patt"), reds);
+    Layer kept = filled_with("p");
+    const std::vector<std::uint8_t> fill = kept.blocks().find(fourcc("PtFl"))->data;
+    composite::carry_patterns(from, same, kept);
+    EXPECT_EQ(same.global_blocks().find(fourcc("Patt"))->data, reds);
+    EXPECT_EQ(kept.blocks().find(fourcc("PtFl"))->data, fill);
 }
 
 TEST(PatternLookup, AChangeOfColoursReachesThePatternsOfEveryList) {

@@ -5,6 +5,7 @@
 // makes it to the layers' pixels.
 #pragma once
 
+#include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/raster.hpp"
 
@@ -23,6 +24,13 @@ struct PaintBlock {
 // The paint blocks the layer holds: its fill (of a fill or shape layer),
 // its object-based effects (lmfx, lfx2, lfxs) and its vector stroke (vstk).
 std::vector<PaintBlock> paint_blocks(const psd::Layer& layer);
+
+// Edits the descriptor of one of the layer's paint blocks: `edit` returns
+// whether it changed it, and the block then holds it written anew, the
+// bytes before and after it kept. False when nothing changed or the block
+// is absent or cannot be read.
+bool edit_paint_descriptor(psd::Layer& layer, const PaintBlock& where,
+                           const std::function<bool(psd::descriptor::Descriptor&)>& edit);
 
 // A change of each pixel's colour (grayscale, brightness, a threshold, ...)
 // made to what the layers paint with. Every colour of their paint blocks
