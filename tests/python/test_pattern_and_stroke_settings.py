@@ -18,6 +18,7 @@ lr = layers.layerresources
 fs = layers.fillsettings
 PsdImage = psd.fileformats.psd.PsdImage
 FillLayer = layers.filllayers.FillLayer
+LayerGroup = layers.LayerGroup
 ShapeLayer = layers.ShapeLayer
 IShapeLayer = layers.IShapeLayer
 FillType = fs.FillType
@@ -222,6 +223,40 @@ class PatternPixelsTest(unittest.TestCase):
                     self.assertRegex(brought_id, "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                 else:
                     self.assertEqual(brought_id, pattern_id)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_refused_move_brings_no_pattern(self):
+        # A layer painting with a pattern of its document is refused: given
+        # twice among the layers once taken out of its document, or a group
+        # given to a group. The target saves as it was read.
+        def twice(source, target):
+            layer = fill_layer(source)
+            source.layers = []
+            target.layers = list(target.layers) + [layer, layer]
+
+        def group_into_group(source, target):
+            group = next(LayerGroup._cast_as(l).value for l in source.layers if l.name == "group")
+            settings = group.blending_options.add_pattern_overlay().settings
+            settings.pattern_width, settings.pattern_height = 2, 2
+            settings.pattern_data = TWO_BY_TWO
+            self.assertEqual(list(settings.pattern_data), TWO_BY_TWO)
+            into = next(LayerGroup._cast_as(l).value for l in target.layers if l.name == "group")
+            into.add_layer(group)
+
+        for name, move, path in (("twice", twice, PATTERN_FILL),
+                                 ("a group into a group", group_into_group, EMPTY_LAYER)):
+            with self.subTest(name), PsdImage(path) as source, PsdImage(EMPTY_LAYER) as target:
+                before = saved(target)
+                with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+                    move(source, target)
+                self.assertEqual(saved(target), before)
+        # Given once, the layer moves in with its pattern.
+        with PsdImage(PATTERN_FILL) as source, PsdImage(EMPTY_LAYER) as target:
+            layer = fill_layer(source)
+            source.layers = []
+            target.layers = list(target.layers) + [layer]
+            fill = PatternFillSettings._cast_as(fill_layer(target).fill_settings).value
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
 
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
