@@ -375,6 +375,36 @@ class ShapeStrokeTest(unittest.TestCase):
                     again = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
                     self.assertEqual(list(again.pattern_data), pixels)
 
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_stroke_painting_its_layers_own_pattern_gives_it_within_the_document(self):
+        # A layer's stroke effect paints a pattern that the layer alone
+        # carries, in a list of its own: the shape of the same document
+        # given that stroke's fill paints the same pixels, through a save.
+        with PsdImage(EMPTY_LAYER) as image:
+            index, shape = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            own = lr.PattResourceData()
+            own.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            own.pattern_id = "0f6a7c8e-4b1d-4e2a-9c3b-5d7e9f1a2b3c"
+            source.resources = list(source.resources) + [lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [own])]
+            effect = source.blending_options.add_stroke(FillType.PATTERN)
+            fill = PatternFillSettings._cast_as(effect.fill_settings).value
+            fill.pattern_id = own.pattern_id
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = fill
+            got = PatternFillSettings._cast_as(shape.stroke.fill).value
+            self.assertEqual((got.pattern_width, got.pattern_height), (2, 2))
+            self.assertEqual(list(got.pattern_data), TWO_BY_TWO)
+            # A fill that paints the same pixels where it goes stays as it is.
+            again = PatternFillSettings._cast_as(shape.stroke.fill).value
+            named = again.pattern_id
+            shape.stroke.fill = again
+            self.assertEqual(PatternFillSettings._cast_as(shape.stroke.fill).value.pattern_id, named)
+            with PsdImage(io.BytesIO(saved(image))) as back:
+                kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
+
     def test_a_stroke_of_its_own_keeps_values(self):
         s = StrokeSettings()
         self.assertEqual((s.size, s.enabled, s.line_alignment), (1.0, True, StrokePosition.INSIDE))
