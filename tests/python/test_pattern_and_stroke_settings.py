@@ -18,6 +18,7 @@ lr = layers.layerresources
 fs = layers.fillsettings
 PsdImage = psd.fileformats.psd.PsdImage
 FillLayer = layers.filllayers.FillLayer
+LayerGroup = layers.LayerGroup
 ShapeLayer = layers.ShapeLayer
 IShapeLayer = layers.IShapeLayer
 FillType = fs.FillType
@@ -174,6 +175,89 @@ class PatternPixelsTest(unittest.TestCase):
                     self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
                     self.assertEqual(list(fill.pattern_data), pixels)
 
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
+    def test_a_brought_pattern_goes_where_the_document_keeps_its_own(self):
+        # A 16-bit document keeps its patterns in Pat2, a 32-bit one in
+        # Pat3. A document that paints other pixels under the pattern's
+        # identifier keeps them: the layer's pattern joins under a new one.
+        import tempfile
+        from test_vector_pattern_resources import resources_by_key_list, fourcc
+
+        def replaced(target):
+            # The target's pattern of the same identifier, of other pixels.
+            patt = lr.PattResource._cast_as(resources_by_key_list(target.global_layer_resources)[fourcc(b"Patt")]).value
+            mine = lr.PattResourceData()
+            mine.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            mine.pattern_id = list(patt.patterns)[0].pattern_id
+            patt.patterns = [mine]
+
+        cases = (("16 bits", os.path.join(CORPUS, "psdtools", "colormodes", "4x4_16bit_rgb.psd"), None, "Pat2"),
+                 ("32 bits", os.path.join(CORPUS, "psdtools", "32bit5x5.psd"), None, "Pat3"),
+                 ("another of its identifier", PATTERN_FILL, replaced, "Patt"))
+        for name, path, prepare, key in cases:
+            with self.subTest(name), PsdImage(PATTERN_FILL) as source, PsdImage(path) as target, \
+                    tempfile.TemporaryDirectory() as tmp:
+                fill = PatternFillSettings._cast_as(fill_layer(source).fill_settings).value
+                pixels, pattern_id = list(fill.pattern_data), fill.pattern_id.rstrip("\x00")
+                if prepare:
+                    prepare(target)
+                count = len(target.layers)
+                target.add_layer(fill_layer(source))
+                out = saved_path(target, tmp, "brought.psd")
+                with PsdImage(out) as back:
+                    brought = PatternFillSettings._cast_as(
+                        FillLayer._cast_as(back.layers[count]).value.fill_settings).value
+                    self.assertEqual(list(brought.pattern_data), pixels)
+                    brought_id = brought.pattern_id.rstrip("\x00")
+                    if prepare:
+                        kept = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+                        self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
+                theirs = psd_tools_blocks(out)["patterns"]
+                self.assertEqual([k for k in ("Patt", "Pat2", "Pat3") if theirs.get(k)], [key])
+                listed = theirs[key]
+                self.assertEqual(listed[-1]["rgba"], argb_digest(pixels))
+                self.assertEqual(listed[-1]["id"], brought_id)
+                if prepare:
+                    self.assertEqual([p["id"] for p in listed], [pattern_id, brought_id])
+                    self.assertNotEqual(brought_id, pattern_id)
+                    self.assertRegex(brought_id, "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                else:
+                    self.assertEqual(brought_id, pattern_id)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_refused_move_brings_no_pattern(self):
+        # A layer painting with a pattern of its document is refused: given
+        # twice among the layers once taken out of its document, or a group
+        # given to a group. The target saves as it was read.
+        def twice(source, target):
+            layer = fill_layer(source)
+            source.layers = []
+            target.layers = list(target.layers) + [layer, layer]
+
+        def group_into_group(source, target):
+            group = next(LayerGroup._cast_as(l).value for l in source.layers if l.name == "group")
+            settings = group.blending_options.add_pattern_overlay().settings
+            settings.pattern_width, settings.pattern_height = 2, 2
+            settings.pattern_data = TWO_BY_TWO
+            self.assertEqual(list(settings.pattern_data), TWO_BY_TWO)
+            into = next(LayerGroup._cast_as(l).value for l in target.layers if l.name == "group")
+            into.add_layer(group)
+
+        for name, move, path in (("twice", twice, PATTERN_FILL),
+                                 ("a group into a group", group_into_group, EMPTY_LAYER)):
+            with self.subTest(name), PsdImage(path) as source, PsdImage(EMPTY_LAYER) as target:
+                before = saved(target)
+                with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+                    move(source, target)
+                self.assertEqual(saved(target), before)
+        # Given once, the layer moves in with its pattern.
+        with PsdImage(PATTERN_FILL) as source, PsdImage(EMPTY_LAYER) as target:
+            layer = fill_layer(source)
+            source.layers = []
+            target.layers = list(target.layers) + [layer]
+            fill = PatternFillSettings._cast_as(fill_layer(target).fill_settings).value
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
+
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
         self.assertEqual((own.pattern_width, own.pattern_height, len(own.pattern_data)), (0, 0, 0))
@@ -290,6 +374,36 @@ class ShapeStrokeTest(unittest.TestCase):
                 with PsdImage(io.BytesIO(saved(image))) as back:
                     again = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
                     self.assertEqual(list(again.pattern_data), pixels)
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_stroke_painting_its_layers_own_pattern_gives_it_within_the_document(self):
+        # A layer's stroke effect paints a pattern that the layer alone
+        # carries, in a list of its own: the shape of the same document
+        # given that stroke's fill paints the same pixels, through a save.
+        with PsdImage(EMPTY_LAYER) as image:
+            index, shape = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            own = lr.PattResourceData()
+            own.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            own.pattern_id = "0f6a7c8e-4b1d-4e2a-9c3b-5d7e9f1a2b3c"
+            source.resources = list(source.resources) + [lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [own])]
+            effect = source.blending_options.add_stroke(FillType.PATTERN)
+            fill = PatternFillSettings._cast_as(effect.fill_settings).value
+            fill.pattern_id = own.pattern_id
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = fill
+            got = PatternFillSettings._cast_as(shape.stroke.fill).value
+            self.assertEqual((got.pattern_width, got.pattern_height), (2, 2))
+            self.assertEqual(list(got.pattern_data), TWO_BY_TWO)
+            # A fill that paints the same pixels where it goes stays as it is.
+            again = PatternFillSettings._cast_as(shape.stroke.fill).value
+            named = again.pattern_id
+            shape.stroke.fill = again
+            self.assertEqual(PatternFillSettings._cast_as(shape.stroke.fill).value.pattern_id, named)
+            with PsdImage(io.BytesIO(saved(image))) as back:
+                kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
 
     def test_a_stroke_of_its_own_keeps_values(self):
         s = StrokeSettings()

@@ -169,43 +169,21 @@ private:
     const Operation& operation_;
 };
 
-// The block's descriptor after `offset` through the mapper; the bytes
-// before and after it are kept. False when nothing changed or the block
-// cannot be read.
-bool map_block(psd::TaggedBlock& block, std::size_t offset, const ColorMapper& mapper,
-               Descriptor* before = nullptr, Descriptor* after = nullptr) {
-    if (block.data.size() < offset) return false;
-    Descriptor d;
-    std::size_t used = 0;
-    try {
-        d = psd::descriptor::parse_versioned(std::span(block.data).subspan(offset), &used);
-    } catch (const Exception&) {
-        return false;
-    }
-    if (before) *before = d;
-    if (!mapper.map(d)) return false;
-    std::vector<std::uint8_t> data(block.data.begin(), block.data.begin() + static_cast<std::ptrdiff_t>(offset));
-    const std::vector<std::uint8_t> body = psd::descriptor::write_versioned(d);
-    data.insert(data.end(), body.begin(), body.end());
-    data.insert(data.end(), block.data.begin() + static_cast<std::ptrdiff_t>(offset + used), block.data.end());
-    block.data = std::move(data);
-    if (after) *after = std::move(d);
-    return true;
-}
-
 void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
     psd::TaggedBlocks& blocks = layer.blocks();
     std::optional<Descriptor> effects_before, effects_after;
     for (const PaintBlock& p : paint_blocks(layer)) {
-        psd::TaggedBlock* b = blocks.find(p.key);
-        if (!b) continue;
         const bool effects = std::any_of(kEffectKeys.begin(), kEffectKeys.end(),
                                          [&](const char* k) { return p.key == fourcc(k); });
         if (effects && !d.effects_loaded()) continue;
         Descriptor before, after;
-        if (!map_block(*b, p.offset, mapper, &before, &after)) continue;
-        std::vector<std::uint8_t> data = std::move(b->data);
-        blocks.set_data(p.key, std::move(data));
+        if (!edit_paint_descriptor(layer, p, [&](Descriptor& paint) {
+                before = paint;
+                if (!mapper.map(paint)) return false;
+                after = paint;
+                return true;
+            }))
+            continue;
         // The legacy block follows the first effects descriptor, the one
         // the compositor draws.
         if (effects && !effects_before) effects_before = std::move(before), effects_after = std::move(after);
@@ -230,56 +208,64 @@ void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
         blocks.set_data(fourcc("lrFX"), std::move(*bytes));
 }
 
-// The document's 8-bit patterns that the compositor reads exactly, through
-// the operation as pixels of the document's model.
+// The document's patterns of 8-bit pixels that the compositor reads
+// exactly, in each of its lists, through the operation as pixels of the
+// document's model.
 void map_patterns(psd::Document& d, ColorModel model, const Operation& operation) {
-    const psd::FourCC key = fourcc("Patt");
-    psd::TaggedBlock* b = d.global_blocks().find(key);
-    if (!b) return;
-    psd::PatternsBlock list;
-    try {
-        list = psd::parse_patterns(b->data, key);
-    } catch (const Exception&) {
-        return;
-    }
     const std::vector<psd::Pattern> before = document_patterns(d);
     const PixelFormat format{model, true, sample_type_of_depth(d.depth())};
-    bool changed = false;
-    for (psd::Pattern& p : list.patterns) {
-        std::vector<std::uint32_t> argb;
+    // Written once every list is mapped, so that an operation that fails
+    // leaves them all as they were.
+    std::vector<psd::PatternsBlock> mapped_lists;
+    for (const char* name : {"Patt", "Pat2", "Pat3"}) {
+        const psd::FourCC key = fourcc(name);
+        psd::TaggedBlock* b = d.global_blocks().find(key);
+        if (!b) continue;
+        psd::PatternsBlock list;
         try {
-            if (!psd::pattern_argb_exact(p) || psd::pattern_depth(p) != 8) continue;
-            argb = psd::pattern_argb(p);
+            list = psd::parse_patterns(b->data, key);
         } catch (const Exception&) {
             continue;
         }
-        if (argb.empty()) continue;
-        Raster rgba(p.width, p.height, PixelFormat::rgba8());
-        for (int y = 0; y < rgba.height(); ++y)
-            for (int x = 0; x < rgba.width(); ++x) {
-                const std::uint32_t v = argb[static_cast<std::size_t>(y) * p.width + x];
-                std::uint8_t* q = rgba.row(y) + 4 * static_cast<std::size_t>(x);
-                q[0] = static_cast<std::uint8_t>(v >> 16), q[1] = static_cast<std::uint8_t>(v >> 8);
-                q[2] = static_cast<std::uint8_t>(v), q[3] = static_cast<std::uint8_t>(v >> 24);
+        bool changed = false;
+        for (psd::Pattern& p : list.patterns) {
+            std::vector<std::uint32_t> argb;
+            try {
+                if (!psd::pattern_argb_exact(p) || psd::pattern_depth(p) != 8) continue;
+                argb = psd::pattern_argb(p);
+            } catch (const Exception&) {
+                continue;
             }
-        const Raster in = format == rgba.format() ? rgba : imaging::convert_any(rgba, format);
-        Raster out = operation(in);
-        if (out.width() != in.width() || out.height() != in.height())
-            throw InvalidOperationException("A pixel operation changed the size of the pixels.");
-        if (out.format() != PixelFormat::rgba8()) out = imaging::convert_any(out, PixelFormat::rgba8());
-        std::vector<std::uint32_t> mapped(argb.size());
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x) {
-                const std::uint8_t* q = out.row(y) + 4 * static_cast<std::size_t>(x);
-                mapped[static_cast<std::size_t>(y) * p.width + x] =
-                    std::uint32_t(q[3]) << 24 | std::uint32_t(q[0]) << 16 | std::uint32_t(q[1]) << 8 | q[2];
-            }
-        if (mapped == argb) continue;
-        psd::set_pattern_argb(p, mapped, p.width, p.height);
-        changed = true;
+            if (argb.empty()) continue;
+            Raster rgba(p.width, p.height, PixelFormat::rgba8());
+            for (int y = 0; y < rgba.height(); ++y)
+                for (int x = 0; x < rgba.width(); ++x) {
+                    const std::uint32_t v = argb[static_cast<std::size_t>(y) * p.width + x];
+                    std::uint8_t* q = rgba.row(y) + 4 * static_cast<std::size_t>(x);
+                    q[0] = static_cast<std::uint8_t>(v >> 16), q[1] = static_cast<std::uint8_t>(v >> 8);
+                    q[2] = static_cast<std::uint8_t>(v), q[3] = static_cast<std::uint8_t>(v >> 24);
+                }
+            const Raster in = format == rgba.format() ? rgba : imaging::convert_any(rgba, format);
+            Raster out = operation(in);
+            if (out.width() != in.width() || out.height() != in.height())
+                throw InvalidOperationException("A pixel operation changed the size of the pixels.");
+            if (out.format() != PixelFormat::rgba8()) out = imaging::convert_any(out, PixelFormat::rgba8());
+            std::vector<std::uint32_t> mapped(argb.size());
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x) {
+                    const std::uint8_t* q = out.row(y) + 4 * static_cast<std::size_t>(x);
+                    mapped[static_cast<std::size_t>(y) * p.width + x] =
+                        std::uint32_t(q[3]) << 24 | std::uint32_t(q[0]) << 16 | std::uint32_t(q[1]) << 8 | q[2];
+                }
+            if (mapped == argb) continue;
+            psd::set_pattern_argb(p, mapped, p.width, p.height);
+            changed = true;
+        }
+        if (changed) mapped_lists.push_back(std::move(list));
     }
-    if (!changed) return;
-    d.global_blocks().set_data(key, psd::encode(list)).padding = 0;
+    if (mapped_lists.empty()) return;
+    for (const psd::PatternsBlock& list : mapped_lists)
+        d.global_blocks().set_data(list.key, psd::encode(list)).padding = 0;
     redraw_pattern_users(d, before);
 }
 
@@ -292,6 +278,27 @@ std::vector<PaintBlock> paint_blocks(const psd::Layer& layer) {
         if (layer.blocks().find(fourcc(key))) out.push_back({fourcc(key), 4});
     if (layer.blocks().find(fourcc("vstk"))) out.push_back({fourcc("vstk"), 0});
     return out;
+}
+
+bool edit_paint_descriptor(psd::Layer& layer, const PaintBlock& where,
+                           const std::function<bool(psd::descriptor::Descriptor&)>& edit) {
+    const psd::TaggedBlock* block = layer.blocks().find(where.key);
+    if (!block || block->data.size() < where.offset) return false;
+    const std::vector<std::uint8_t>& bytes = block->data;
+    Descriptor d;
+    std::size_t used = 0;
+    try {
+        d = psd::descriptor::parse_versioned(std::span(bytes).subspan(where.offset), &used);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (!edit(d)) return false;
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(where.offset));
+    const std::vector<std::uint8_t> body = psd::descriptor::write_versioned(d);
+    data.insert(data.end(), body.begin(), body.end());
+    data.insert(data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(where.offset + used), bytes.end());
+    layer.blocks().set_data(where.key, std::move(data));
+    return true;
 }
 
 void map_paint(psd::Document& d, ColorModel model, const Operation& operation) {

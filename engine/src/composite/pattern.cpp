@@ -208,9 +208,10 @@ std::vector<std::size_t> redraw_pattern_users(psd::Document& document, const std
 
 namespace {
 
-// The pattern joins the end of the document's 8-bit patterns.
+// The pattern joins the end of the list the document's depth keeps its
+// patterns in.
 void append_pattern(psd::Document& document, psd::Pattern pattern) {
-    const psd::FourCC key = psd::fourcc("Patt");
+    const psd::FourCC key = pattern_list_key(document.depth());
     psd::TaggedBlocks& blocks = document.global_blocks();
     psd::PatternsBlock list;
     list.key = key;
@@ -219,7 +220,63 @@ void append_pattern(psd::Document& document, psd::Pattern pattern) {
     blocks.set_data(key, psd::encode(list)).padding = 0;
 }
 
+// Whether two patterns show the same pixels, whatever they are named and
+// however their arrays are packed.
+bool same_pixels(const psd::Pattern& a, const psd::Pattern& b) {
+    if (a.width != b.width || a.height != b.height || a.image_mode != b.image_mode || a.color_table != b.color_table)
+        return false;
+    try {
+        const psd::PatternSamples x = psd::pattern_samples(a), y = psd::pattern_samples(b);
+        return x.colors == y.colors && x.values == y.values;
+    } catch (const Exception&) {
+    }
+    // Pixels not decoded here: the same when stored alike.
+    psd::Pattern x = a, y = b;
+    x.id.clear(), y.id.clear();
+    x.name.clear(), y.name.clear();
+    return psd::encode(x) == psd::encode(y);
+}
+
+// Points the pattern references of a descriptor, and of those inside it,
+// from the old identifiers to the new ones; true when one changed.
+bool rename_patterns(psd::descriptor::Descriptor& d, const std::map<std::string, std::string>& renamed);
+
+bool rename_patterns(psd::descriptor::Value& v, const std::map<std::string, std::string>& renamed) {
+    bool changed = false;
+    if (v.object) changed |= rename_patterns(*v.object, renamed);
+    for (auto& e : v.list) changed |= rename_patterns(e, renamed);
+    return changed;
+}
+
+bool rename_patterns(psd::descriptor::Descriptor& d, const std::map<std::string, std::string>& renamed) {
+    using psd::fills::Item;
+    using psd::fills::Kind;
+    bool changed = false;
+    if (psd::fills::Settings(d, Kind::PatternFill).object(Item::Pattern))
+        if (const auto it = renamed.find(pattern_id(d)); it != renamed.end()) {
+            psd::descriptor::Value* ref = d.find(psd::fills::spec(Kind::PatternFill, Item::Pattern)->key);
+            if (ref && ref->object) {
+                const std::u16string id(it->second.begin(), it->second.end());
+                ref->object->set(psd::fills::spec(Kind::PatternRef, Item::Identifier)->key,
+                                 psd::descriptor::Value::of_text(id));
+                changed = true;
+            }
+        }
+    for (auto& i : d.items) changed |= rename_patterns(i.value, renamed);
+    return changed;
+}
+
+// The same through the layer's paint blocks.
+void rename_patterns(psd::Layer& layer, const std::map<std::string, std::string>& renamed) {
+    for (const PaintBlock& p : paint_blocks(layer))
+        edit_paint_descriptor(layer, p, [&](psd::descriptor::Descriptor& d) { return rename_patterns(d, renamed); });
+}
+
 }  // namespace
+
+psd::FourCC pattern_list_key(int depth) {
+    return psd::fourcc(depth == 16 ? "Pat2" : depth == 32 ? "Pat3" : "Patt");
+}
 
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height) {
@@ -232,20 +289,45 @@ std::string add_pattern(psd::Document& document, std::u16string_view name, std::
     return id;
 }
 
-void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer) {
+void carry_patterns(const psd::Document& from, psd::Document& to, psd::Layer& layer) {
     if (&from == &to) return;
     std::set<std::string> ids;
     for (const psd::descriptor::Descriptor& d : paint_descriptors(layer)) named_patterns(d, ids);
+    std::map<std::string, std::string> renamed;
     for (const std::string& id : ids) {
-        if (id.empty() || pattern_in(layer.blocks(), id) || find_pattern(to, id)) continue;
+        if (id.empty() || pattern_in(layer.blocks(), id)) continue;
         std::optional<psd::Pattern> pattern = find_pattern(from, id);
         if (!pattern) continue;
+        const std::optional<psd::Pattern> there = find_pattern(to, id);
+        if (there && same_pixels(*there, *pattern)) continue;
         try {
-            append_pattern(to, std::move(*pattern));
+            if (there) {
+                // `to` paints other pixels under this identifier: the
+                // layer takes a pattern of `to` that shows its own (and
+                // that its identifier paints: no other of that identifier
+                // comes before it), else its own under a new identifier.
+                std::string same;
+                for (const psd::Pattern& p : document_patterns(to)) {
+                    const std::string key = pattern_key(p.id);
+                    if (!key.empty() && same_pixels(p, *pattern) && same_pixels(*find_pattern(to, key), *pattern)) {
+                        same = key;
+                        break;
+                    }
+                }
+                if (same.empty()) {
+                    same = psd::new_unique_id();
+                    pattern->id.assign(same.begin(), same.end());
+                    append_pattern(to, std::move(*pattern));
+                }
+                renamed.emplace(id, same);
+            } else {
+                append_pattern(to, std::move(*pattern));
+            }
         } catch (const Exception&) {
-            return;  // `to`'s list cannot be read: it is not rewritten
+            break;  // `to`'s list cannot be read: it is not rewritten
         }
     }
+    if (!renamed.empty()) rename_patterns(layer, renamed);
 }
 
 PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill) {

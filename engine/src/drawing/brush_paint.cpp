@@ -89,7 +89,8 @@ float clamp01(float v) {
 }
 
 // Texture positions from 2^52 on have no fraction left: farther ones paint
-// nothing (and nearer ones stay whole numbers a long long holds).
+// nothing (and nearer ones stay whole numbers a long long holds). Tiled
+// textures are shifted back within a period first.
 constexpr double kFarTexel = 4503599627370496.0;
 
 Rgba mix(const Rgba& a, const Rgba& b, float f, bool linear) {
@@ -451,6 +452,16 @@ void apply_color_matrix(TextureImage& image, const std::array<float, 25>& m) {
 TexturePaint::TexturePaint(TextureImage image, WrapMode wrap, const Affine& to_device, float opacity)
     : image_(std::move(image)), wrap_(wrap), to_brush_(to_device.inverse()), opacity_(opacity) {
     if (image_.width <= 0 || image_.height <= 0) throw ArgumentException("The texture has no pixels.");
+    // Tiles repeat every texture width (twice that where alternate tiles
+    // are flipped) and height: a shift by whole periods shows the same
+    // pixels, so a far one is taken back to the first period, where the
+    // positions keep their fractions. (fmod is exact.)
+    if (wrap_ != WrapMode::Clamp) {
+        const bool flip_x = wrap_ == WrapMode::TileFlipX || wrap_ == WrapMode::TileFlipXY;
+        const bool flip_y = wrap_ == WrapMode::TileFlipY || wrap_ == WrapMode::TileFlipXY;
+        to_brush_.dx = std::fmod(to_brush_.dx, static_cast<double>(image_.width) * (flip_x ? 2 : 1));
+        to_brush_.dy = std::fmod(to_brush_.dy, static_cast<double>(image_.height) * (flip_y ? 2 : 1));
+    }
     // A whole-pixel shift needs no filtering: copy texels exactly.
     const Affine& m = to_brush_;
     if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == std::floor(m.dx) && m.dy == std::floor(m.dy) &&

@@ -451,15 +451,21 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
     if (!groups_pair(incoming) && groups_pair(current))
         throw ArgumentException(
             "The layers would leave a group without its start or its end: a group moves with the record that ends it.");
+    // So are a null layer and one that would stand twice: a layer of this
+    // document or one of its own is adopted as it is (a layer of another
+    // document gives a copy each time), and adopting moves it here and
+    // brings what it paints with, which a refusal must not leave behind.
+    std::vector<const psd::Layer*> kept;
+    for (const std::shared_ptr<LayerImage>& l : layers) {
+        if (!l) throw ArgumentNullException("The layer is null.");
+        if (l->document() != document_ && !l->is_standalone()) continue;
+        if (std::find(kept.begin(), kept.end(), l->record_ref().get()) != kept.end())
+            throw ArgumentException("A layer cannot stand twice in a document's layers.");
+        kept.push_back(l->record_ref().get());
+    }
     std::vector<std::shared_ptr<LayerImage>> adopted;
     adopted.reserve(layers.size());
-    for (const std::shared_ptr<LayerImage>& l : layers) {
-        std::shared_ptr<LayerImage> view = adopt(l);
-        for (const std::shared_ptr<LayerImage>& earlier : adopted)
-            if (earlier->record_ref() == view->record_ref())
-                throw ArgumentException("A layer cannot stand twice in a document's layers.");
-        adopted.push_back(std::move(view));
-    }
+    for (const std::shared_ptr<LayerImage>& l : layers) adopted.push_back(adopt(l));
     psd::LayerList& list = document_->layers();
     // The records that leave: their images go on as layers of their own.
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -220,11 +220,15 @@ std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int
     return {std::move(group), std::move(divider)};
 }
 
+void refuse_lone_group_record(const Layer& layer) {
+    if (layer.is_group() || layer.is_section_divider())
+        throw ArgumentException("A group start or divider cannot be added alone.");
+}
+
 std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
                          std::shared_ptr<Layer> layer) {
     if (!layer) throw ArgumentNullException("The layer is null.");
-    if (layer->is_group() || layer->is_section_divider())
-        throw ArgumentException("A group start or divider cannot be added alone.");
+    refuse_lone_group_record(*layer);
     const std::size_t at = child_slot(layers, start, position);
     layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
     return at;

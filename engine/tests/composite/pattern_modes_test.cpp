@@ -1,8 +1,10 @@
 // Patterns of every colour mode and depth: their pixels, and how fill
 // layers and pattern overlays draw them in documents of each mode.
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -436,7 +439,9 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
     } cases[] = {
         {"a fill, to a document of none", false, false, std::nullopt, {0xFFFF0000u}},
         {"an overlay", true, false, std::nullopt, {0xFFFF0000u}},
-        {"to one that keeps that pattern", false, false, list_of({green}), {0xFF00FF00u}},
+        // Another pattern under that identifier stays the target's; the
+        // layer's joins under a new one.
+        {"to one that keeps another of that identifier", false, false, list_of({green}), {0xFF00FF00u, 0xFFFF0000u}},
         {"to one that keeps another", false, false, list_of({blue}), {0xFF0000FFu, 0xFFFF0000u}},
         {"with a pattern of its own", false, true, std::nullopt, {}},
     };
@@ -444,7 +449,8 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
         SCOPED_TRACE(c.name);
         Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
         if (c.kept) to.global_blocks().set_data(fourcc("Patt"), *c.kept);
-        composite::carry_patterns(from, to, layer(c.overlay, c.own));
+        Layer moved = layer(c.overlay, c.own);
+        composite::carry_patterns(from, to, moved);
         std::vector<std::uint32_t> got;
         for (const Pattern& p : composite::document_patterns(to)) got.push_back(pattern_argb(p).at(0));
         EXPECT_EQ(got, c.after);
@@ -452,6 +458,209 @@ TEST(PatternLookup, ALayerTakesTheDocumentsPatternsItPaintsWithToAnother) {
     // A list the target cannot read stays as it is.
     Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
     to.global_blocks().set_data(fourcc("Patt"), unreadable);
-    composite::carry_patterns(from, to, layer(false, false));
+    Layer moved = layer(false, false);
+    composite::carry_patterns(from, to, moved);
     EXPECT_EQ(to.global_blocks().find(fourcc("Patt"))->data, unreadable);
+}
+
+namespace {
+
+std::vector<std::uint8_t> list_of(std::vector<Pattern> patterns) {
+    PatternsBlock list;
+    list.patterns = std::move(patterns);
+    return encode(list);
+}
+
+// The identifiers of the patterns in one of the document's lists.
+std::vector<std::string> ids_in(const Document& d, const char* key) {
+    std::vector<std::string> out;
+    if (const TaggedBlock* b = d.global_blocks().find(fourcc(key)))
+        for (const Pattern& p : parse_patterns(b->data, fourcc(key)).patterns)
+            out.emplace_back(p.id.begin(), p.id.end());
+    return out;
+}
+
+// A layer whose fill names pattern `id`.
+Layer filled_with(const char* id) {
+    Layer l;
+    dsc::Descriptor fill;
+    fill.set("Ptrn", pattern_named(id));
+    l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
+    return l;
+}
+
+}  // namespace
+
+TEST(PatternLookup, PatternsJoinTheListOfTheDocumentsDepth) {
+    // Photoshop keeps an 8-bit document's patterns in Patt, a 16-bit
+    // one's in Pat2 and a 32-bit one's in Pat3, whatever their pixels.
+    Document from = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    from.global_blocks().set_data(fourcc("Patt"),
+                                  list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}))}));
+    const std::vector<std::uint8_t> kept = list_of({make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}))});
+    const struct Case {
+        int depth;
+        const char* key;
+        bool keeps_patt;  // the target keeps a pattern in Patt all the same
+    } cases[] = {{8, "Patt", false}, {16, "Pat2", false}, {32, "Pat3", false}, {16, "Pat2", true}, {32, "Pat3", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.keeps_patt ? " keeping Patt" : ""));
+        Document to = Document::create(2, 2, ColorMode::RGB, c.depth, 3);
+        if (c.keeps_patt) to.global_blocks().set_data(fourcc("Patt"), kept);
+        Layer moved = filled_with("p");
+        composite::carry_patterns(from, to, moved);
+        const std::string added = composite::add_pattern(to, u"new", std::vector<std::uint32_t>{0xFF00FF00u}, 1, 1);
+        EXPECT_EQ(composite::pattern_list_key(c.depth), fourcc(c.key));
+        EXPECT_EQ(ids_in(to, c.key), (std::vector<std::string>{"p", added}));
+        for (const char* other : {"Patt", "Pat2", "Pat3"}) {
+            if (std::string(other) == c.key) continue;
+            const TaggedBlock* b = to.global_blocks().find(fourcc(other));
+            if (c.keeps_patt && std::string(other) == "Patt") {
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->data, kept);  // as it was
+            } else {
+                EXPECT_EQ(b, nullptr) << other;
+            }
+        }
+        // The layer paints the carried pattern there.
+        const std::optional<Pattern> found = composite::find_pattern(to, moved, "p");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(pattern_argb(*found).at(0), 0xFFFF0000u);
+    }
+}
+
+TEST(PatternLookup, ALayerMovedOntoAnotherPatternOfItsIdentifierKeepsItsOwn) {
+    // The source paints "p" red, the target green; both keep the same
+    // blue "q". Wherever the layer names "p" (its fill, an effect, a list
+    // of effects, a bevel's texture, its vector stroke), it comes to name
+    // the red one under a new identifier; "q" is shared.
+    const Pattern red = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}));
+    const Pattern green = make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({0, 1, 0}));
+    const Pattern blue = make_pattern("q", ColorMode::RGB, 8, 1, 1, pixel({0, 0, 1}));
+    Document from = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    from.global_blocks().set_data(fourcc("Patt"), list_of({red, blue}));
+    auto effect = [](const char* cls) {
+        dsc::Descriptor e;
+        e.class_id = cls;
+        e.set("enab", dsc::Value::of_bool(true));
+        e.set("Ptrn", pattern_named("p"));
+        return e;
+    };
+    auto with_effects = [](std::vector<std::pair<const char*, dsc::Value>> items) {
+        Layer l;
+        EffectsBlock b;
+        b.body.class_id = "null";
+        b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+        for (auto& [key, v] : items) b.body.set(key, std::move(v));
+        // Its own "q" is the target's.
+        b.body.set("patternFill", dsc::Value::of_object([] {
+                       dsc::Descriptor e;
+                       e.class_id = "patternFill";
+                       e.set("Ptrn", pattern_named("q"));
+                       return e;
+                   }()));
+        l.blocks().set_data(fourcc("lfx2"), encode(b));
+        return l;
+    };
+    auto stroked = [&] {
+        Layer l;
+        dsc::Descriptor style;
+        style.class_id = "strokeStyle";
+        style.set("strokeEnabled", dsc::Value::of_bool(true));
+        style.set("strokeStyleContent", dsc::Value::of_object(effect("patternLayer")));
+        l.blocks().set_data(fourcc("vstk"), dsc::write_versioned(style));
+        return l;
+    };
+    const struct Case {
+        const char* name;
+        std::function<Layer()> make;
+    } cases[] = {
+        {"a fill", [] { return filled_with("p"); }},
+        {"a stroke effect",
+         [&] {
+             return with_effects({{"FrFX", dsc::Value::of_object(effect("FrFX"))}});
+         }},
+        {"a bevel's texture",
+         [&] {
+             return with_effects({{"ebbl", dsc::Value::of_object(effect("ebbl"))}});
+         }},
+        {"a list of overlays",
+         [&] {
+             return with_effects(
+                 {{"patternFillMulti", dsc::Value::of_list({dsc::Value::of_object(effect("patternFill")),
+                                                            dsc::Value::of_object(effect("patternFill"))})}});
+         }},
+        {"a vector stroke", stroked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+        to.global_blocks().set_data(fourcc("Patt"), list_of({green, blue}));
+        Layer first = c.make();
+        composite::carry_patterns(from, to, first);
+        const std::vector<std::string> ids = ids_in(to, "Patt");
+        ASSERT_EQ(ids.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 2), (std::vector<std::string>{"p", "q"}));
+        const std::string fresh = ids[2];
+        EXPECT_EQ(fresh.size(), 36u);
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(to, "p")).at(0), 0xFF00FF00u);  // the target's stays
+        // Another layer of the same source shares the carried pattern.
+        Layer second = c.make();
+        composite::carry_patterns(from, to, second);
+        EXPECT_EQ(ids_in(to, "Patt").size(), 3u);
+        to.layers().push_back(std::move(first));
+        to.layers().push_back(std::move(second));
+        EXPECT_EQ(composite::pattern_users(to, {"p"}), std::vector<std::size_t>{});
+        EXPECT_EQ(composite::pattern_users(to, {fresh}), (std::vector<std::size_t>{0, 1}));
+        if (std::string(c.name) != "a fill" && std::string(c.name) != "a vector stroke") {
+            EXPECT_EQ(composite::pattern_users(to, {"q"}), (std::vector<std::size_t>{0, 1}));
+        }
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(to, to.layers()[0], fresh)).at(0), 0xFFFF0000u);
+    }
+    // A fill layer drawn in the target shows the red pattern.
+    Document to = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    to.global_blocks().set_data(fourcc("Patt"), list_of({green}));
+    Layer moved = filled_with("p");
+    composite::carry_patterns(from, to, moved);
+    to.layers().push_back(std::move(moved));
+    const Raster r = Compositor(to).render();
+    EXPECT_EQ((std::array<int, 4>{r.row(0)[0], r.row(0)[1], r.row(0)[2], r.row(0)[3]}),
+              (std::array<int, 4>{255, 0, 0, 255}));
+    // A pattern of the same pixels under the identifier is shared: the
+    // layer keeps naming it and the target keeps its one pattern.
+    Document same = Document::create(2, 2, ColorMode::RGB, 8, 3);
+    const std::vector<std::uint8_t> reds =
+        list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}), {}, Compression::Raw)});
+    same.global_blocks().set_data(fourcc("Patt"), reds);
+    Layer kept = filled_with("p");
+    const std::vector<std::uint8_t> fill = kept.blocks().find(fourcc("PtFl"))->data;
+    composite::carry_patterns(from, same, kept);
+    EXPECT_EQ(same.global_blocks().find(fourcc("Patt"))->data, reds);
+    EXPECT_EQ(kept.blocks().find(fourcc("PtFl"))->data, fill);
+}
+
+TEST(PatternLookup, AChangeOfColoursReachesThePatternsOfEveryList) {
+    // Inverted colours: a document's red pattern turns cyan, in the list
+    // its depth keeps it in or another.
+    const auto invert = [](const Raster& in) {
+        Raster out = in;
+        const PixelFormat f = in.format();
+        const std::size_t step = sample_size(f.type);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                for (int c = 0; c < f.channels() - 1; ++c) {
+                    std::uint8_t* p = out.row(y) + (static_cast<std::size_t>(x) * f.channels() + c) * step;
+                    imaging::store_sample(p, f.type, 1 - imaging::load_sample(p, f.type));
+                }
+        return out;
+    };
+    for (const auto& [depth, key] :
+         {std::pair{8, "Patt"}, std::pair{16, "Pat2"}, std::pair{16, "Patt"}, std::pair{32, "Pat3"}}) {
+        SCOPED_TRACE(std::to_string(depth) + " " + key);
+        Document d = Document::create(2, 2, ColorMode::RGB, depth, 3);
+        d.global_blocks().set_data(fourcc(key),
+                                   list_of({make_pattern("p", ColorMode::RGB, 8, 1, 1, pixel({1, 0, 0}))}));
+        composite::map_paint(d, ColorModel::RGB, invert);
+        EXPECT_EQ(pattern_argb(*composite::find_pattern(d, "p")).at(0), 0xFF00FFFFu);
+    }
 }

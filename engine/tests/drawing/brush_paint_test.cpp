@@ -340,6 +340,9 @@ TEST(TexturePaint, FarOffsetsOfWholePeriodsChangeNothing) {
         {"whole pixels, back", Affine{}, Affine::translation(-3e9, 6e9)},
         // Scaled by 1.5 the tiles repeat every 7.5 and 4.5 pixels.
         {"scaled", Affine::scaling(1.5, 1.5), Affine{1.5, 0, 0, 1.5, 6e9, -4.5e9}},
+        // From 2^52 on a position has no fraction left.
+        {"past 2^52", Affine{}, Affine::translation(30 * 0x1p55, -30 * 0x1p54)},
+        {"scaled, past 2^52", Affine::scaling(1.5, 1.5), Affine{1.5, 0, 0, 1.5, 45 * 0x1p55, -45 * 0x1p54}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 #include "vemora/engine/image/layer_image.hpp"
 
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 
@@ -172,6 +174,45 @@ TEST(LayerImage, AdoptingMovesAStandaloneLayerAndCopiesOneOfAnotherDocument) {
     EXPECT_TRUE(layer->is_standalone());
     EXPECT_EQ(layer->record().name(), "");
     EXPECT_EQ(layer->pixels().width(), 2);
+}
+
+TEST(LayerImage, ARefusedListLeavesTheDocumentAndItsLayersAsTheyWere) {
+    // A layer of its own that paints with a pattern its document keeps,
+    // listed twice or beside a null one: nothing moves, and the patterns
+    // it would bring stay out of the document.
+    const std::uint32_t red = 0xFFFF0000u;
+    for (const bool twice : {true, false}) {
+        SCOPED_TRACE(twice ? "twice" : "beside a null layer");
+        auto source = std::make_shared<PsdImage>(
+            std::make_shared<psd::Document>(psd::Document::create(4, 4, psd::ColorMode::RGB, 8, 4)));
+        psd::Layer filled = solid({0, 0, 2, 2}, 0, 0, 0);
+        psd::descriptor::Descriptor fill;
+        psd::fills::set_pattern(fill, u"red", [&] {
+            const std::string id = composite::add_pattern(*source->document(), u"red", std::span(&red, 1), 1, 1);
+            return std::u16string(id.begin(), id.end());
+        }());
+        filled.blocks().set_data(psd::fourcc("PtFl"), psd::descriptor::write_versioned(fill));
+        source->document()->layers().push_back(std::move(filled));
+        auto layer = source->layer(source->document()->layers().share(0));
+        source->set_layers({});
+        ASSERT_TRUE(layer->is_standalone());
+        auto target = std::make_shared<PsdImage>(
+            std::make_shared<psd::Document>(psd::Document::create(4, 4, psd::ColorMode::RGB, 8, 4)));
+        target->document()->layers().push_back(solid({0, 0, 4, 4}, 1, 2, 3));
+        auto kept = target->layer(target->document()->layers().share(0));
+        const std::vector<std::shared_ptr<LayerImage>> list =
+            twice ? std::vector<std::shared_ptr<LayerImage>>{kept, layer, layer}
+                  : std::vector<std::shared_ptr<LayerImage>>{kept, layer, nullptr};
+        EXPECT_THROW(target->set_layers(list), ArgumentException);
+        EXPECT_EQ(target->document()->global_blocks().find(psd::fourcc("Patt")), nullptr);
+        EXPECT_EQ(target->document()->layers().size(), 1u);
+        EXPECT_TRUE(layer->is_standalone());
+        EXPECT_NE(layer->document(), target->document());
+        // Listed once, it moves in with its pattern.
+        target->set_layers({kept, layer});
+        EXPECT_EQ(layer->document(), target->document());
+        EXPECT_EQ(composite::document_patterns(*target->document()).size(), 1u);
+    }
 }
 
 // A 4x4 layer at (2, 2) of an 8x8 canvas whose user mask shows its top

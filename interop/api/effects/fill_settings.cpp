@@ -185,21 +185,24 @@ namespace {
 
 using Pixels = PatternFillSettingsModel::Pixels;
 
-// The pixels of the pattern the fill names: those given to it and not yet
-// written, else the pattern of its identifier the layer paints with (its
-// own, or its document's); none (empty and of no size) for a fill of no
-// document or one naming no pattern there.
-Pixels pixels_of(const PatternFillSettingsModel& f) {
-    if (f.pending) return *f.pending;
-    const std::shared_ptr<engine::psd::Document> doc = f.site->document();
+// The pixels of the pattern a fill names: the pattern of its identifier
+// the layer of its site paints with (its own, or its document's); none
+// (empty and of no size) for a fill of no document or one naming no
+// pattern there.
+Pixels named_pixels(const st::Site& site) {
+    const std::shared_ptr<engine::psd::Document> doc = site->document();
     if (!doc) return {};
-    const std::string id = engine::psd::fills::pattern_id(f.site->read());
+    const std::string id = engine::psd::fills::pattern_id(site->read());
     if (id.empty()) return {};
-    const engine::psd::TaggedBlocks* layer = f.site->layer_blocks();
+    const engine::psd::TaggedBlocks* layer = site->layer_blocks();
     const std::optional<engine::psd::Pattern> p = layer ? engine::composite::find_pattern(*doc, *layer, id)
                                                         : engine::composite::find_pattern(*doc, id);
     if (!p) return {};
     return {engine::psd::pattern_argb(*p), p->width, p->height};
+}
+// The pixels given to the fill and not yet written, else those it names.
+Pixels pixels_of(const PatternFillSettingsModel& f) {
+    return f.pending ? *f.pending : named_pixels(f.site);
 }
 
 // The pixels become a new pattern of the document (under the fill's
@@ -234,10 +237,23 @@ void PatternFillSettingsModel::change_pixels(const std::function<void(Pixels&)>&
 }
 
 // A fill copied into a descriptor of another document takes its pattern
-// along (the pixels it was given, or its document's pattern).
+// along (the pixels it was given, or its document's pattern). So does one
+// copied within its document where the copy's identifier would not paint
+// the same pixels there: its layer may carry the pattern in a list of its
+// own that the target's layer does not.
 void PatternFillSettingsModel::carry_into(engine::psd::Document& document, st::Site& target) const {
-    if (site->document().get() == &document && !pending) return;
-    const Pixels px = pixels_of(*this);
+    Pixels px;
+    if (site->document().get() == &document && !pending) {
+        try {
+            px = named_pixels(site);
+            const Pixels there = named_pixels(target);
+            if (there.width == px.width && there.height == px.height && there.argb == px.argb) return;
+        } catch (const engine::Exception&) {
+            return;  // pixels not decoded here: the copy names the pattern as it is
+        }
+    } else {
+        px = pixels_of(*this);
+    }
     if (px.complete()) store_pattern(document, target, px);
 }
 

@@ -89,6 +89,8 @@ void LayerGroup::call_000_AddLayer(const std::shared_ptr<Layer>& layer) {
     }
     auto owner = this->owner();
     if (!owner) throw engine::InvalidOperationException("The group is not part of a document image.");
+    // Refused before the layer moves in and brings what it paints with.
+    epsd::refuse_lone_group_record(*layer->record_ref());
     const std::shared_ptr<eimg::LayerImage> image = owner->psd().adopt(layer->layer_image_ref());
     epsd::insert_child(list, record_index(*this), count, image->record_ref());
     if (image == layer->layer_image_ref()) layer->set_owner(owner);

@@ -5,6 +5,7 @@
 // makes it to the layers' pixels.
 #pragma once
 
+#include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/raster.hpp"
 
@@ -24,6 +25,13 @@ struct PaintBlock {
 // its object-based effects (lmfx, lfx2, lfxs) and its vector stroke (vstk).
 std::vector<PaintBlock> paint_blocks(const psd::Layer& layer);
 
+// Edits the descriptor of one of the layer's paint blocks: `edit` returns
+// whether it changed it, and the block then holds it written anew, the
+// bytes before and after it kept. False when nothing changed or the block
+// is absent or cannot be read.
+bool edit_paint_descriptor(psd::Layer& layer, const PaintBlock& where,
+                           const std::function<bool(psd::descriptor::Descriptor&)>& edit);
+
 // A change of each pixel's colour (grayscale, brightness, a threshold, ...)
 // made to what the layers paint with. Every colour of their paint blocks
 // (effect, fill and stroke colours, gradient stops, a bevel's highlight and
@@ -32,8 +40,9 @@ std::vector<PaintBlock> paint_blocks(const psd::Layer& layer);
 // document's depth, and is stored back, when it changed, as a colour of the
 // document's own model; the legacy effects block (lrFX) follows the
 // layer's effects, or is mapped itself where the layer keeps no other. The
-// document's 8-bit patterns of the modes the compositor reads exactly
-// (RGB, grey, indexed) go through `operation` as their pixels, and the
+// document's patterns of 8-bit pixels (in any of its lists) of the modes
+// the compositor reads exactly (RGB, grey, indexed) go through `operation`
+// as their pixels, and the
 // layers drawn from a changed pattern are drawn anew. A noise gradient,
 // whose random colours no limits hold after the change, becomes the solid
 // gradient of the colours it paints, each mapped. Left as they are: a

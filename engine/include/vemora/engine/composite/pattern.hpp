@@ -41,17 +41,24 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, const ps
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, const psd::TaggedBlocks& layer_blocks,
                                          std::string_view id);
 
-// Adds a pattern of these ARGB pixels to the document's 8-bit patterns
-// (Patt) under a new unique identifier, which it returns.
+// The list a document of this depth keeps its patterns in, as Photoshop
+// writes it: Pat2 at 16 bits, Pat3 at 32, Patt at any other depth.
+psd::FourCC pattern_list_key(int depth);
+
+// Adds a pattern of these ARGB pixels to the list of the document's depth
+// (pattern_list_key) under a new unique identifier, which it returns.
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height);
 
 // `layer` moves or is copied from `from` into `to`: the patterns of
-// `from` that it paints with (as pattern_users finds them) and that
-// neither it carries nor `to` keeps join `to`'s 8-bit patterns (Patt)
-// under their identifiers. A list of `to` that cannot be read is left as
-// it is.
-void carry_patterns(const psd::Document& from, psd::Document& to, const psd::Layer& layer);
+// `from` that it paints with (as pattern_users finds them) and that it
+// does not carry join the list of `to`'s depth. One that `to` keeps under
+// its identifier with the same pixels is shared. Where `to` paints other
+// pixels under that identifier, the layer's settings are pointed at a
+// pattern of `to` that shows the same pixels, else at the pattern carried
+// under a new unique identifier. A list of `to` that cannot be read is
+// left as it is.
+void carry_patterns(const psd::Document& from, psd::Document& to, psd::Layer& layer);
 
 // The patterns the document keeps, in its Patt, Pat2 and Pat3 lists in
 // that order (a list that cannot be read holds none, as for find_pattern).

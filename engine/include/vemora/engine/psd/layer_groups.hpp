@@ -57,6 +57,9 @@ std::vector<std::size_t> group_children(const LayerList& layers, std::optional<s
 // record's index.
 std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
                          std::shared_ptr<Layer> layer);
+// The refusal of insert_child, for a caller to make before it brings the
+// record in: ArgumentException for a group start or a divider.
+void refuse_lone_group_record(const Layer& layer);
 // A new empty group (start and divider) as the child number `position` of
 // `start`'s group, its records holding empty planes of the transparency and
 // `color_channels` colour channels. Returns the index of the new start
