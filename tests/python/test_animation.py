@@ -476,6 +476,34 @@ class HeldTimelineTest(unittest.TestCase):
 
 
 @unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class BroughtLayerTest(unittest.TestCase):
+
+    def test_a_layer_brought_under_another_id_moves_with_its_own_states(self):
+        # The copy of layer 2 from another document of the same animation
+        # comes as layer 3: it has the states it holds in every frame, and
+        # follows them as layer 2 does, once saved too, where they name it.
+        with PsdImage(OFFSET) as other, PsdImage(OFFSET) as image:
+            image.add_layer(other.layers[1])
+            copy = image.layers[2]
+            self.assertEqual(layer_id(copy), 3)
+            t = image.timeline
+            self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1, 2, 3], [1, 2, 3]])
+            t.switch_active_frame(0)
+            original = image.layers[1]
+            self.assertEqual((copy.left, copy.top), (original.left, original.top))
+            self.assertEqual((copy.left, copy.top), (52, 68))
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            frames = back.timeline.frames
+            self.assertEqual([[s.id for s in f.layer_states] for f in frames], [[1, 2, 3], [1, 2, 3]])
+            back.timeline.switch_active_frame(1)
+            self.assertEqual((back.layers[2].left, back.layers[2].top), (90, 17))
+        if HAVE_PSD_TOOLS:
+            layers = outside.oracle_json("animation/psd_tools_timeline", input=data)["layers"]
+            self.assertEqual({k: v["LaID"] for k, v in layers.items()}, {"1": 1, "2": 2, "3": 3})
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
 class TimelineSaveToPathTest(unittest.TestCase):
     """A timeline save to a path replaces the file only once the whole
     output is written: a refused save leaves what was there."""

@@ -495,7 +495,11 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     for (const Layer& layer : doc.layers()) {
         const auto states = layer_states_of(layer);
         if (!states) continue;
-        const auto layer_id = saturate_to_int32(states->number("LaID", layer.layer_id().value_or(0)));
+        // The states are the layer's own, whatever layer their id names
+        // (a layer brought from another document, or given another id,
+        // keeps the one it had there).
+        const auto own = layer.layer_id();
+        const auto layer_id = own ? static_cast<std::int32_t>(*own) : saturate_to_int32(states->number("LaID", 0));
         const Value* list = states->find("LaSt");
         if (!list) continue;
         for (const Value& v : list->list) {
@@ -542,11 +546,23 @@ void move_state_offsets(Document& doc, const std::function<std::pair<double, dou
     }
 }
 
+namespace {
+
+// Whether the states layer `layer` holds name it by another id.
+bool names_another_layer(const Layer& layer, const std::optional<Descriptor>& states) {
+    const auto id = layer.layer_id();
+    return id && states && states->number("LaID", static_cast<std::int32_t>(*id)) != static_cast<std::int32_t>(*id);
+}
+
+}  // namespace
+
 void Timeline::write(Document& doc) const {
     const Timeline stored = read_as_stored(doc);
     Timeline shown = stored;
     shown.follow_records(doc);
-    if (same_as(stored)) return;
+    if (same_as(stored) && std::none_of(doc.layers().begin(), doc.layers().end(),
+                                        [](const Layer& l) { return names_another_layer(l, layer_states_of(l)); }))
+        return;
     if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
         throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
 
@@ -612,7 +628,8 @@ void Timeline::write(Document& doc) const {
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
         if (!named.count(id) && !has_states) continue;
-        if (has_states && same_layer_states(stored, *this, id)) continue;  // kept as stored
+        if (has_states && same_layer_states(stored, *this, id) && !names_another_layer(layer, states))
+            continue;  // kept as stored
         struct Entry {
             Descriptor settings;
             std::vector<std::int32_t> frames;

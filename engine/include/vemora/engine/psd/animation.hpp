@@ -94,18 +94,19 @@ public:
     std::vector<Frame> frames;
 
     // The document's animation; a timeline without frames when it has
-    // none. The active frame's states show what the layer records hold
-    // (visibility, opacity, fill opacity, blend mode) where a record was
-    // edited since they were stored. Throws FormatException when the
-    // stored data does not parse.
+    // none. The states a layer record holds are that layer's. The active
+    // frame's states show what the layer records hold (visibility,
+    // opacity, fill opacity, blend mode) where a record was edited since
+    // they were stored. Throws FormatException when the stored data does
+    // not parse.
     static Timeline read(const Document& document);
     // Stores the animation in the document: the resource, and the metadata
     // of every layer a state names (layers without a state in any frame
     // lose their animation states); the layer records take the settings of
-    // the active frame when it changed. Does nothing when the document
-    // holds the same animation already. Throws ArgumentException, changing
-    // nothing, when two frames share an id or a state names a layer id the
-    // document does not have.
+    // the active frame when it changed; the states a layer holds name it.
+    // Does nothing when the document holds the same animation already.
+    // Throws ArgumentException, changing nothing, when two frames share an
+    // id or a state names a layer id the document does not have.
     void write(Document& document) const;
 
     bool same_as(const Timeline& other) const;
