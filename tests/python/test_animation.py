@@ -256,6 +256,31 @@ class TimelineEditTest(unittest.TestCase):
                 with self.assertRaises(RuntimeError):
                     t.frames[1].layer_states = [bad]
 
+    def test_a_frame_added_without_states_keeps_the_others_in_place(self):
+        # Layer 2 stands at (90, 17) in frame 1 and 38 left, 51 lower in
+        # frame 0; a frame added with no states shows it at its own place,
+        # and passing through it moves it nowhere else, once saved too.
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            bare = Frame()
+            bare.id = 5
+            t.frames = list(t.frames) + [bare]
+            layer = image.layers[1]
+            places = []
+            for index in (0, 2, 1, 0, 2, 0):
+                t.switch_active_frame(index)
+                places.append((layer.left, layer.top))
+            self.assertEqual(places, [(52, 68), (90, 17), (90, 17), (52, 68), (90, 17), (52, 68)])
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            t = back.timeline
+            self.assertEqual([f.id for f in t.frames][2], 5)
+            layer = back.layers[1]
+            self.assertEqual((layer.left, layer.top), (52, 68))
+            for index, place in ((2, (90, 17)), (1, (90, 17)), (0, (52, 68))):
+                t.switch_active_frame(index)
+                self.assertEqual((layer.left, layer.top), place)
+
     def test_frame_offsets_turn_and_scale_with_the_document(self):
         # Frame 0 moves layer 2 by (-38, 51) from frame 1. Switching to it
         # after a turn, flip, resize or crop of the document puts the layer

@@ -265,9 +265,12 @@ void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
         const auto id = static_cast<std::int32_t>(*lid);
         const LayerState* b = base ? base->state_of(id) : nullptr;
         const LayerState& was = b ? *b : defaults;
+        // A frame without a state of the layer shows it with a state's
+        // defaults, which is what a switch away from that frame starts
+        // from: the layer goes back to its own place first.
         const LayerState* s = frame.state_of(id);
-        if (s) apply_state(doc, layer, *s, was);
-        const LayerState& now = s ? *s : was;
+        const LayerState& now = s ? *s : defaults;
+        if (s || b) apply_state(doc, layer, now, was);
         std::optional<std::string> placed = move_placement(layer, 0, 0);
         if (!placed) continue;
         auto m = std::find_if(masks.begin(), masks.end(), [&](const SharedMask& k) { return k.placed_id == *placed; });

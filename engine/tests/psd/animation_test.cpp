@@ -274,6 +274,33 @@ TEST_F(AnimationCorpus, TheRecordsFollowTheActiveFrame) {
     EXPECT_TRUE(fx.layers()[1].blocks().find(fourcc("lfx2")));
 }
 
+// A frame added without states shows the layers the others move at their
+// own place; passing through it, the records still show each frame where
+// it puts its layers, however often the frames switch.
+TEST_F(AnimationCorpus, AFrameWithoutStatesLeavesTheOthersWhereTheyPutTheLayers) {
+    Document doc = Document::open(path("animation-offset").string());
+    const Rect own = doc.layers()[1].bounds();  // frame 1, the active one
+    Timeline t = Timeline::read(doc);
+    Frame bare;
+    bare.id = 5;
+    t.frames.push_back(bare);
+    for (int round = 0; round < 2; ++round)
+        for (const std::int32_t index : {0, 2, 1, 0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", frame " << index);
+            t.switch_active_frame(index);
+            t.write(doc);
+            const Rect at = doc.layers()[1].bounds();
+            EXPECT_EQ(at.left, own.left - (index == 0 ? 38 : 0));
+            EXPECT_EQ(at.top, own.top + (index == 0 ? 51 : 0));
+            t = Timeline::read(doc);
+        }
+    t.switch_active_frame(2);
+    t.write(doc);
+    const Raster shown = composite::Compositor(reopened(doc)).render(SampleType::UInt8);
+    const Raster bare_frame = composite::render_frame(Timeline::read(doc), doc, 2);
+    EXPECT_TRUE(std::equal(shown.bytes().begin(), shown.bytes().end(), bare_frame.bytes().begin()));
+}
+
 TEST_F(AnimationCorpus, TheActiveFramesStatesFollowEditedRecords) {
     Document doc = Document::open(path("animation-offset").string());
     // Untouched, the states agree with the records and nothing is written.

@@ -81,8 +81,9 @@ struct Frame {
 };
 
 // The layer records of `document` hold the settings of frame `base` (null:
-// the defaults of a state); they take those of `frame`, for every layer the
-// frame has a state for. Only what differs between the two states changes.
+// the defaults of a state); they take those of `frame`, for every layer
+// either frame has a state for (a frame without one shows the layer with
+// the defaults). Only what differs between the two states changes.
 void apply_frame(Document& document, const Frame& frame, const Frame* base);
 
 class Timeline {
