@@ -215,6 +215,17 @@ class TimelineEditTest(unittest.TestCase):
             with self.assertRaises(RuntimeError):
                 state.id = 999
             self.assertEqual(state.id, 2)
+            # So is a second state of one layer in a frame, which it could
+            # not hold.
+            other = LayerState()
+            other.id = 1
+            extra.layer_states = [state, other]
+            with self.assertRaisesRegex(RuntimeError, "two states of layer id 2"):
+                other.id = 2
+            self.assertEqual(sorted(s.id for s in extra.layer_states), [1, 2])
+            with self.assertRaises(RuntimeError):
+                extra.layer_states = [state, state]
+            extra.layer_states = [state]
             self.assertEqual(saved(image), data)
             with self.assertRaises(RuntimeError):
                 t.frames = None

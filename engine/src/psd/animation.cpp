@@ -575,10 +575,18 @@ void Timeline::write(Document& doc) const {
         if (!frame_ids.insert(f.id).second)
             throw ArgumentException("Two frames have the id " + std::to_string(f.id) + "; each frame needs its own.");
 
-    // The layers the states name must be there before anything changes.
+    // The layers the states name must be there before anything changes,
+    // each with one state in a frame (a frame stores one per layer).
     std::set<std::int32_t> named;
-    for (const Frame& f : frames)
-        for (const LayerState& s : f.layer_states) named.insert(s.layer_id);
+    for (const Frame& f : frames) {
+        std::set<std::int32_t> in_frame;
+        for (const LayerState& s : f.layer_states) {
+            if (!in_frame.insert(s.layer_id).second)
+                throw ArgumentException("Frame " + std::to_string(f.id) + " has two states of layer id " +
+                                        std::to_string(s.layer_id) + "; a frame holds one state of each layer.");
+            named.insert(s.layer_id);
+        }
+    }
     for (std::int32_t id : named)
         if (std::none_of(doc.layers().begin(), doc.layers().end(),
                          [&](const Layer& l) { return l.layer_id() == static_cast<std::uint32_t>(id); }))

@@ -145,6 +145,10 @@ TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
     Timeline twice = back;
     twice.frames[1].id = twice.frames[0].id;
     EXPECT_THROW(twice.write(d2), ArgumentException);
+    Timeline two_states = back;
+    two_states.frames[1].layer_states.push_back(two_states.frames[1].layer_states[1]);
+    two_states.frames[1].layer_states.back().set_opacity(10);
+    EXPECT_THROW(two_states.write(d2), ArgumentException);
     EXPECT_EQ(saved(d2), before);
 }
 

@@ -107,7 +107,8 @@ public:
     // the active frame when it changed; the states a layer holds name it.
     // Does nothing when the document holds the same animation already.
     // Throws ArgumentException, changing nothing, when two frames share an
-    // id or a state names a layer id the document does not have.
+    // id, a frame holds two states of one layer, or a state names a layer
+    // id the document does not have.
     void write(Document& document) const;
 
     bool same_as(const Timeline& other) const;
