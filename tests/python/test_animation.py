@@ -267,6 +267,45 @@ class TimelineEditTest(unittest.TestCase):
                 with self.assertRaises(RuntimeError):
                     t.frames[1].layer_states = [bad]
 
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "no psd-tools")
+    def test_frame_lists_and_settings_as_psd_tools_reads_them(self):
+        def reordered(t):
+            t.frames = list(reversed(t.frames))
+
+        def first_removed(t):
+            t.frames = t.frames[1:]
+
+        def added(t):
+            frame = Frame()
+            frame.id = 77
+            frame.delay = 15
+            states = []
+            for layer in (1, 2):
+                state = LayerState()
+                state.id = layer
+                states.append(state)
+            states[1].enabled = False
+            states[1].opacity = 40
+            frame.layer_states = states
+            t.frames = list(t.frames) + [frame]
+
+        def set_in_frame_0(t):
+            state = t.frames[0].layer_states[1]
+            state.enabled = False
+            state.opacity = 25
+            state.position_offset = Point(5, -6)
+
+        for name, edit in (("reordered", reordered), ("first removed", first_removed), ("added", added),
+                           ("settings", set_in_frame_0)):
+            with self.subTest(edit=name):
+                with PsdImage(OFFSET) as image:
+                    edit(image.timeline)
+                    expected = described(image.timeline)
+                    data = saved(image)
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual(described(back.timeline), expected)
+                self.assertEqual(psd_tools_described(data), expected)
+
     def test_a_frame_added_without_states_keeps_the_others_in_place(self):
         # Layer 2 stands at (90, 17) in frame 1 and 38 left, 51 lower in
         # frame 0; a frame added with no states shows it at its own place,
