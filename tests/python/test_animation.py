@@ -14,7 +14,7 @@ import unittest
 import vemora.psd as psd
 import outside
 import support
-from outside import HAVE_PILLOW
+from outside import HAVE_PILLOW, HAVE_PSD_TOOLS
 
 animation = psd.fileformats.psd.layers.animation
 Timeline = animation.Timeline
@@ -53,6 +53,13 @@ def pillow_png(data):
     import base64
     w, h, b = outside.oracle("animation/png_rgba", input=data).decode().split(" ")
     return int(w), int(h), base64.b64decode(b)
+
+
+# Ways layer 2 ("Layer 1") of OFFSET leaves the document.
+LAYER_2_TAKEN_OUT = (
+    ("layers", lambda image: setattr(image, "layers", [l for l in image.layers if l.name != "Layer 1"])),
+    ("merge_layers", lambda image: image.merge_layers(image.layers[0], image.layers[1])),
+)
 
 
 def pixel(rgba, width, x, y):
@@ -208,6 +215,17 @@ class TimelineEditTest(unittest.TestCase):
             with self.assertRaises(RuntimeError):
                 state.id = 999
             self.assertEqual(state.id, 2)
+            # So is a second state of one layer in a frame, which it could
+            # not hold.
+            other = LayerState()
+            other.id = 1
+            extra.layer_states = [state, other]
+            with self.assertRaisesRegex(RuntimeError, "two states of layer id 2"):
+                other.id = 2
+            self.assertEqual(sorted(s.id for s in extra.layer_states), [1, 2])
+            with self.assertRaises(RuntimeError):
+                extra.layer_states = [state, state]
+            extra.layer_states = [state]
             self.assertEqual(saved(image), data)
             with self.assertRaises(RuntimeError):
                 t.frames = None
@@ -224,13 +242,7 @@ class TimelineEditTest(unittest.TestCase):
         # The timeline read before the layer went keeps working: its frames
         # no longer hold the states of layer 2, frames still switch, and
         # saves carry the frames without them.
-        def without_layer_1(image):
-            image.layers = [l for l in image.layers if l.name != "Layer 1"]
-
-        def merged_down(image):
-            image.merge_layers(image.layers[0], image.layers[1])
-
-        for name, take_out in (("layers", without_layer_1), ("merge_layers", merged_down)):
+        for name, take_out in LAYER_2_TAKEN_OUT:
             with self.subTest(removed_by=name), PsdImage(OFFSET) as image:
                 t = image.timeline
                 self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1, 2], [1, 2]])
@@ -254,6 +266,70 @@ class TimelineEditTest(unittest.TestCase):
                 bad.id = 2
                 with self.assertRaises(RuntimeError):
                     t.frames[1].layer_states = [bad]
+
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "no psd-tools")
+    def test_frame_lists_and_settings_as_psd_tools_reads_them(self):
+        def reordered(t):
+            t.frames = list(reversed(t.frames))
+
+        def first_removed(t):
+            t.frames = t.frames[1:]
+
+        def added(t):
+            frame = Frame()
+            frame.id = 77
+            frame.delay = 15
+            states = []
+            for layer in (1, 2):
+                state = LayerState()
+                state.id = layer
+                states.append(state)
+            states[1].enabled = False
+            states[1].opacity = 40
+            frame.layer_states = states
+            t.frames = list(t.frames) + [frame]
+
+        def set_in_frame_0(t):
+            state = t.frames[0].layer_states[1]
+            state.enabled = False
+            state.opacity = 25
+            state.position_offset = Point(5, -6)
+
+        for name, edit in (("reordered", reordered), ("first removed", first_removed), ("added", added),
+                           ("settings", set_in_frame_0)):
+            with self.subTest(edit=name):
+                with PsdImage(OFFSET) as image:
+                    edit(image.timeline)
+                    expected = described(image.timeline)
+                    data = saved(image)
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual(described(back.timeline), expected)
+                self.assertEqual(psd_tools_described(data), expected)
+
+    def test_a_frame_added_without_states_keeps_the_others_in_place(self):
+        # Layer 2 stands at (90, 17) in frame 1 and 38 left, 51 lower in
+        # frame 0; a frame added with no states shows it at its own place,
+        # and passing through it moves it nowhere else, once saved too.
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            bare = Frame()
+            bare.id = 5
+            t.frames = list(t.frames) + [bare]
+            layer = image.layers[1]
+            places = []
+            for index in (0, 2, 1, 0, 2, 0):
+                t.switch_active_frame(index)
+                places.append((layer.left, layer.top))
+            self.assertEqual(places, [(52, 68), (90, 17), (90, 17), (52, 68), (90, 17), (52, 68)])
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            t = back.timeline
+            self.assertEqual([f.id for f in t.frames][2], 5)
+            layer = back.layers[1]
+            self.assertEqual((layer.left, layer.top), (52, 68))
+            for index, place in ((2, (90, 17)), (1, (90, 17)), (0, (52, 68))):
+                t.switch_active_frame(index)
+                self.assertEqual((layer.left, layer.top), place)
 
     def test_frame_offsets_turn_and_scale_with_the_document(self):
         # Frame 0 moves layer 2 by (-38, 51) from frame 1. Switching to it
@@ -370,6 +446,136 @@ class TimelineEditTest(unittest.TestCase):
         self.assertEqual([type(e).__name__ for e in made], [type(e).__name__ for e in fx.effects])
         with self.assertRaisesRegex(TypeError, "can't build FillType value from 'int'"):
             fx.add_stroke(1)
+
+
+def layer_id(layer):
+    Lyid = psd.fileformats.psd.layers.layerresources.LyidResource
+    return next(Lyid._cast_as(r).value.value for r in layer.resources if r.key == Lyid.TYPE_TOOL_KEY)
+
+
+def described(timeline):
+    """Each frame's id and delay and its states' layer, visibility, offset
+    and opacity."""
+    return [(f.id, f.delay, [(s.id, s.enabled, s.position_offset.x, s.position_offset.y, round(s.opacity, 2))
+                             for s in f.layer_states]) for f in timeline.frames]
+
+
+def psd_tools_described(data):
+    """The same as psd-tools reads a saved document (its states in layer
+    order, a state that says nothing of a setting at the default)."""
+    j = outside.oracle_json("animation/psd_tools_timeline", input=data)
+    out = []
+    for f in j["frames"]:
+        states = []
+        for layer, entry in j["layers"].items():
+            for s in entry["states"]:
+                if f["id"] in s["frames"]:
+                    x, y = s["ofst"] or (0, 0)
+                    states.append((int(layer), True if s["enab"] is None else s["enab"], x, y,
+                                   round(100.0 if s["opacity"] is None else s["opacity"], 2)))
+        out.append((f["id"], f["delay"], states))
+    return out
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class HeldTimelineTest(unittest.TestCase):
+    """Timeline objects a caller keeps across an operation on the document
+    see what it did: an edit made through them afterwards writes the
+    document's animation as it is now, not as it was when they were read."""
+
+    OPERATIONS = [
+        ("turn right", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE)),
+        ("turn left", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_270_FLIP_NONE)),
+        ("mirror", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_NONE_FLIP_X)),
+        ("upside down", lambda im: im.rotate_flip(psd.RotateFlipType.ROTATE_180_FLIP_NONE)),
+        ("half size", lambda im: im.resize(100, 100)),
+        ("crop", lambda im: im.crop(psd.Rectangle(10, 10, 180, 180))),
+        ("turn with a grown canvas", lambda im: im.rotate(30, True, psd.Color.from_argb(255, 255, 255, 255))),
+        ("opacity of the record", lambda im: setattr(im.layers[1], "opacity", 100)),
+    ]
+
+    def test_an_edit_after_an_operation_keeps_what_it_did(self):
+        for name, operate in self.OPERATIONS:
+            with self.subTest(operation=name):
+                with PsdImage(OFFSET) as image:
+                    operate(image)
+                    expected = described(image.timeline)
+                    record = image.layers[1].opacity
+                with PsdImage(OFFSET) as image:
+                    t = image.timeline
+                    f0, f1 = t.frames
+                    moved = f0.layer_states[1]
+                    operate(image)
+                    # The objects held are still the timeline's, and show
+                    # the document as it is now.
+                    self.assertEqual(described(t), expected)
+                    self.assertEqual((moved.position_offset.x, moved.position_offset.y), expected[0][2][1][2:4])
+                    f0.delay = 33
+                    t.loopes_count = 2
+                    self.assertEqual(image.layers[1].opacity, record)
+                    data = saved(image)
+                expected[0] = (expected[0][0], 33, expected[0][2])
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual(described(back.timeline), expected)
+                    self.assertEqual(back.timeline.loopes_count, 2)
+                if HAVE_PSD_TOOLS:
+                    self.assertEqual(psd_tools_described(data), expected)
+
+    def test_a_removed_layer_leaves_no_states_to_a_layer_given_its_id(self):
+        # Layer 2 goes and a new layer takes its id: the new layer has no
+        # state in any frame, in a timeline held from before or read
+        # afterwards, and stays where it is drawn when the frames switch.
+        for name, take_out in LAYER_2_TAKEN_OUT:
+            for held in (True, False):
+                with self.subTest(removed_by=name, held=held), PsdImage(OFFSET) as image:
+                    t = image.timeline
+                    states = t.frames[0].layer_states
+                    take_out(image)
+                    added = image.add_regular_layer()
+                    self.assertEqual(layer_id(added), 2)
+                    if not held:
+                        t = image.timeline
+                    self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1], [1]])
+                    # A state held from before is the caller's own now.
+                    states[1].opacity = 10
+                    t.frames[0].delay = 30
+                    place = (added.left, added.top)
+                    t.switch_active_frame(0)
+                    self.assertEqual((added.left, added.top), place)
+                    data = saved(image)
+                with PsdImage(io.BytesIO(data)) as back:
+                    self.assertEqual([[s.id for s in f.layer_states] for f in back.timeline.frames], [[1], [1]])
+                    self.assertEqual([f.delay for f in back.timeline.frames], [30, 50])
+                if HAVE_PSD_TOOLS:
+                    self.assertEqual([[s[0] for s in f[2]] for f in psd_tools_described(data)], [[1], [1]])
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class BroughtLayerTest(unittest.TestCase):
+
+    def test_a_layer_brought_under_another_id_moves_with_its_own_states(self):
+        # The copy of layer 2 from another document of the same animation
+        # comes as layer 3: it has the states it holds in every frame, and
+        # follows them as layer 2 does, once saved too, where they name it.
+        with PsdImage(OFFSET) as other, PsdImage(OFFSET) as image:
+            image.add_layer(other.layers[1])
+            copy = image.layers[2]
+            self.assertEqual(layer_id(copy), 3)
+            t = image.timeline
+            self.assertEqual([[s.id for s in f.layer_states] for f in t.frames], [[1, 2, 3], [1, 2, 3]])
+            t.switch_active_frame(0)
+            original = image.layers[1]
+            self.assertEqual((copy.left, copy.top), (original.left, original.top))
+            self.assertEqual((copy.left, copy.top), (52, 68))
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            frames = back.timeline.frames
+            self.assertEqual([[s.id for s in f.layer_states] for f in frames], [[1, 2, 3], [1, 2, 3]])
+            back.timeline.switch_active_frame(1)
+            self.assertEqual((back.layers[2].left, back.layers[2].top), (90, 17))
+        if HAVE_PSD_TOOLS:
+            layers = outside.oracle_json("animation/psd_tools_timeline", input=data)["layers"]
+            self.assertEqual({k: v["LaID"] for k, v in layers.items()}, {"1": 1, "2": 2, "3": 3})
 
 
 @unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)

@@ -265,9 +265,12 @@ void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
         const auto id = static_cast<std::int32_t>(*lid);
         const LayerState* b = base ? base->state_of(id) : nullptr;
         const LayerState& was = b ? *b : defaults;
+        // A frame without a state of the layer shows it with a state's
+        // defaults, which is what a switch away from that frame starts
+        // from: the layer goes back to its own place first.
         const LayerState* s = frame.state_of(id);
-        if (s) apply_state(doc, layer, *s, was);
-        const LayerState& now = s ? *s : was;
+        const LayerState& now = s ? *s : defaults;
+        if (s || b) apply_state(doc, layer, now, was);
         std::optional<std::string> placed = move_placement(layer, 0, 0);
         if (!placed) continue;
         auto m = std::find_if(masks.begin(), masks.end(), [&](const SharedMask& k) { return k.placed_id == *placed; });
@@ -495,7 +498,11 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     for (const Layer& layer : doc.layers()) {
         const auto states = layer_states_of(layer);
         if (!states) continue;
-        const auto layer_id = saturate_to_int32(states->number("LaID", layer.layer_id().value_or(0)));
+        // The states are the layer's own, whatever layer their id names
+        // (a layer brought from another document, or given another id,
+        // keeps the one it had there).
+        const auto own = layer.layer_id();
+        const auto layer_id = own ? static_cast<std::int32_t>(*own) : saturate_to_int32(states->number("LaID", 0));
         const Value* list = states->find("LaSt");
         if (!list) continue;
         for (const Value& v : list->list) {
@@ -542,11 +549,23 @@ void move_state_offsets(Document& doc, const std::function<std::pair<double, dou
     }
 }
 
+namespace {
+
+// Whether the states layer `layer` holds name it by another id.
+bool names_another_layer(const Layer& layer, const std::optional<Descriptor>& states) {
+    const auto id = layer.layer_id();
+    return id && states && states->number("LaID", static_cast<std::int32_t>(*id)) != static_cast<std::int32_t>(*id);
+}
+
+}  // namespace
+
 void Timeline::write(Document& doc) const {
     const Timeline stored = read_as_stored(doc);
     Timeline shown = stored;
     shown.follow_records(doc);
-    if (same_as(stored)) return;
+    if (same_as(stored) && std::none_of(doc.layers().begin(), doc.layers().end(),
+                                        [](const Layer& l) { return names_another_layer(l, layer_states_of(l)); }))
+        return;
     if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
         throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
 
@@ -556,10 +575,18 @@ void Timeline::write(Document& doc) const {
         if (!frame_ids.insert(f.id).second)
             throw ArgumentException("Two frames have the id " + std::to_string(f.id) + "; each frame needs its own.");
 
-    // The layers the states name must be there before anything changes.
+    // The layers the states name must be there before anything changes,
+    // each with one state in a frame (a frame stores one per layer).
     std::set<std::int32_t> named;
-    for (const Frame& f : frames)
-        for (const LayerState& s : f.layer_states) named.insert(s.layer_id);
+    for (const Frame& f : frames) {
+        std::set<std::int32_t> in_frame;
+        for (const LayerState& s : f.layer_states) {
+            if (!in_frame.insert(s.layer_id).second)
+                throw ArgumentException("Frame " + std::to_string(f.id) + " has two states of layer id " +
+                                        std::to_string(s.layer_id) + "; a frame holds one state of each layer.");
+            named.insert(s.layer_id);
+        }
+    }
     for (std::int32_t id : named)
         if (std::none_of(doc.layers().begin(), doc.layers().end(),
                          [&](const Layer& l) { return l.layer_id() == static_cast<std::uint32_t>(id); }))
@@ -612,7 +639,8 @@ void Timeline::write(Document& doc) const {
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
         if (!named.count(id) && !has_states) continue;
-        if (has_states && same_layer_states(stored, *this, id)) continue;  // kept as stored
+        if (has_states && same_layer_states(stored, *this, id) && !names_another_layer(layer, states))
+            continue;  // kept as stored
         struct Entry {
             Descriptor settings;
             std::vector<std::int32_t> frames;

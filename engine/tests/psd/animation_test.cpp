@@ -5,6 +5,7 @@
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -143,7 +145,45 @@ TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
     Timeline twice = back;
     twice.frames[1].id = twice.frames[0].id;
     EXPECT_THROW(twice.write(d2), ArgumentException);
+    Timeline two_states = back;
+    two_states.frames[1].layer_states.push_back(two_states.frames[1].layer_states[1]);
+    two_states.frames[1].layer_states.back().set_opacity(10);
+    EXPECT_THROW(two_states.write(d2), ArgumentException);
     EXPECT_EQ(saved(d2), before);
+}
+
+// A layer record copied into the document under another id (a layer
+// brought from another document, or given an id of its own) holds the
+// states of the layer it was: they are its own, in every frame, and the
+// layer they were read from keeps its own. Once stored, they name it.
+TEST_F(AnimationCorpus, ALayerCopiedUnderAnotherIdHasTheStatesItHolds) {
+    Document doc = Document::open(path("animation-offset").string());
+    Layer copy = doc.layers()[1];
+    Layer& added = doc.layers().emplace_back(std::move(copy));
+    give_layer_id(doc.layers(), added);
+    ASSERT_TRUE(added.layer_id());
+    const auto id = static_cast<std::int32_t>(*added.layer_id());
+    ASSERT_NE(id, 2);
+
+    const Timeline t = Timeline::read(doc);
+    ASSERT_EQ(t.frames.size(), 2u);
+    for (const Frame& f : t.frames) {
+        const LayerState* own = f.state_of(2);
+        const LayerState* copied = f.state_of(id);
+        ASSERT_TRUE(own && copied);
+        EXPECT_EQ(copied->settings, own->settings);
+    }
+    EXPECT_EQ(t.frames[0].state_of(2)->offset_x(), -38);
+
+    store_followed_states(doc);
+    const Document back = reopened(doc);
+    EXPECT_TRUE(Timeline::read(back).same_as(t));
+    const auto meta = back.layers()[2].blocks().get<MetadataBlock>(fourcc("shmd"));
+    ASSERT_TRUE(meta);
+    const auto item = std::find_if(meta->items.begin(), meta->items.end(),
+                                   [](const MetadataBlock::Item& i) { return i.key == fourcc("mlst"); });
+    ASSERT_NE(item, meta->items.end());
+    EXPECT_EQ(descriptor::parse_versioned(item->data).number("LaID", 0), id);
 }
 
 TEST_F(AnimationCorpus, SwitchingTheActiveFrameIsRangeChecked) {
@@ -236,6 +276,33 @@ TEST_F(AnimationCorpus, TheRecordsFollowTheActiveFrame) {
     e.write(fx);
     EXPECT_EQ(fx.layers()[1].opacity(), 135);
     EXPECT_TRUE(fx.layers()[1].blocks().find(fourcc("lfx2")));
+}
+
+// A frame added without states shows the layers the others move at their
+// own place; passing through it, the records still show each frame where
+// it puts its layers, however often the frames switch.
+TEST_F(AnimationCorpus, AFrameWithoutStatesLeavesTheOthersWhereTheyPutTheLayers) {
+    Document doc = Document::open(path("animation-offset").string());
+    const Rect own = doc.layers()[1].bounds();  // frame 1, the active one
+    Timeline t = Timeline::read(doc);
+    Frame bare;
+    bare.id = 5;
+    t.frames.push_back(bare);
+    for (int round = 0; round < 2; ++round)
+        for (const std::int32_t index : {0, 2, 1, 0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", frame " << index);
+            t.switch_active_frame(index);
+            t.write(doc);
+            const Rect at = doc.layers()[1].bounds();
+            EXPECT_EQ(at.left, own.left - (index == 0 ? 38 : 0));
+            EXPECT_EQ(at.top, own.top + (index == 0 ? 51 : 0));
+            t = Timeline::read(doc);
+        }
+    t.switch_active_frame(2);
+    t.write(doc);
+    const Raster shown = composite::Compositor(reopened(doc)).render(SampleType::UInt8);
+    const Raster bare_frame = composite::render_frame(Timeline::read(doc), doc, 2);
+    EXPECT_TRUE(std::equal(shown.bytes().begin(), shown.bytes().end(), bare_frame.bytes().begin()));
 }
 
 TEST_F(AnimationCorpus, TheActiveFramesStatesFollowEditedRecords) {

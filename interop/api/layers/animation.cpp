@@ -39,68 +39,107 @@ std::map<const engine::psd::Document*, Entry> states_by_document;
 // ------------------------------------------------------------- the state
 
 std::shared_ptr<TimelineState> TimelineState::of(const std::shared_ptr<engine::psd::Document>& document) {
-    std::lock_guard lock(states_lock);
-    std::erase_if(states_by_document, [](const auto& e) { return e.second.document.expired(); });
-    Entry& entry = states_by_document[document.get()];
-    const eanim::Timeline stored = eanim::Timeline::read(*document);
-    if (entry.state && entry.state->current().same_as(stored)) return entry.state;
-    entry.document = document;
-    entry.state = std::make_shared<TimelineState>();
-    entry.state->document = document;
-    entry.state->load(entry.state, stored);
-    return entry.state;
-}
-
-std::set<std::int32_t> TimelineState::gone_layers() const {
-    std::set<std::int32_t> gone;
-    if (!read_layers.empty())
-        if (auto doc = document.lock()) {
-            gone = read_layers;
-            for (const engine::psd::Layer& l : doc->layers())
-                if (l.layer_id()) gone.erase(static_cast<std::int32_t>(*l.layer_id()));
+    std::shared_ptr<TimelineState> state;
+    {
+        std::lock_guard lock(states_lock);
+        std::erase_if(states_by_document, [](const auto& e) { return e.second.document.expired(); });
+        Entry& entry = states_by_document[document.get()];
+        if (!entry.state) {
+            entry.document = document;
+            entry.state = std::make_shared<TimelineState>();
+            entry.state->document = document;
         }
-    return gone;
+        state = entry.state;
+    }
+    state->refresh();
+    return state;
 }
 
-eanim::Timeline TimelineState::current() const {
-    const std::set<std::int32_t> gone = gone_layers();
-    eanim::Timeline t = timeline;
-    t.frames.clear();
-    for (const auto& f : frames) t.frames.push_back(f->engine_frame(gone));
-    return t;
+void refresh(const std::weak_ptr<TimelineState>& owner) {
+    if (auto state = owner.lock()) state->refresh();
 }
 
-void TimelineState::store() const {
-    if (auto doc = document.lock()) current().write(*doc);
+TimelineState::Marks TimelineState::marks_of(const engine::psd::Document& doc) {
+    Marks m;
+    for (const engine::psd::ImageResource& r : doc.resources().items())
+        if (eanim::is_animation_resource(r)) {
+            m.resource = r.data;
+            break;
+        }
+    for (const engine::psd::Layer& l : doc.layers())
+        m.layers.push_back({l.blocks().stamp(), l.visible(), l.opacity(), l.blend_mode()});
+    return m;
 }
 
-void TimelineState::load(std::shared_ptr<TimelineState> self, const eanim::Timeline& t) {
+void TimelineState::synced_with(const engine::psd::Document& doc) {
+    marks_ = marks_of(doc);
+    marked_ = true;
+}
+
+void TimelineState::refresh() {
+    const std::shared_ptr<engine::psd::Document> doc = document.lock();
+    if (!doc || (marked_ && marks_of(*doc) == marks_)) return;
+    const eanim::Timeline now = eanim::Timeline::read(*doc);
+    if (!marked_ || !current().same_as(now)) merge(now);
+    synced_with(*doc);
+}
+
+void TimelineState::merge(const eanim::Timeline& t) {
+    const std::vector<std::shared_ptr<Frame>> before = std::move(frames);
+    std::vector<bool> kept(before.size(), false);
     timeline = t;
     timeline.frames.clear();
     frames.clear();
-    read_layers.clear();
-    if (auto doc = document.lock())
-        for (const engine::psd::Layer& l : doc->layers())
-            if (l.layer_id()) read_layers.insert(static_cast<std::int32_t>(*l.layer_id()));
     for (const eanim::Frame& f : t.frames) {
-        auto frame = std::make_shared<Frame>();
+        std::shared_ptr<Frame> frame;
+        for (std::size_t i = 0; i < before.size() && !frame; ++i)
+            if (!kept[i] && before[i]->data.id == f.id) {
+                kept[i] = true;
+                frame = before[i];
+            }
+        if (!frame) frame = std::make_shared<Frame>();
         frame->data = f;
         frame->data.layer_states.clear();
+        std::vector<std::shared_ptr<LayerState>> states = std::move(frame->states);
+        frame->states.clear();
         for (const eanim::LayerState& s : f.layer_states) {
-            auto state = std::make_shared<LayerState>();
+            auto same = std::find_if(states.begin(), states.end(), [&](const std::shared_ptr<LayerState>& o) {
+                return o && o->data.layer_id == s.layer_id;
+            });
+            std::shared_ptr<LayerState> state =
+                same != states.end() ? std::exchange(*same, nullptr) : std::make_shared<LayerState>();
             state->data = s;
-            state->read = true;
             frame->states.push_back(std::move(state));
         }
-        frame->attach(self);
+        // A state the document no longer holds (its layer went) is the
+        // caller's own from now on.
+        for (const auto& s : states)
+            if (s && s->owner.lock().get() == this) s->owner.reset();
         frames.push_back(std::move(frame));
     }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!kept[i] && before[i]->owner.lock().get() == this) before[i]->attach({});
+    for (const auto& f : frames) f->attach(weak_from_this());
 }
 
-eanim::Frame FrameModel::engine_frame(const std::set<std::int32_t>& gone) const {
+eanim::Timeline TimelineState::current() const {
+    eanim::Timeline t = timeline;
+    t.frames.clear();
+    for (const auto& f : frames) t.frames.push_back(f->engine_frame());
+    return t;
+}
+
+void TimelineState::store() {
+    const std::shared_ptr<engine::psd::Document> doc = document.lock();
+    if (!doc) return;
+    current().write(*doc);
+    marked_ = false;
+    refresh();
+}
+
+eanim::Frame FrameModel::engine_frame() const {
     eanim::Frame f = data;
-    for (const auto& s : states)
-        if (!s->read || !gone.count(s->data.layer_id)) f.layer_states.push_back(s->data);
+    for (const auto& s : states) f.layer_states.push_back(s->data);
     return f;
 }
 
@@ -128,12 +167,13 @@ struct TimelineSave {
     engine::image::SaveOptions options;
 };
 
-TimelineSave prepare_save(const TimelineState& state,
+TimelineSave prepare_save(TimelineState& state,
                           const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
     if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
     engine::image::SaveOptions o = options->live_save_options();
     std::shared_ptr<engine::psd::Document> doc = state.document.lock();
     if (!doc) throw engine::InvalidOperationException("The timeline belongs to no document.");
+    state.refresh();
     eanim::Timeline t = state.current();
     if (t.frames.empty()) throw engine::InvalidOperationException("The timeline has no frames to save.");
     return {std::move(doc), std::move(t), std::move(o)};
@@ -194,6 +234,7 @@ void Timeline::call_001_Save(const StreamRef& output_stream,
 }
 
 void Timeline::call_000_SwitchActiveFrame(int32_t index) {
+    state->refresh();
     eanim::Timeline& t = state->timeline;
     eanim::Timeline check = state->current();
     check.switch_active_frame(index);  // range-checked against the frames
@@ -201,21 +242,25 @@ void Timeline::call_000_SwitchActiveFrame(int32_t index) {
 }
 
 int32_t Timeline::get_AFSt() {
+    state->refresh();
     return state->timeline.af_st;
 }
 void Timeline::set_AFSt(int32_t v) {
     assign(state, state->timeline.af_st, v);
 }
 int32_t Timeline::get_FsID() {
+    state->refresh();
     return state->timeline.fs_id;
 }
 void Timeline::set_FsID(int32_t v) {
     assign(state, state->timeline.fs_id, v);
 }
 int32_t Timeline::get_ActiveFrameIndex() {
+    state->refresh();
     return state->timeline.active_frame;
 }
 uint16_t Timeline::get_LoopesCount() {
+    state->refresh();
     return state->timeline.loop_count;
 }
 void Timeline::set_LoopesCount(uint16_t v) {
@@ -223,6 +268,7 @@ void Timeline::set_LoopesCount(uint16_t v) {
 }
 
 std::shared_ptr<Array<std::shared_ptr<Frame>>> Timeline::get_Frames() {
+    state->refresh();
     return std::make_shared<Array<std::shared_ptr<Frame>>>(state->frames);
 }
 
@@ -233,6 +279,7 @@ void Timeline::set_Frames(const std::shared_ptr<Array<std::shared_ptr<Frame>>>& 
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     for (const auto& f : v->items)
         if (!f) throw engine::ArgumentNullException("A frame is null. (Parameter 'value')");
+    state->refresh();
     const auto before = state->frames;
     const std::int32_t active_before = state->timeline.active_frame;
     std::vector<std::weak_ptr<TimelineState>> owners;
@@ -260,12 +307,14 @@ std::shared_ptr<Frame> Frame::ctor_000_Frame() {
 }
 
 int32_t Frame::get_Id() {
+    refresh(owner);
     return data.id;
 }
 void Frame::set_Id(int32_t v) {
     assign(owner, data.id, v);
 }
 int32_t Frame::get_Delay() {
+    refresh(owner);
     return data.delay;
 }
 void Frame::set_Delay(int32_t v) {
@@ -273,18 +322,14 @@ void Frame::set_Delay(int32_t v) {
     assign(owner, data.delay, v);
 }
 std::shared_ptr<Array<std::shared_ptr<LayerState>>> Frame::get_LayerStates() {
-    std::vector<std::shared_ptr<LayerState>> shown = states;
-    if (const auto state = owner.lock()) {
-        const std::set<std::int32_t> gone = state->gone_layers();
-        std::erase_if(
-            shown, [&](const std::shared_ptr<LayerState>& s) { return s->read && gone.count(s->data.layer_id) > 0; });
-    }
-    return std::make_shared<Array<std::shared_ptr<LayerState>>>(std::move(shown));
+    refresh(owner);
+    return std::make_shared<Array<std::shared_ptr<LayerState>>>(states);
 }
 void Frame::set_LayerStates(const std::shared_ptr<Array<std::shared_ptr<LayerState>>>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     for (const auto& s : v->items)
         if (!s) throw engine::ArgumentNullException("A layer state is null. (Parameter 'value')");
+    refresh(owner);
     const auto before = states;
     std::vector<std::weak_ptr<TimelineState>> owners;
     for (const auto& s : v->items) owners.push_back(s->owner);
@@ -301,6 +346,7 @@ void Frame::set_LayerStates(const std::shared_ptr<Array<std::shared_ptr<LayerSta
         });
 }
 FrameDisposalMethod Frame::get_DisposalMethod() {
+    refresh(owner);
     return static_cast<FrameDisposalMethod>(data.disposal);
 }
 void Frame::set_DisposalMethod(FrameDisposalMethod v) {
@@ -318,43 +364,42 @@ std::shared_ptr<LayerState> LayerState::ctor_000_LayerState() {
 }
 
 int32_t LayerState::get_Id() {
+    refresh(owner);
     return data.layer_id;
 }
 void LayerState::set_Id(int32_t v) {
-    const bool was_read = read;
-    read = false;  // the caller's layer from now on, refused when the document lacks it
-    try {
-        change([&](eanim::LayerState& s) { s.layer_id = v; });
-    } catch (...) {
-        read = was_read;
-        throw;
-    }
+    change([&](eanim::LayerState& s) { s.layer_id = v; });
 }
 bool LayerState::get_Enabled() {
+    refresh(owner);
     return data.enabled();
 }
 void LayerState::set_Enabled(bool v) {
     change([&](eanim::LayerState& s) { s.set_enabled(v); });
 }
 BlendMode LayerState::get_BlendMode() {
+    refresh(owner);
     return static_cast<BlendMode>(data.blend_mode());
 }
 void LayerState::set_BlendMode(BlendMode v) {
     change([&](eanim::LayerState& s) { s.set_blend_mode(static_cast<engine::psd::BlendMode>(v)); });
 }
 ::vemora::interop::api::Point LayerState::get_PositionOffset() {
+    refresh(owner);
     return ::vemora::interop::api::Point(engine::drawing::Point(data.offset_x(), data.offset_y()));
 }
 void LayerState::set_PositionOffset(const ::vemora::interop::api::Point& v) {
     change([&](eanim::LayerState& s) { s.set_offset(v.value.x(), v.value.y()); });
 }
 double LayerState::get_HorizontalFXRf() {
+    refresh(owner);
     return data.reference_x();
 }
 void LayerState::set_HorizontalFXRf(double v) {
     change([&](eanim::LayerState& s) { s.set_reference(v, s.reference_y()); });
 }
 double LayerState::get_VerticalFXRf() {
+    refresh(owner);
     return data.reference_y();
 }
 void LayerState::set_VerticalFXRf(double v) {
@@ -371,6 +416,7 @@ double percent(double v, const char* what) {
 }  // namespace
 
 double LayerState::get_Opacity() {
+    refresh(owner);
     return data.opacity();
 }
 void LayerState::set_Opacity(double v) {
@@ -378,6 +424,7 @@ void LayerState::set_Opacity(double v) {
     change([&](eanim::LayerState& s) { s.set_opacity(v); });
 }
 double LayerState::get_FillOpacity() {
+    refresh(owner);
     return data.fill_opacity();
 }
 void LayerState::set_FillOpacity(double v) {
@@ -401,6 +448,7 @@ class StateEffectsSite final : public styling::DescriptorSite {
 public:
     explicit StateEffectsSite(std::shared_ptr<LayerState> state) : state_(std::move(state)) {}
     engine::psd::descriptor::Descriptor read() const override {
+        refresh(state_->owner);
         const engine::psd::descriptor::Descriptor* fx = state_->data.effects();
         return fx ? *fx : engine::psd::descriptor::Descriptor{};
     }
@@ -460,6 +508,7 @@ void LayerStateEffects::call_000_RemoveEffectAt(int32_t index) {
 }
 
 bool LayerStateEffects::get_IsVisible() {
+    refresh(state->owner);
     return state->data.effects_visible();
 }
 void LayerStateEffects::set_IsVisible(bool v) {

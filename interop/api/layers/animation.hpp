@@ -4,7 +4,9 @@
 // The objects of one document's timeline share one TimelineState, which
 // holds the document and the frames handed out; every edit through any of
 // them is written into the document at once (so that a save, however it
-// is made, holds it), and an edit the document refuses is undone.
+// is made, holds it), and an edit the document refuses is undone. Every
+// use first brings them up to date with the document, so that an object
+// held across an operation on the document sees what it did.
 // Objects made by their constructors belong to no document until they are
 // put into a timeline's frames or a frame's layer states.
 #pragma once
@@ -17,7 +19,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers::animation {
@@ -25,30 +26,62 @@ namespace vemora::interop::api::fileformats::psd::layers::animation {
 class Frame;
 class LayerState;
 
-class TimelineState {
+class TimelineState : public std::enable_shared_from_this<TimelineState> {
 public:
     // The timeline of `document`: one state per document for as long as the
-    // document lives, read again when its animation changed in another way.
+    // document lives, brought up to date with the document on every use.
     static std::shared_ptr<TimelineState> of(const std::shared_ptr<engine::psd::Document>& document);
 
     // Empty: no document (a timeline of its own, or the document is gone).
     std::weak_ptr<engine::psd::Document> document;
     engine::psd::animation::Timeline timeline;  // the header fields and what is kept of the stored data
     std::vector<std::shared_ptr<Frame>> frames;
-    // The ids of the layers the document had when the frames were read: the
-    // states read of those it has no more are left out of the timeline, as
-    // a layer deleted takes its states out of every frame.
-    std::set<std::int32_t> read_layers;
-    // Those of read_layers that the document has no more.
-    std::set<std::int32_t> gone_layers() const;
+
+    // The objects show the document's animation as it is now: when it
+    // changed in another way since they last matched it (a turn or a
+    // resize moved the frame offsets, a layer went and took its states
+    // along, a layer record was edited, the resource was rewritten), they
+    // take what it holds now, each frame found again by its id and each
+    // state by its layer, so that the objects a caller holds stay the
+    // timeline's. Throws FormatException when the animation data does not
+    // read. Nothing happens without a document.
+    void refresh();
 
     // The timeline the objects describe.
     engine::psd::animation::Timeline current() const;
-    // Writes it into the document (nothing without one).
-    void store() const;
-    // Builds the objects from an engine timeline.
-    void load(std::shared_ptr<TimelineState> self, const engine::psd::animation::Timeline& t);
+    // Writes it into the document (nothing without one) and takes what the
+    // document holds then.
+    void store();
+
+private:
+    // What the animation is read from: the animation resource's bytes and,
+    // for each layer in order, the mark of its blocks (its id and its
+    // states among them) and the record fields the active frame follows.
+    struct Marks {
+        std::vector<std::uint8_t> resource;  // empty: no animation resource
+        struct Layer {
+            std::uint64_t blocks = 0;
+            bool visible = true;
+            std::uint8_t opacity = 255;
+            engine::psd::BlendMode blend{};
+            bool operator==(const Layer&) const = default;
+        };
+        std::vector<Layer> layers;
+        bool operator==(const Marks&) const = default;
+    };
+    static Marks marks_of(const engine::psd::Document& doc);
+    // Gives the objects the document's timeline `t`, keeping those whose
+    // frame or layer is still there.
+    void merge(const engine::psd::animation::Timeline& t);
+    void synced_with(const engine::psd::Document& doc);
+
+    Marks marks_;
+    bool marked_ = false;
 };
+
+// Brings the objects of the timeline `owner` names up to date (see
+// TimelineState::refresh).
+void refresh(const std::weak_ptr<TimelineState>& owner);
 
 // Runs `change`, then stores the timeline `owner` names; when storing
 // fails, `undo` puts the object back and the error propagates.
@@ -68,6 +101,7 @@ void edit(const std::weak_ptr<TimelineState>& owner, Change&& change, Undo&& und
 // Sets one field that way.
 template <class T>
 void assign(const std::weak_ptr<TimelineState>& owner, T& field, T value) {
+    refresh(owner);
     const T before = field;
     edit(
         owner, [&] { field = value; }, [&] { field = before; });
@@ -84,9 +118,8 @@ public:
     std::vector<std::shared_ptr<LayerState>> states;
     std::weak_ptr<TimelineState> owner;
 
-    // This frame as the engine models it, without the states read from the
-    // document of the layers in `gone`.
-    engine::psd::animation::Frame engine_frame(const std::set<std::int32_t>& gone = {}) const;
+    // This frame as the engine models it.
+    engine::psd::animation::Frame engine_frame() const;
     void attach(const std::weak_ptr<TimelineState>& state);
     bool movable() const override { return true; }
 };
@@ -95,13 +128,11 @@ class LayerStateModel : public gen::LayerStateBase {
 public:
     engine::psd::animation::LayerState data;
     std::weak_ptr<TimelineState> owner;
-    // Read from the document's frames (not made, nor given another layer,
-    // by the caller): it goes with its layer.
-    bool read = false;
 
     // Changes the state and stores its timeline (or undoes the change).
     template <class Change>
     void change(Change&& c) {
+        refresh(owner);
         const engine::psd::animation::LayerState before = data;
         edit(
             owner, [&] { c(data); }, [&] { data = before; });

@@ -81,8 +81,9 @@ struct Frame {
 };
 
 // The layer records of `document` hold the settings of frame `base` (null:
-// the defaults of a state); they take those of `frame`, for every layer the
-// frame has a state for. Only what differs between the two states changes.
+// the defaults of a state); they take those of `frame`, for every layer
+// either frame has a state for (a frame without one shows the layer with
+// the defaults). Only what differs between the two states changes.
 void apply_frame(Document& document, const Frame& frame, const Frame* base);
 
 class Timeline {
@@ -94,18 +95,20 @@ public:
     std::vector<Frame> frames;
 
     // The document's animation; a timeline without frames when it has
-    // none. The active frame's states show what the layer records hold
-    // (visibility, opacity, fill opacity, blend mode) where a record was
-    // edited since they were stored. Throws FormatException when the
-    // stored data does not parse.
+    // none. The states a layer record holds are that layer's. The active
+    // frame's states show what the layer records hold (visibility,
+    // opacity, fill opacity, blend mode) where a record was edited since
+    // they were stored. Throws FormatException when the stored data does
+    // not parse.
     static Timeline read(const Document& document);
     // Stores the animation in the document: the resource, and the metadata
     // of every layer a state names (layers without a state in any frame
     // lose their animation states); the layer records take the settings of
-    // the active frame when it changed. Does nothing when the document
-    // holds the same animation already. Throws ArgumentException, changing
-    // nothing, when two frames share an id or a state names a layer id the
-    // document does not have.
+    // the active frame when it changed; the states a layer holds name it.
+    // Does nothing when the document holds the same animation already.
+    // Throws ArgumentException, changing nothing, when two frames share an
+    // id, a frame holds two states of one layer, or a state names a layer
+    // id the document does not have.
     void write(Document& document) const;
 
     bool same_as(const Timeline& other) const;
