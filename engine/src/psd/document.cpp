@@ -442,9 +442,11 @@ Document::Readings& Document::Readings::operator=(const Readings&) noexcept {
 namespace {
 
 // Errors of a reading's circumstances, not of the bytes it reads: another
-// reading of the same bytes may well succeed.
+// reading of the same bytes may well succeed. (Bytes that end too soon
+// end so each time.)
 bool of_the_moment(const Exception& e) {
-    return dynamic_cast<const IOException*>(&e) || dynamic_cast<const OutOfMemoryException*>(&e) ||
+    return (dynamic_cast<const IOException*>(&e) && !dynamic_cast<const EndOfStreamException*>(&e)) ||
+           dynamic_cast<const OutOfMemoryException*>(&e) ||
            dynamic_cast<const LimitMemoryException*>(&e) || dynamic_cast<const OperationInterruptedException*>(&e);
 }
 

@@ -634,7 +634,8 @@ TEST(PsdDocument, ReadingsOfTheGlobalBlocksAreKeptWhileTheBlocksStand) {
 namespace {
 
 std::atomic<int> g_slow_reads{0};
-std::atomic<bool> g_io_fails{false};
+// 0: none, 1: of the disk, 2: of the bytes' end.
+std::atomic<int> g_io_fails{0};
 
 // A reading long enough to make for readers of several threads to ask for
 // it at once.
@@ -648,7 +649,8 @@ std::shared_ptr<const std::size_t> slow_reading(const TaggedBlocks& blocks) {
 // A reading that fails as its file may, for a while, where its bytes do not.
 std::shared_ptr<const std::size_t> io_reading(const TaggedBlocks& blocks) {
     ++g_reads;
-    if (g_io_fails) throw IOException("the disk is gone");
+    if (g_io_fails == 1) throw FileNotFoundException("the disk is gone");
+    if (g_io_fails == 2) throw EndOfStreamException("the bytes end");
     const TaggedBlock* b = blocks.find(fourcc("Txt2"));
     return std::make_shared<const std::size_t>(b ? b->data.size() : 0);
 }
@@ -690,14 +692,21 @@ TEST(PsdDocument, AReadingFailedByItsCircumstancesIsMadeAgain) {
     Document d = Document::create(4, 4);
     d.global_blocks().set_data(fourcc("Txt2"), Bytes(5, 0));
     g_reads = 0;
-    g_io_fails = true;
+    g_io_fails = 1;
     EXPECT_THROW((void)d.global_reading(&io_reading), IOException);
-    g_io_fails = false;
+    g_io_fails = 0;
     const auto size = d.global_reading(&io_reading);
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, 5u);
     EXPECT_EQ(d.global_reading(&io_reading), size);
     EXPECT_EQ(g_reads, 2);
+    // Bytes that end too soon end so each time: that error is kept.
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4, 0));
+    g_io_fails = 2;
+    EXPECT_THROW((void)d.global_reading(&io_reading), EndOfStreamException);
+    g_io_fails = 0;
+    EXPECT_THROW((void)d.global_reading(&io_reading), EndOfStreamException);
+    EXPECT_EQ(g_reads, 3);
 }
 
 // A reading that asks for itself while it is made is refused, where it
