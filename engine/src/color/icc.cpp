@@ -201,7 +201,8 @@ std::u16string profile_description(std::span<const std::uint8_t> profile) {
     const lcms::Profile p = lcms::read(profile);
     if (!p) return {};
     // Wide, as the profile may hold any script; given without control
-    // characters.
+    // characters and the two that are no characters (U+FFFE, U+FFFF),
+    // none of which XML metadata can carry.
     const cmsUInt32Number bytes = cmsGetProfileInfo(p.get(), cmsInfoDescription, "en", "US", nullptr, 0);
     if (bytes < sizeof(wchar_t)) return {};
     std::wstring wide(bytes / sizeof(wchar_t), L'\0');
@@ -210,7 +211,8 @@ std::u16string profile_description(std::span<const std::uint8_t> profile) {
     for (const wchar_t w : wide) {
         const auto c = static_cast<std::uint32_t>(w);
         if (c == 0) break;
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c == 0xFFFE ||
+            c == 0xFFFF || c > 0x10FFFF)
             continue;
         if (c < 0x10000) {
             text += static_cast<char16_t>(c);

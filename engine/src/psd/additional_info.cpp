@@ -313,6 +313,26 @@ std::uint64_t TaggedBlocks::fresh_stamp() noexcept {
     return g_block_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+TaggedBlocks::Noting& TaggedBlocks::noting_now() noexcept {
+    thread_local Noting n;
+    return n;
+}
+
+void TaggedBlocks::note(const TaggedBlock& b) const {
+    std::vector<Footprint::Held>& held = noting_now().footprint->held_;
+    for (const Footprint::Held& h : held)
+        if (h.key == b.key) return;
+    held.push_back({b.key, b.data.held()});
+}
+
+bool TaggedBlocks::holds(const Footprint& footprint) const {
+    for (const Footprint::Held& h : footprint.held_) {
+        const TaggedBlock* b = Base::find(h.key);
+        if (!b || b->data.held() != h.bytes) return false;
+    }
+    return true;
+}
+
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
     count_record_edit();
     stamp_ = fresh_stamp();

@@ -439,37 +439,78 @@ Document::Readings& Document::Readings::operator=(const Readings&) noexcept {
     return *this;
 }
 
+namespace {
+
+// Errors of a reading's circumstances, not of the bytes it reads: another
+// reading of the same bytes may well succeed. (Bytes that end too soon
+// end so each time.)
+bool of_the_moment(const Exception& e) {
+    return (dynamic_cast<const IOException*>(&e) && !dynamic_cast<const EndOfStreamException*>(&e)) ||
+           dynamic_cast<const OutOfMemoryException*>(&e) ||
+           dynamic_cast<const LimitMemoryException*>(&e) || dynamic_cast<const OperationInterruptedException*>(&e);
+}
+
+}  // namespace
+
 std::shared_ptr<const void> Document::Readings::get(
     void (*reader)(), const TaggedBlocks& blocks,
     const std::function<std::shared_ptr<const void>(const TaggedBlocks&)>& read) const {
     // Readers share the document; writers have it to themselves, so the
-    // blocks keep their stamp while a reading is made. The reading is made
-    // outside the lock: readers of other kinds go on meanwhile, and one of
-    // the same kind that made it first has its reading kept.
+    // blocks keep their stamp and bytes while a reading is made. The
+    // reading is made outside the lock, so that readers of other kinds go
+    // on meanwhile; those of the same kind wait for it.
     const std::uint64_t stamp = blocks.stamp();
     auto answer = [](const Slot& s) {
         if (s.error) std::rethrow_exception(s.error);
         return s.value;
     };
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const Slot& s : slots_)
-            if (s.reader == reader && s.stamp == stamp) return answer(s);
+    auto fresh = [&](std::optional<std::thread::id> maker) {
+        Slot s;
+        s.reader = reader, s.stamp = stamp, s.maker = maker;
+        return s;
+    };
+    auto slot = [&]() {
+        return std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.reader == reader; });
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const auto s = slot();
+        if (s == slots_.end()) {
+            slots_.push_back(fresh(std::nullopt));
+            break;
+        }
+        if (!s->maker) {
+            if (s->stamp == stamp && blocks.holds(s->footprint)) return answer(*s);
+            break;
+        }
+        if (*s->maker == std::this_thread::get_id())
+            throw InvalidOperationException("A reading of the global blocks asked for itself while it was made.");
+        made_.wait(lock);
     }
-    Slot made{reader, stamp, nullptr, nullptr};
+    // This reader makes it: the reading it replaces goes at once.
+    *slot() = fresh(std::this_thread::get_id());
+    lock.unlock();
+    Slot made = fresh(std::nullopt);
+    bool kept = true;
     try {
-        made.value = read(blocks);
-    } catch (const Exception&) {
+        made.value = blocks.noting(made.footprint, [&] { return read(blocks); });
+    } catch (const Exception& e) {
+        kept = !of_the_moment(e);
+        made.error = std::current_exception();
+    } catch (...) {
+        kept = false;
         made.error = std::current_exception();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Slot& s : slots_)
-        if (s.reader == reader) {
-            if (s.stamp != stamp) s = std::move(made);
-            return answer(s);
-        }
-    slots_.push_back(std::move(made));
-    return answer(slots_.back());
+    lock.lock();
+    made_.notify_all();
+    const auto s = slot();
+    if (!kept || s == slots_.end()) {
+        // Nothing kept: the next reader reads again.
+        if (s != slots_.end()) slots_.erase(s);
+        return answer(made);
+    }
+    *s = std::move(made);
+    return answer(*s);
 }
 
 // ---- creating and editing ---------------------------------------------------

@@ -250,7 +250,8 @@ TEST(ColorModels, GrayToneCurveOfAProfile) {
 }
 
 // A profile's description comes whole, whatever script it is in, with no
-// control characters: metadata and text carry it as it is.
+// control characters nor the two that XML has no place for (U+FFFE,
+// U+FFFF): metadata and text carry it as it is.
 TEST(ColorProfiles, DescriptionsInAnyScript) {
     struct Case {
         const wchar_t* stored;
@@ -259,6 +260,7 @@ TEST(ColorProfiles, DescriptionsInAnyScript) {
         {L"sRGB built-in", u"sRGB built-in"},
         {L"\u00dcberdruck \u00c4 \u2013 \u65e5\u672c", u"\u00dcberdruck \u00c4 \u2013 \u65e5\u672c"},
         {L"tab\there\u0013, \u00e9", u"tabhere, \u00e9"},
+        {L"no\uFFFEchar\uFFFF", u"nochar"},
     };
     for (const Case& c : cases) {
         cmsHPROFILE p = cmsCreate_sRGBProfile();

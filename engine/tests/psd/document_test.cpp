@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -628,6 +629,123 @@ TEST(PsdDocument, ReadingsOfTheGlobalBlocksAreKeptWhileTheBlocksStand) {
     const int reads = g_reads;
     EXPECT_EQ(shared.global_reading(&counted_reading), seen.front());
     EXPECT_EQ(g_reads, reads);
+}
+
+namespace {
+
+std::atomic<int> g_slow_reads{0};
+// 0: none, 1: of the disk, 2: of the bytes' end.
+std::atomic<int> g_io_fails{0};
+
+// A reading long enough to make for readers of several threads to ask for
+// it at once.
+std::shared_ptr<const std::size_t> slow_reading(const TaggedBlocks& blocks) {
+    ++g_slow_reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const TaggedBlock* b = blocks.find(fourcc("Txt2"));
+    return std::make_shared<const std::size_t>(b ? b->data.size() : 0);
+}
+
+// A reading that fails as its file may, for a while, where its bytes do not.
+std::shared_ptr<const std::size_t> io_reading(const TaggedBlocks& blocks) {
+    ++g_reads;
+    if (g_io_fails == 1) throw FileNotFoundException("the disk is gone");
+    if (g_io_fails == 2) throw EndOfStreamException("the bytes end");
+    const TaggedBlock* b = blocks.find(fourcc("Txt2"));
+    return std::make_shared<const std::size_t>(b ? b->data.size() : 0);
+}
+
+std::shared_ptr<const int> self_reading(const TaggedBlocks&);
+const Document* g_self_document = nullptr;
+std::shared_ptr<const int> self_reading(const TaggedBlocks&) {
+    return g_self_document->global_reading(&self_reading);
+}
+
+}  // namespace
+
+// Readers of several threads that ask for a reading not made yet wait for
+// the one that makes it: it is made once, not once a thread.
+TEST(PsdDocument, AReadingAskedOnManyThreadsAtOnceIsMadeOnce) {
+    Document d = Document::create(4, 4);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(3, 0));
+    const Document& shared = d;
+    g_slow_reads = 0;
+    std::atomic<int> ready{0};
+    std::vector<std::shared_ptr<const std::size_t>> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < static_cast<int>(seen.size())) std::this_thread::yield();
+            seen[i] = shared.global_reading(&slow_reading);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(g_slow_reads, 1);
+    for (const auto& s : seen) EXPECT_EQ(s, seen.front());
+    EXPECT_EQ(*seen.front(), 3u);
+}
+
+// What the blocks hold decides a reading; an error of the moment (the
+// disk, memory) is thrown to the reader that met it and the next one reads
+// again.
+TEST(PsdDocument, AReadingFailedByItsCircumstancesIsMadeAgain) {
+    Document d = Document::create(4, 4);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(5, 0));
+    g_reads = 0;
+    g_io_fails = 1;
+    EXPECT_THROW((void)d.global_reading(&io_reading), IOException);
+    g_io_fails = 0;
+    const auto size = d.global_reading(&io_reading);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, 5u);
+    EXPECT_EQ(d.global_reading(&io_reading), size);
+    EXPECT_EQ(g_reads, 2);
+    // Bytes that end too soon end so each time: that error is kept.
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4, 0));
+    g_io_fails = 2;
+    EXPECT_THROW((void)d.global_reading(&io_reading), EndOfStreamException);
+    g_io_fails = 0;
+    EXPECT_THROW((void)d.global_reading(&io_reading), EndOfStreamException);
+    EXPECT_EQ(g_reads, 3);
+}
+
+// A reading that asks for itself while it is made is refused, where it
+// would wait for itself.
+TEST(PsdDocument, AReadingThatAsksForItselfIsRefused) {
+    Document d = Document::create(4, 4);
+    g_self_document = &d;
+    EXPECT_THROW((void)d.global_reading(&self_reading), InvalidOperationException);
+    EXPECT_THROW((void)d.global_reading(&self_reading), InvalidOperationException);
+    g_self_document = nullptr;
+}
+
+// A block pointer taken from a writable lookup and kept across a reading
+// may still write the block: the reading is made again from the bytes
+// written, however they were written.
+TEST(PsdDocument, AReadingFollowsWritesThroughABlockPointerKeptAcrossIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TaggedBlock&)> write;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"new bytes", [](TaggedBlock& b) { b.data = Bytes(6, 0); }, 6},
+        {"bytes added in place", [](TaggedBlock& b) { b.data.edit().push_back(1); }, 6},
+        {"bytes changed in place", [](TaggedBlock& b) { b.data.edit()[0] = 2; }, 5},
+        {"the payload replaced", [](TaggedBlock& b) { b.replace_payload(Bytes(2, 0)); }, 2},
+        {"the bytes cleared", [](TaggedBlock& b) { b.data.clear(); }, 0},
+    };
+    for (const Case& c : cases) {
+        Document d = Document::create(4, 4);
+        d.global_blocks().set_data(fourcc("Txt2"), Bytes(5, 0));
+        TaggedBlock* kept = d.global_blocks().find(fourcc("Txt2"));
+        g_reads = 0;
+        EXPECT_EQ(*d.global_reading(&counted_reading), 5u) << c.what;
+        c.write(*kept);
+        EXPECT_EQ(*d.global_reading(&counted_reading), c.size) << c.what;
+        EXPECT_EQ(*d.global_reading(&counted_reading), c.size) << c.what;
+        EXPECT_EQ(g_reads, 2) << c.what;
+    }
 }
 
 TEST(PsdBlocks, TypedBlocksRoundTrip) {

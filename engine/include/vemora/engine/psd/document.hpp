@@ -17,6 +17,7 @@
 #include "vemora/engine/stream.hpp"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vemora::engine::color {
@@ -149,11 +151,16 @@ public:
     const TaggedBlocks& global_blocks() const { return global_blocks_; }
     // A reading of the global blocks that `read` makes (of the blocks),
     // kept with the document while they stay as they are (see
-    // TaggedBlocks::stamp), one for each reader, shared by readers on
-    // several threads: what edits of many layers need of a document-wide
-    // block is read once, not once a layer. An engine error `read` throws
-    // is kept as well and thrown each time the reading is asked. A copy of
-    // the document reads anew. `read` must not ask for another reading.
+    // TaggedBlocks::stamp; the blocks it looked up keep their bytes, even
+    // where written through a block pointer kept from before it), one for
+    // each reader, shared by readers on several threads: what edits of
+    // many layers need of a document-wide block is read once, not once a
+    // layer. Readers that ask while it is made wait for it. An engine
+    // error `read` throws of the blocks' bytes is kept as well and thrown
+    // each time the reading is asked; one of its circumstances (I/O,
+    // memory, an interruption) is thrown to that reader alone, and the
+    // next one reads again. A copy of the document reads anew. `read` must
+    // not ask for another reading (asked for itself: InvalidOperationException).
     template <class Reading>
     std::shared_ptr<const Reading> global_reading(std::shared_ptr<const Reading> (*read)(const TaggedBlocks&)) const {
         return std::static_pointer_cast<const Reading>(
@@ -236,10 +243,14 @@ private:
         struct Slot {
             void (*reader)() = nullptr;
             std::uint64_t stamp = 0;
+            TaggedBlocks::Footprint footprint;
             std::shared_ptr<const void> value;
             std::exception_ptr error;
+            // Set while a reader makes the reading; the others wait.
+            std::optional<std::thread::id> maker;
         };
         mutable std::mutex mutex_;
+        mutable std::condition_variable made_;
         mutable std::vector<Slot> slots_;
     };
 

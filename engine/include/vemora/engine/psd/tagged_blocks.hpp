@@ -281,6 +281,39 @@ public:
     // while the list keeps it.
     std::uint64_t stamp() const noexcept { return stamp_; }
 
+    // What a reading of these blocks rests on besides their stamp: the
+    // bytes of each block it looked up, held, so that a write of them
+    // after it (through a block pointer kept from a writable access made
+    // before it, in place among them: held bytes are copied before an
+    // edit) leaves them other bytes than those held.
+    class Footprint {
+    public:
+        Footprint() = default;
+        Footprint(Footprint&&) noexcept = default;
+        Footprint& operator=(Footprint&&) noexcept = default;
+
+    private:
+        friend class TaggedBlocks;
+        struct Held {
+            FourCC key;
+            std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        };
+        std::vector<Held> held_;
+    };
+    // Runs `read` (of these blocks, on this thread), noting in `footprint`
+    // the blocks it looks up through find or items.
+    template <class Read>
+    auto noting(Footprint& footprint, Read&& read) const {
+        struct Scope {
+            Noting saved;
+            ~Scope() { noting_now() = saved; }
+        } scope{noting_now()};
+        noting_now() = Noting{this, &footprint};
+        return read();
+    }
+    // True while each block of `footprint` holds the bytes noted.
+    bool holds(const Footprint& footprint) const;
+
     // Blocks held in a spill file are read back here, the one found or
     // all of them, so callers always see their bytes. Writable access
     // counts as an edit where it may change how records nest: to a
@@ -296,6 +329,7 @@ public:
     const TaggedBlock* find(FourCC key) const {
         const TaggedBlock* b = Base::find(key);
         if (b && spilled_) const_cast<TaggedBlocks*>(this)->restore(const_cast<TaggedBlock&>(*b));
+        if (b && noting_now().list == this) note(*b);
         return b;
     }
     std::vector<TaggedBlock>& items() {
@@ -306,6 +340,8 @@ public:
     }
     const std::vector<TaggedBlock>& items() const {
         if (spilled_) const_cast<TaggedBlocks*>(this)->restore_all();
+        if (noting_now().list == this)
+            for (const TaggedBlock& b : Base::items()) note(b);
         return Base::items();
     }
     void remove(FourCC key) {
@@ -340,6 +376,13 @@ public:
     }
 
 private:
+    // The list whose lookups this thread notes, and where.
+    struct Noting {
+        const TaggedBlocks* list = nullptr;
+        Footprint* footprint = nullptr;
+    };
+    static Noting& noting_now() noexcept;
+    void note(const TaggedBlock& b) const;
     // A mark no list was given before (process-wide).
     static std::uint64_t fresh_stamp() noexcept;
     void restore(TaggedBlock& b);
