@@ -23,7 +23,8 @@
 //
 // Besides the figures of each document, the run prints the memory that a
 // save in another depth takes over the opened document, and the memory
-// that three copies of a document with a large embedded file take.
+// that three copies of a document with a large embedded file take, and
+// what the save of a large redrawn document takes over its planes.
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -237,22 +238,37 @@ void thumbnail_save(int side, int what) {
     fs::remove(file);
 }
 
+// One thumbnail_save in a fresh process: its memory before and at the
+// peak, in KiB, and its time.
+bool thumbnail_run(int side, int what, long& base, long& peak, double& ms) {
+    const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --thumbnail-memory " +
+                            std::to_string(side) + " " + std::to_string(what);
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    const bool ok = std::fscanf(p, "%ld %ld %lf", &base, &peak, &ms) == 3;
+    pclose(p);
+    return ok;
+}
+
 void thumbnail_save_line(int side) {
     long base[3] = {}, peak[3] = {};
     double ms[3] = {};
-    for (int what = 0; what < 3; ++what) {
-        const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --thumbnail-memory " +
-                                std::to_string(side) + " " + std::to_string(what);
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return;
-        const bool ok = std::fscanf(p, "%ld %ld %lf", &base[what], &peak[what], &ms[what]) == 3;
-        pclose(p);
-        if (!ok) return;
-    }
+    for (int what = 0; what < 3; ++what)
+        if (!thumbnail_run(side, what, base[what], peak[what], ms[what])) return;
     std::printf("\nthe thumbnail of a redrawn %dx%d RGB document (%.0f MB held): %.0f MB, %.0f ms; its save without "
                 "a thumbnail block %.0f MB, %.0f ms, with one %.0f MB, %.0f ms\n",
                 side, side, base[2] / 1024.0, (peak[2] - base[2]) / 1024.0, ms[2], (peak[0] - base[0]) / 1024.0,
                 ms[0], (peak[1] - base[1]) / 1024.0, ms[1]);
+}
+
+// The save of a large document whose merged image was redrawn: what it
+// takes over the planes held is a band of them, not the planes packed.
+void large_save_line(int side) {
+    long base = 0, peak = 0;
+    double ms = 0;
+    if (!thumbnail_run(side, 0, base, peak, ms)) return;
+    std::printf("\nthe save of a redrawn %dx%d RGB document: %.0f MB over the %.0f MB held, %.0f ms\n", side, side,
+                (peak - base) / 1024.0, base / 1024.0, ms);
 }
 
 void codec_throughput() {
@@ -335,6 +351,7 @@ int main(int argc, char** argv) {
         fs::remove(made);
         copy_memory_line(200);
         thumbnail_save_line(8000);
+        large_save_line(12000);
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());
