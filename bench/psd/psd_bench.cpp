@@ -18,8 +18,9 @@
 //   psd_bench --thumbnail-memory SIDE WHAT   (internal: saves a SIDE x SIDE
 //       document whose merged image was redrawn, without (WHAT 0) or with
 //       (1) a thumbnail block, or only reduces its merged image into the
-//       thumbnail's pixels (2); prints the memory before and at the peak,
-//       in KiB, and the time in ms)
+//       thumbnail's pixels (2), or draws its merged image anew from a layer
+//       over the whole canvas and saves it (3); prints the memory before
+//       and at the peak, in KiB, and the time in ms)
 //
 // Besides the figures of each document, the run prints the memory that a
 // save in another depth takes over the opened document, and the memory
@@ -28,6 +29,7 @@
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/thumbnail.hpp"
@@ -224,6 +226,10 @@ void thumbnail_save(int side, int what) {
         t.format = 1;
         d.resources().set(t);
     }
+    if (what == 3) {
+        Layer& all = d.add_layer("Layer 2", Rect{0, 0, side, side});
+        for (Channel& c : all.channels()) c.set_pixels(c.format(), image_plane(side, side, static_cast<unsigned>(c.id() + 4)));
+    }
     // The peak from here on: the building above reached higher than the
     // planes it keeps.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -231,8 +237,9 @@ void thumbnail_save(int side, int what) {
     const auto t = Clock::now();
     if (what == 2)
         (void)thumbnail_pixels(*d.merged_rows());
-    else
-        d.save(file.string());
+    else if (what == 3)
+        image::refresh_merged(d, true);
+    if (what != 2) d.save(file.string());
     const double ms = ms_since(t);
     std::printf("%ld %ld %.1f\n", base, peak_rss_kb(), ms);
     fs::remove(file);
@@ -268,6 +275,10 @@ void large_save_line(int side) {
     double ms = 0;
     if (!thumbnail_run(side, 0, base, peak, ms)) return;
     std::printf("\nthe save of a redrawn %dx%d RGB document: %.0f MB over the %.0f MB held, %.0f ms\n", side, side,
+                (peak - base) / 1024.0, base / 1024.0, ms);
+    if (!thumbnail_run(side, 3, base, peak, ms)) return;
+    std::printf("its merged image drawn anew from a layer over the canvas, then saved: %.0f MB over the %.0f MB held, "
+                "%.0f ms\n",
                 (peak - base) / 1024.0, base / 1024.0, ms);
 }
 
