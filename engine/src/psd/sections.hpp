@@ -23,8 +23,9 @@ struct WriteContext {
     int depth = 8;
 };
 
-// Output built before it is written: bytes in memory and ranges of the
-// source copied at the end, so that every length is known up front.
+// Output built before it is written: bytes in memory, ranges of the
+// source copied at the end and data made as it is written (counted
+// before), so that every length is known up front.
 class Output {
 public:
     ByteWriter& bytes();  // appends to the last in-memory piece
