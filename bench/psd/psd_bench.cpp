@@ -18,15 +18,18 @@
 //   psd_bench --thumbnail-memory SIDE WHAT   (internal: saves a SIDE x SIDE
 //       document whose merged image was redrawn, without (WHAT 0) or with
 //       (1) a thumbnail block, or only reduces its merged image into the
-//       thumbnail's pixels (2); prints the memory before and at the peak,
-//       in KiB, and the time in ms)
+//       thumbnail's pixels (2), or draws its merged image anew from a layer
+//       over the whole canvas and saves it (3); prints the memory before
+//       and at the peak, in KiB, and the time in ms)
 //
 // Besides the figures of each document, the run prints the memory that a
 // save in another depth takes over the opened document, and the memory
-// that three copies of a document with a large embedded file take.
+// that three copies of a document with a large embedded file take, and
+// what the save of a large redrawn document takes over its planes.
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/thumbnail.hpp"
@@ -223,6 +226,10 @@ void thumbnail_save(int side, int what) {
         t.format = 1;
         d.resources().set(t);
     }
+    if (what == 3) {
+        Layer& all = d.add_layer("Layer 2", Rect{0, 0, side, side});
+        for (Channel& c : all.channels()) c.set_pixels(c.format(), image_plane(side, side, static_cast<unsigned>(c.id() + 4)));
+    }
     // The peak from here on: the building above reached higher than the
     // planes it keeps.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -230,29 +237,49 @@ void thumbnail_save(int side, int what) {
     const auto t = Clock::now();
     if (what == 2)
         (void)thumbnail_pixels(*d.merged_rows());
-    else
-        d.save(file.string());
+    else if (what == 3)
+        image::refresh_merged(d, true);
+    if (what != 2) d.save(file.string());
     const double ms = ms_since(t);
     std::printf("%ld %ld %.1f\n", base, peak_rss_kb(), ms);
     fs::remove(file);
 }
 
+// One thumbnail_save in a fresh process: its memory before and at the
+// peak, in KiB, and its time.
+bool thumbnail_run(int side, int what, long& base, long& peak, double& ms) {
+    const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --thumbnail-memory " +
+                            std::to_string(side) + " " + std::to_string(what);
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    const bool ok = std::fscanf(p, "%ld %ld %lf", &base, &peak, &ms) == 3;
+    pclose(p);
+    return ok;
+}
+
 void thumbnail_save_line(int side) {
     long base[3] = {}, peak[3] = {};
     double ms[3] = {};
-    for (int what = 0; what < 3; ++what) {
-        const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --thumbnail-memory " +
-                                std::to_string(side) + " " + std::to_string(what);
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return;
-        const bool ok = std::fscanf(p, "%ld %ld %lf", &base[what], &peak[what], &ms[what]) == 3;
-        pclose(p);
-        if (!ok) return;
-    }
+    for (int what = 0; what < 3; ++what)
+        if (!thumbnail_run(side, what, base[what], peak[what], ms[what])) return;
     std::printf("\nthe thumbnail of a redrawn %dx%d RGB document (%.0f MB held): %.0f MB, %.0f ms; its save without "
                 "a thumbnail block %.0f MB, %.0f ms, with one %.0f MB, %.0f ms\n",
                 side, side, base[2] / 1024.0, (peak[2] - base[2]) / 1024.0, ms[2], (peak[0] - base[0]) / 1024.0,
                 ms[0], (peak[1] - base[1]) / 1024.0, ms[1]);
+}
+
+// The save of a large document whose merged image was redrawn: what it
+// takes over the planes held is a band of them, not the planes packed.
+void large_save_line(int side) {
+    long base = 0, peak = 0;
+    double ms = 0;
+    if (!thumbnail_run(side, 0, base, peak, ms)) return;
+    std::printf("\nthe save of a redrawn %dx%d RGB document: %.0f MB over the %.0f MB held, %.0f ms\n", side, side,
+                (peak - base) / 1024.0, base / 1024.0, ms);
+    if (!thumbnail_run(side, 3, base, peak, ms)) return;
+    std::printf("its merged image drawn anew from a layer over the canvas, then saved: %.0f MB over the %.0f MB held, "
+                "%.0f ms\n",
+                (peak - base) / 1024.0, base / 1024.0, ms);
 }
 
 void codec_throughput() {
@@ -335,6 +362,7 @@ int main(int argc, char** argv) {
         fs::remove(made);
         copy_memory_line(200);
         thumbnail_save_line(8000);
+        large_save_line(12000);
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());

@@ -1426,6 +1426,36 @@ Raster native_composite(const composite::Compositor& compositor, ColorModel mode
     return native;
 }
 
+// The composite made the merged image as store_merged makes it, band by
+// band: each band is matted (or flattened onto white) and packed as a save
+// in the document's version packs it (BandedPlane), so that drawing holds a
+// band beside the planes it makes, not the whole composite.
+void store_composite(Document& d, const composite::Compositor& compositor, ColorModel model) {
+    const std::unique_ptr<RowSource> rows = compositor.native_rows();
+    const PixelFormat native = rows->format();
+    const std::int64_t w = rows->width(), h = rows->height();
+    std::vector<Channel>& m = d.merged_mutable();
+    const std::size_t kept =
+        std::min(static_cast<std::size_t>(color_channels(model) + (d.merged_alpha() ? 1 : 0)), m.size());
+    const PlaneFormat f{w, h, d.depth()};
+    std::vector<BandedPlane> planes;
+    for (std::size_t c = 0; c < kept; ++c) planes.emplace_back(f, d.version() == PsdVersion::Psb ? 4 : 2);
+    const std::int64_t band = band_rows(static_cast<std::size_t>(w) * native.pixel_size(), 2);
+    for (std::int64_t y = 0; y < h; y += band) {
+        const std::int64_t n = std::min(band, h - y);
+        Raster r(static_cast<int>(w), static_cast<int>(n), native);
+        rows->read_rows(static_cast<int>(y), static_cast<int>(n), r.row(0), r.stride());
+        if (native.model != model) r = imaging::convert_any(r, PixelFormat{model, true, native.type});
+        if (d.merged_alpha())
+            matte(r, false);
+        else
+            onto_white(r);
+        const std::vector<Plane> band_planes = deinterleave(r, d.depth(), model == ColorModel::CMYK);
+        for (std::size_t c = 0; c < kept; ++c) planes[c].add(band_planes[c].data(), y, n);
+    }
+    for (std::size_t c = 0; c < kept; ++c) m[c] = planes[c].finish(m[c].id());
+}
+
 }  // namespace
 
 bool refresh_merged(Document& d, bool always) {
@@ -1434,7 +1464,7 @@ bool refresh_merged(Document& d, bool always) {
     composite::Compositor compositor(d);
     if (!always && d.merged_from_file() && !compositor.report().empty()) return false;
     if (d.new_transparency()) d.set_merged_alpha(true);
-    store_merged(d, native_composite(compositor, *model));
+    store_composite(d, compositor, *model);
     d.set_merged_from_file(false);
     return true;
 }

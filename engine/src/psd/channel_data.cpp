@@ -4,6 +4,7 @@
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/codecs/prediction.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
 
@@ -48,6 +49,13 @@ void check_plane(std::int16_t id, const PlaneFormat& f, const StoredLayout& s) {
 std::uint64_t read_count(const std::uint8_t* p, int width) {
     return width == 4 ? (std::uint64_t(p[0]) << 24) | (std::uint64_t(p[1]) << 16) | (std::uint64_t(p[2]) << 8) | p[3]
                       : (std::uint64_t(p[0]) << 8) | p[1];
+}
+
+// Stores a packed row's length as a count `width` bytes wide.
+void put_count(std::uint8_t* p, std::size_t n, int width) {
+    if (width == 2 && n > 0xFFFF)
+        throw ImageSaveException("A packed row of " + std::to_string(n) + " bytes needs a PSB file.");
+    for (int k = 0; k < width; ++k) p[k] = static_cast<std::uint8_t>(n >> (8 * (width - 1 - k)));
 }
 
 // Finishes stored rows: big-endian to native order.
@@ -321,10 +329,7 @@ std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t*
                     src = row.data();
                 }
                 const std::size_t n = codecs::packbits_encode(src, rb, out.data() + o);
-                if (count_width == 2 && n > 0xFFFF)
-                    throw ImageSaveException("A packed row of " + std::to_string(n) + " bytes needs a PSB file.");
-                for (int k = 0; k < count_width; ++k)
-                    out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
+                put_count(out.data() + y * count_width, n, count_width);
                 o += n;
             }
             // The bound is the plane's size and more: what is kept of it is
@@ -351,6 +356,84 @@ std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t*
 
 namespace detail {
 
+namespace {
+
+// Rows held at a time while a plane is packed for a save.
+constexpr std::size_t band_bytes = 2 << 20;
+
+// Calls use(rows, y, n) for the plane's rows [y, y + n) a band at a time,
+// as a file stores them (samples big-endian), rows row_bytes() apart.
+template <class Use>
+void for_each_stored_band(const Channel& ch, Use&& use) {
+    const PlaneFormat& f = ch.format();
+    const std::size_t rb = f.row_bytes(), h = static_cast<std::size_t>(f.height);
+    if (rb == 0 || h == 0) return;
+    if (!ch.decoded()) check_plane(ch.id(), f, ch.stored());
+    const std::size_t per_band = std::clamp<std::size_t>(band_bytes / rb, 1, h);
+    // Decoded bytes and words are used where they are.
+    const bool in_place = ch.decoded() && f.depth <= 8;
+    std::vector<std::uint8_t> band(in_place ? 0 : per_band * rb);
+    const std::unique_ptr<ChannelRowReader> reader = in_place ? nullptr : ch.row_reader();
+    for (std::size_t y = 0; y < h; y += per_band) {
+        const std::size_t n = std::min(per_band, h - y);
+        if (in_place) {
+            use(ch.pixels().data() + y * rb, y, n);
+            continue;
+        }
+        reader->read_rows(static_cast<std::int64_t>(y), static_cast<std::int64_t>(n), band.data(), rb);
+        codecs::swap_sample_order(band.data(), n * rb, f.depth);
+        use(band.data(), y, n);
+    }
+}
+
+// PackBits of n rows of rb bytes, each row into its own `slot` bytes of
+// `packed`, its length into `sizes`; rows spread over the workers.
+void pack_band(const std::uint8_t* rows, std::size_t rb, std::size_t n, std::vector<std::uint8_t>& packed,
+               std::vector<std::size_t>& sizes) {
+    const std::size_t slot = codecs::packbits_bound(rb);
+    packed.resize(n * slot);
+    sizes.resize(n);
+    const std::size_t parts = std::min<std::size_t>(n, std::size_t(worker_count()) * 4);
+    parallel_for(parts, [&](std::size_t part) {
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+            sizes[i] = codecs::packbits_encode(rows + i * rb, rb, packed.data() + i * slot);
+    });
+}
+
+}  // namespace
+
+std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts) {
+    const std::size_t rb = ch.format().row_bytes();
+    const std::size_t first = counts.size();
+    counts.resize(first + static_cast<std::size_t>(ch.format().height) * count_width);
+    std::vector<std::uint8_t> packed;
+    std::vector<std::size_t> sizes;
+    std::uint64_t total = 0;
+    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t y, std::size_t n) {
+        pack_band(rows, rb, n, packed, sizes);
+        for (std::size_t i = 0; i < n; ++i) {
+            put_count(counts.data() + first + (y + i) * count_width, sizes[i], count_width);
+            total += sizes[i];
+        }
+    });
+    return total;
+}
+
+void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w) {
+    const std::size_t rb = ch.format().row_bytes();
+    if (c == Compression::Raw) {
+        for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) { w.write(rows, n * rb); });
+        return;
+    }
+    const std::size_t slot = codecs::packbits_bound(rb);
+    std::vector<std::uint8_t> packed;
+    std::vector<std::size_t> sizes;
+    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) {
+        pack_band(rows, rb, n, packed, sizes);
+        for (std::size_t i = 0; i < n; ++i) w.write(packed.data() + i * slot, sizes[i]);
+    });
+}
+
 Output channel_output(const Channel& channel, const WriteContext& ctx) {
     Output out;
     if (channel.has_stored() && channel.stored().absent) {
@@ -374,6 +457,18 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
     if (c == Compression::ZipPrediction && channel.format().depth == 1) c = Compression::Zip;
     out.bytes().u16(static_cast<std::uint16_t>(c));
     if (channel.format().plane_bytes() == 0) return out;
+    if (c == Compression::Raw || c == Compression::RLE) {
+        // Counted now, made as the file is written.
+        std::uint64_t length = channel.format().plane_bytes();
+        if (c == Compression::RLE) {
+            std::vector<std::uint8_t> counts;
+            length = pack_row_counts(channel, ctx.psb ? 4 : 2, counts);
+            out.bytes().bytes(counts);
+        }
+        out.append(length, [&channel, c](StreamWriter& w) { write_plane_rows(channel, c, w); });
+        return out;
+    }
+    // A deflate stream's length is known once it is made.
     const bool was_decoded = channel.decoded();
     std::vector<std::uint8_t> data = encode_plane(channel.format(), channel.pixels().data(), c, ctx.psb ? 4 : 2);
     if (!was_decoded) channel.release_pixels();

@@ -56,20 +56,20 @@ ByteWriter& Output::bytes() {
 void Output::close() {
     if (!open_) return;
     size_ += open_->size();
-    pieces_.push_back(Piece{std::move(open_->bytes()), {}, false});
+    pieces_.push_back(Piece{std::move(open_->bytes()), {}, false, {}, 0});
     open_.reset();
 }
 
 void Output::append(std::vector<std::uint8_t> bytes) {
     close();
     size_ += bytes.size();
-    pieces_.push_back(Piece{std::move(bytes), {}, false});
+    pieces_.push_back(Piece{std::move(bytes), {}, false, {}, 0});
 }
 
 void Output::append(const StoredBytes& stored) {
     close();
     size_ += stored.length;
-    pieces_.push_back(Piece{{}, stored, true});
+    pieces_.push_back(Piece{{}, stored, true, {}, 0});
 }
 
 void Output::append(Output&& other) {
@@ -81,10 +81,26 @@ void Output::append(Output&& other) {
     other.size_ = 0;
 }
 
+void Output::append(std::uint64_t length, std::function<void(StreamWriter&)> make) {
+    close();
+    size_ += length;
+    pieces_.push_back(Piece{{}, {}, false, std::move(make), length});
+}
+
 void Output::write_to(StreamWriter& w) {
     close();
     std::vector<std::uint8_t> buf;
     for (Piece& p : pieces_) {
+        if (p.make) {
+            // The lengths written before it counted these bytes.
+            const std::uint64_t from = w.written();
+            p.make(w);
+            if (w.written() - from != p.made_length)
+                throw ImageSaveException("Cannot save the document: " + std::to_string(w.written() - from) +
+                                         " bytes of image data were made where " + std::to_string(p.made_length) +
+                                         " were counted.");
+            continue;
+        }
         if (!p.is_stored) {
             w.write(p.bytes);
             continue;

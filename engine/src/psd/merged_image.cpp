@@ -82,7 +82,16 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     // Photoshop does not read ZIP here: RLE unless raw is asked for.
     const Compression c = ctx.compression == Compression::Raw ? Compression::Raw : Compression::RLE;
     const int cw = ctx.psb ? 4 : 2;
+    const PlaneFormat f{h.width, h.height, h.depth};
     const std::size_t counts = static_cast<std::size_t>(h.height) * cw;
+    for (const Channel& ch : channels)
+        if (!(ch.format() == f))
+            throw ImageSaveException("Cannot save the document: merged channel " + std::to_string(ch.id()) +
+                                     " holds " + std::to_string(ch.format().width) + "x" +
+                                     std::to_string(ch.format().height) + " samples of " +
+                                     std::to_string(ch.format().depth) + " bits where the header needs " +
+                                     std::to_string(f.width) + "x" + std::to_string(f.height) + " of " +
+                                     std::to_string(f.depth) + ".");
     // Planes already packed in memory as this writer packs them (a
     // conversion's, band by band) are written as they are.
     auto packed = [&](const Channel& ch) {
@@ -90,36 +99,30 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
         const StoredLayout& s = ch.stored();
         return s.compression == Compression::RLE && s.bytes.memory && s.bytes.offset == 0 && s.count_width == cw &&
                s.counts_offset == 0 && s.rows_offset == counts && s.bytes.length >= counts &&
-               s.bytes.memory->size() == s.bytes.length && ch.format() == PlaneFormat{h.width, h.height, h.depth};
+               s.bytes.memory->size() == s.bytes.length;
     };
-    std::vector<std::vector<std::uint8_t>> encoded(channels.size());
-    parallel_for(channels.size(), [&](std::size_t i) {
-        const Channel& ch = channels[i];
-        if (packed(ch)) return;
-        const bool was_decoded = ch.decoded();
-        encoded[i] = encode_plane(ch.format(), ch.pixels().data(), c, cw);
-        if (!was_decoded) ch.release_pixels();
-    });
     ByteWriter& w = out.bytes();
     w.u16(static_cast<std::uint16_t>(c));
+    // The other planes are made as the file is written, a band at a time;
+    // RLE row counts, which come first, are counted a band at a time now.
+    std::vector<std::uint64_t> lengths(channels.size(), f.plane_bytes());
     if (c == Compression::RLE) {
+        std::vector<std::vector<std::uint8_t>> tables(channels.size());
+        parallel_for(channels.size(), [&](std::size_t i) {
+            if (!packed(channels[i])) lengths[i] = pack_row_counts(channels[i], cw, tables[i]);
+        });
         for (std::size_t i = 0; i < channels.size(); ++i)
             w.bytes(packed(channels[i]) ? std::span<const std::uint8_t>(*channels[i].stored().bytes.memory).first(counts)
-                                        : std::span<const std::uint8_t>(encoded[i]).first(counts));
-        // The rows move on without their counts, one plane at a time, so
-        // that no plane is held twice.
-        for (std::size_t i = 0; i < channels.size(); ++i) {
-            if (packed(channels[i])) {
-                const StoredBytes& s = channels[i].stored().bytes;
-                out.append(StoredBytes{nullptr, static_cast<std::int64_t>(counts), s.memory, s.length - counts});
-                continue;
-            }
-            std::vector<std::uint8_t>& e = encoded[i];
-            e.erase(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(counts));
-            out.append(std::move(e));
+                                        : std::span<const std::uint8_t>(tables[i]));
+    }
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const Channel& ch = channels[i];
+        if (packed(ch)) {
+            const StoredBytes& s = ch.stored().bytes;
+            out.append(StoredBytes{nullptr, static_cast<std::int64_t>(counts), s.memory, s.length - counts});
+            continue;
         }
-    } else {
-        for (auto& e : encoded) out.append(std::move(e));
+        out.append(lengths[i], [&ch, c](StreamWriter& to) { write_plane_rows(ch, c, to); });
     }
 }
 

@@ -23,14 +23,18 @@ struct WriteContext {
     int depth = 8;
 };
 
-// Output built before it is written: bytes in memory and ranges of the
-// source copied at the end, so that every length is known up front.
+// Output built before it is written: bytes in memory, ranges of the
+// source copied at the end and data made as it is written (counted
+// before), so that every length is known up front.
 class Output {
 public:
     ByteWriter& bytes();  // appends to the last in-memory piece
     void append(std::vector<std::uint8_t> bytes);
     void append(const StoredBytes& stored);
     void append(Output&& other);
+    // `length` bytes made only when the output is written, by `make`: data
+    // too large to hold whole beside the document, made a band at a time.
+    void append(std::uint64_t length, std::function<void(StreamWriter&)> make);
     std::uint64_t size() const { return size_ + (open_ ? open_->size() : 0); }
     void write_to(StreamWriter& w);
 
@@ -39,6 +43,8 @@ private:
         std::vector<std::uint8_t> bytes;
         StoredBytes stored;
         bool is_stored = false;
+        std::function<void(StreamWriter&)> make;
+        std::uint64_t made_length = 0;
     };
     void close();
     std::vector<Piece> pieces_;
@@ -80,6 +86,14 @@ void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, c
 
 // A record's extra data: mask, blending ranges, name, tagged blocks.
 void write_extra_data(ByteWriter& w, const Layer& layer, const BlockFraming& framing);
+
+// A plane's rows as a save stores them, made a band at a time from the
+// channel's pixels or its stored bytes, so that no more than a band is held
+// beside the document: the PackBits row counts, `count_width` bytes each,
+// appended to `counts` (returns the length of the rows they count), and the
+// rows themselves, raw or packed (without their counts).
+std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts);
+void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w);
 
 // Stored bytes of a channel encoded as the writer wants it: the compression
 // word followed by the data.

@@ -426,6 +426,43 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
     EXPECT_FALSE(refresh_merged(flat));
 }
 
+// A merged image of many bands drawn anew is the composite, in each mode
+// and depth, held packed as a save writes it rather than decoded.
+TEST(DocumentTransform, RefreshMergedDrawsLargeDocumentsBandByBand) {
+    struct Case {
+        ColorMode mode;
+        int channels, depth;
+    };
+    for (const Case k : {Case{ColorMode::RGB, 3, 8}, Case{ColorMode::RGB, 3, 16}, Case{ColorMode::Grayscale, 1, 8},
+                         Case{ColorMode::CMYK, 4, 8}})
+        for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb}) {
+            const std::int64_t w = 1203, h = 2411;
+            Document d = Document::create(w, h, k.mode, k.depth, k.channels, v);
+            const std::string what = "mode " + std::to_string(int(k.mode)) + " " + std::to_string(k.depth) +
+                                     "-bit version " + std::to_string(int(v));
+            // An opaque ground and a translucent layer across the bands.
+            Layer& ground = d.add_layer("Ground", Rect{0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)});
+            for (Channel& c : ground.channels()) {
+                Bytes p(c.format().plane_bytes());
+                for (std::size_t i = 0; i < p.size(); ++i)
+                    p[i] = c.id() < 0 ? 255 : static_cast<std::uint8_t>(i / 7 + i % 13 * c.id());
+                c.set_pixels(c.format(), std::move(p));
+            }
+            Layer& veil = d.add_layer("Veil", Rect{100, 50, 2300, 900});
+            for (Channel& c : veil.channels()) {
+                Bytes p(c.format().plane_bytes());
+                for (std::size_t i = 0; i < p.size(); ++i)
+                    p[i] = c.id() < 0 ? static_cast<std::uint8_t>(i % 251) : static_cast<std::uint8_t>(i / 3 + c.id() * 60);
+                c.set_pixels(c.format(), std::move(p));
+            }
+            ASSERT_TRUE(refresh_merged(d, true)) << what;
+            const Raster drawn = composed(d);
+            EXPECT_EQ(max_difference(d.merged_rgba(), drawn), 0) << what;
+            EXPECT_EQ(max_difference(reopened(d).merged_rgba(), drawn), 0) << what;
+            for (const Channel& c : d.merged()) EXPECT_EQ(c.compression(), Compression::RLE) << what;
+        }
+}
+
 TEST(DocumentTransform, FlattenLeavesOneLayerOfTheComposite) {
     Document d = sample();
     const Raster before = composed(d);

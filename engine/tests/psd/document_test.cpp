@@ -1,4 +1,5 @@
 #include "vemora/engine/psd/document.hpp"
+#include "psd/sections.hpp"
 #include "support/compare.hpp"
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/prediction.hpp"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -456,6 +458,143 @@ TEST(PsdChannel, BandsMatchTheWholePlane) {
             EXPECT_EQ(bands, plane) << depth << "-bit, compression " << int(c);
             EXPECT_EQ(ch.pixels(), plane);
         }
+}
+
+namespace {
+
+// Runs and noise in any depth's bytes.
+Bytes noisy(const PlaneFormat& f, unsigned seed) {
+    Bytes out(f.plane_bytes());
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = (i / 97 + seed) % 3 == 0 ? static_cast<std::uint8_t>(seed) : static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+// The merged image section a save of these planes ends with, from whole
+// planes packed at once.
+Bytes merged_section(const std::vector<Channel>& planes, Compression c, int count_width) {
+    Bytes out{0, static_cast<std::uint8_t>(c)};
+    std::vector<Bytes> encoded;
+    for (const Channel& ch : planes) encoded.push_back(encode_plane(ch.format(), ch.pixels().data(), c, count_width));
+    const std::size_t counts = c == Compression::RLE ? planes[0].format().height * std::size_t(count_width) : 0;
+    for (const Bytes& e : encoded) out.insert(out.end(), e.begin(), e.begin() + static_cast<std::ptrdiff_t>(counts));
+    for (const Bytes& e : encoded) out.insert(out.end(), e.begin() + static_cast<std::ptrdiff_t>(counts), e.end());
+    return out;
+}
+
+// Written to in order only.
+class SinkStream final : public Stream {
+public:
+    bool can_read() const override { return false; }
+    bool can_write() const override { return true; }
+    bool can_seek() const override { return false; }
+    std::size_t read(void*, std::size_t) override { throw NotSupportedException("write-only"); }
+    void write(const void* p, std::size_t n) override {
+        bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+    }
+    std::int64_t seek(std::int64_t, SeekOrigin) override { throw NotSupportedException("no seeking"); }
+    std::int64_t position() const override { return static_cast<std::int64_t>(bytes.size()); }
+    std::int64_t length() const override { return static_cast<std::int64_t>(bytes.size()); }
+    void set_length(std::int64_t) override { throw NotSupportedException("no seeking"); }
+    void flush() override {}
+    Bytes bytes;
+};
+
+}  // namespace
+
+// A save makes planes a band at a time as it writes them: the bytes are
+// those of whole planes packed at once, for planes of many bands, from
+// pixels and from stored rows of the other version (which are packed
+// again), in layers too, to a stream that cannot seek.
+TEST(PsdSave, PlanesMadeBandByBandAreThoseOfWholePlanes) {
+    struct Case {
+        ColorMode mode;
+        int channels, depth, width, height;
+    };
+    const Case cases[] = {
+        {ColorMode::RGB, 3, 8, 1501, 1499},       {ColorMode::Grayscale, 2, 16, 1100, 1003},
+        {ColorMode::CMYK, 4, 32, 601, 997},       {ColorMode::Lab, 3, 8, 7, 5},
+        {ColorMode::Bitmap, 1, 1, 8003, 2999},    {ColorMode::Indexed, 1, 8, 3001, 701},
+        {ColorMode::Grayscale, 1, 8, 70001, 31},  // rows longer than a band
+    };
+    for (const Case& k : cases)
+        for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb})
+            for (Compression c : {Compression::RLE, Compression::Raw}) {
+                if (v == PsdVersion::Psd && k.width > 30000) continue;
+                const std::string what = std::to_string(k.depth) + "-bit mode " + std::to_string(int(k.mode)) + " " +
+                                         std::to_string(k.width) + "x" + std::to_string(k.height) + " version " +
+                                         std::to_string(int(v)) + " compression " + std::to_string(int(c));
+                Document d = Document::create(k.width, k.height, k.mode, k.depth, k.channels, v);
+                unsigned seed = 1;
+                for (Channel& ch : d.merged_mutable()) ch.set_pixels(ch.format(), noisy(ch.format(), seed++));
+                const bool layered = k.mode != ColorMode::Bitmap && k.mode != ColorMode::Indexed;
+                if (layered) {
+                    Layer& l = d.add_layer("All", Rect{0, 0, k.height, k.width});
+                    for (Channel& ch : l.channels()) ch.set_pixels(ch.format(), noisy(ch.format(), seed++));
+                }
+                const int cw = v == PsdVersion::Psb ? 4 : 2;
+                const Bytes file = save_bytes(d, {c, std::nullopt});
+                const Bytes expected = merged_section(d.merged(), c, cw);
+                ASSERT_GE(file.size(), expected.size()) << what;
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.end() - std::ptrdiff_t(expected.size())))
+                    << what;
+                SinkStream sink;
+                d.save(sink, {c, std::nullopt});
+                EXPECT_EQ(sink.bytes, file) << what;
+                const Document back = open_bytes(file);
+                if (layered)
+                    for (std::size_t i = 0; i < back.layers()[0].channels().size(); ++i) {
+                        const Channel& ch = d.layers()[0].channels()[i];
+                        EXPECT_EQ(back.layers()[0].channels()[i].stored().bytes.read_all(),
+                                  encode_plane(ch.format(), ch.pixels().data(), c, cw))
+                            << what << " layer channel " << ch.id();
+                    }
+                // Stored rows, not decoded, written in the other version.
+                const PsdVersion other = v == PsdVersion::Psd ? PsdVersion::Psb : PsdVersion::Psd;
+                if (other == PsdVersion::Psd && k.width > 30000) continue;
+                const Bytes converted = save_bytes(back, {std::nullopt, other});
+                EXPECT_FALSE(back.merged()[0].decoded()) << what;
+                const Bytes expected_other = merged_section(d.merged(), Compression::RLE, 6 - cw);
+                EXPECT_TRUE(std::equal(expected_other.begin(), expected_other.end(),
+                                       converted.end() - std::ptrdiff_t(expected_other.size())))
+                    << what << " in the other version";
+            }
+}
+
+TEST(PsdSave, WhatCannotBeWrittenIsRefusedBeforeAnyByteIs) {
+    // The save fails naming the fault, and the stream has had nothing.
+    auto refused = [](const Document& d, const std::string& fault) {
+        SinkStream sink;
+        try {
+            d.save(sink);
+            ADD_FAILURE() << "no error for " << fault;
+        } catch (const ImageSaveException& e) {
+            EXPECT_NE(e.message().find(fault), std::string::npos) << e.message();
+        }
+        EXPECT_TRUE(sink.bytes.empty()) << fault;
+    };
+    // A noisy row of 32-bit samples packs beyond what a PSD row count holds.
+    Document d = Document::create(20000, 3, ColorMode::Grayscale, 32, 1);
+    Bytes noise(d.merged()[0].format().plane_bytes());
+    std::mt19937 rng(3);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    d.merged_mutable()[0].set_pixels(d.merged()[0].format(), noise);
+    refused(d, "needs a PSB file");
+    EXPECT_EQ(open_bytes(save_bytes(d, {std::nullopt, PsdVersion::Psb})).merged()[0].pixels(), d.merged()[0].pixels());
+    // Merged planes that do not fit the header.
+    Document e = Document::create(40, 30, ColorMode::RGB, 8, 3);
+    e.merged_mutable()[1] = Channel(1, PlaneFormat{3, 3, 8}, Bytes(9, 1));
+    refused(e, "merged channel 1 holds 3x3");
+    // Bytes made at write time must be as many as were counted.
+    for (std::uint64_t made : {3, 5}) {
+        detail::Output out;
+        out.append(4, [made](detail::StreamWriter& w) { w.write(Bytes(made, 7)); });
+        EXPECT_EQ(out.size(), 4u);
+        MemoryStream m;
+        detail::StreamWriter w(m);
+        EXPECT_THROW(out.write_to(w), ImageSaveException) << made;
+    }
 }
 
 // Copies of a document share its decoded planes: a copy costs no pixels.
