@@ -193,7 +193,11 @@ void LayerImage::pixels_touched() {
 }
 
 void LayerImage::appearance_changed() {
-    if (auto doc = owner_.lock(); doc && doc->document() == document_) doc->layers_changed();
+    if (auto doc = owner_.lock(); doc && doc->document() == document_) {
+        // An edit of the record may have made it a group.
+        if (record_->is_group()) doc->note_group(shared_from_this());
+        doc->layers_changed();
+    }
 }
 
 void LayerImage::sync() const {
