@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace vemora::engine::image {
 
@@ -455,33 +456,32 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
     if (!groups_pair(incoming) && groups_pair(current))
         throw ArgumentException(
             "The layers would leave a group without its start or its end: a group moves with the record that ends it.");
+    // Records are looked up by address in sets: a list of many layers
+    // takes time linear in its length.
     std::vector<std::shared_ptr<LayerImage>> adopted;
     adopted.reserve(layers.size());
+    std::unordered_set<const psd::Layer*> kept;
     for (const std::shared_ptr<LayerImage>& l : layers) {
         std::shared_ptr<LayerImage> view = adopt(l);
-        for (const std::shared_ptr<LayerImage>& earlier : adopted)
-            if (earlier->record_ref() == view->record_ref())
-                throw ArgumentException("A layer cannot stand twice in a document's layers.");
+        if (!kept.insert(view->record_ref().get()).second)
+            throw ArgumentException("A layer cannot stand twice in a document's layers.");
         adopted.push_back(std::move(view));
     }
     psd::LayerList& list = document_->layers();
     // The records that leave: their images go on as layers of their own.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::shared_ptr<psd::Layer>& record = list.share(i);
-        bool kept = std::any_of(adopted.begin(), adopted.end(),
-                                [&](const std::shared_ptr<LayerImage>& v) { return v->record_ref() == record; });
-        if (kept) continue;
-        for (const std::weak_ptr<LayerImage>& held : layer_views_)
-            if (auto view = held.lock(); view && view->record_ref() == record) view->detach();
+    std::unordered_set<const psd::Layer*> leaving, before;
+    for (const psd::Layer& r : list) {
+        before.insert(&r);
+        if (!kept.count(&r)) leaving.insert(&r);
     }
-    std::vector<const psd::Layer*> before;
-    for (const psd::Layer& r : list) before.push_back(&r);
+    if (!leaving.empty())
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto view = held.lock(); view && leaving.count(view->record_ref().get())) view->detach();
     list.clear();
     for (const std::shared_ptr<LayerImage>& v : adopted) list.push_back(v->record_ref());
     // A layer new to the document gets an id of its own.
     for (const std::shared_ptr<LayerImage>& v : adopted)
-        if (std::find(before.begin(), before.end(), v->record_ref().get()) == before.end())
-            psd::give_layer_id(list, *v->record_ref());
+        if (!before.count(v->record_ref().get())) psd::give_layer_id(list, *v->record_ref());
     layers_changed();
     return adopted;
 }
