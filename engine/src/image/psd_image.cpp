@@ -444,7 +444,19 @@ void PsdImage::paint_drawn_shapes() const {
 }
 
 void PsdImage::draw_edited_shapes() {
+    // A document found without painted shapes has none while its records
+    // and the shapes painted anywhere stay as they were: an edit of one
+    // layer does not look through all of them.
+    const NoPaintedShapes now{document_.get(), psd::record_edits(), psd::Layer::painted_shape_sets()};
+    if (no_painted_shapes_ == now) return;
     psd::LayerList& list = document_->layers();
+    bool any = false;
+    for (std::size_t i = 0; i < list.size(); ++i) any = any || list[i].painted_shape();
+    if (!any) {
+        no_painted_shapes_ = now;
+        return;
+    }
+    no_painted_shapes_.reset();
     for (std::size_t i = 0; i < list.size(); ++i) {
         psd::Layer& record = list[i];
         const std::optional<psd::Layer::PaintedShape> painted = record.painted_shape();

@@ -519,6 +519,14 @@ private:
     // pixels of a group are its layers'), so that an edit of one layer
     // costs the same however many views there are.
     mutable std::unordered_map<const LayerImage*, std::weak_ptr<LayerImage>> group_views_;
+    // The document, its record edits and the painted shapes set when it
+    // was last found to hold no painted shapes.
+    struct NoPaintedShapes {
+        const psd::Document* document = nullptr;
+        std::uint64_t record_edits = 0, painted = 0;
+        bool operator==(const NoPaintedShapes&) const = default;
+    };
+    std::optional<NoPaintedShapes> no_painted_shapes_;
     mutable std::unordered_map<const psd::Layer*, std::weak_ptr<LayerImage>> view_of_record_;
     mutable std::size_t views_pruned_at_ = 0;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
