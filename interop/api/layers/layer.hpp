@@ -129,8 +129,8 @@ private:
     // The resource's own block, the one item of its list.
     const engine::psd::TaggedBlock& own() const { return std::as_const(own_).items().front(); }
     void set_own(engine::psd::TaggedBlock block);
-    engine::psd::TaggedBlocks own_ = alone(engine::psd::TaggedBlock{});
-    static engine::psd::TaggedBlocks alone(engine::psd::TaggedBlock block);
+    engine::psd::TaggedBlocks own_ = empty_own();
+    static const engine::psd::TaggedBlocks& empty_own();
     int psd_version_ = 1;
     std::function<void()> on_change_;  // while attached: the owner's composite is computed anew
 };

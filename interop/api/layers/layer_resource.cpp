@@ -130,14 +130,21 @@ epsd::TaggedBlocks& LayerResourceModel::edit_blocks() {
     return own_;
 }
 
-epsd::TaggedBlocks LayerResourceModel::alone(epsd::TaggedBlock block) {
-    epsd::TaggedBlocks list;
-    list.items().push_back(std::move(block));
+// A list of one empty block, copied into each resource: a copy, unlike an
+// edit of a list, counts as no edit of layer records.
+const epsd::TaggedBlocks& LayerResourceModel::empty_own() {
+    static const epsd::TaggedBlocks list = [] {
+        epsd::TaggedBlocks l;
+        l.items().emplace_back();
+        return l;
+    }();
     return list;
 }
 
+// The one block of the resource's own list is replaced in place: the list
+// is no record's, and no reading of a layer tree hangs on it.
 void LayerResourceModel::set_own(epsd::TaggedBlock block) {
-    own_.items().assign(1, std::move(block));
+    *own_.find(own().key) = std::move(block);
 }
 
 void LayerResourceModel::detach() {
