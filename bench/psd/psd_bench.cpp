@@ -25,10 +25,12 @@
 // Besides the figures of each document, the run prints the memory that a
 // save in another depth takes over the opened document, and the memory
 // that three copies of a document with a large embedded file take, and
-// what the save of a large redrawn document takes over its planes.
+// what the save of a large redrawn document takes over its planes, and
+// the time edits of every layer of documents of many layers take.
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -43,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -282,6 +285,39 @@ void large_save_line(int side) {
                 (peak - base) / 1024.0, base / 1024.0, ms);
 }
 
+// Edits of documents of 100, 500 and 2000 layers through a view of each
+// (a group among them): every layer's opacity set, each edit noticed by
+// the document, and the layer list set reversed; each edit costs the same
+// whatever the number of layers.
+void many_layer_edits() {
+    std::printf("\nedits of every layer through its view\n");
+    for (int count : {100, 500, 2000}) {
+        Document d = Document::create(1000, 1000, ColorMode::RGB, 8, 3);
+        d.add_group("group");
+        for (int i = 0; i < count; ++i)
+            d.add_layer("Layer " + std::to_string(i + 1),
+                        Rect{i % 40 * 20, i / 40 * 20, i % 40 * 20 + 20, i / 40 * 20 + 20});
+        auto image = std::make_shared<image::PsdImage>(std::make_shared<Document>(std::move(d)));
+        std::vector<std::shared_ptr<image::LayerImage>> views;
+        for (std::size_t i = 0; i < image->document()->layers().size(); ++i)
+            views.push_back(image->layer(image->document()->layers().share(i)));
+        int round = 0;
+        const double opacity = best_ms(3, [&] {
+            ++round;
+            for (const auto& v : views) {
+                v->record().set_opacity(static_cast<std::uint8_t>(100 + round));
+                v->appearance_changed();
+            }
+        });
+        // The group's two records stay at the bottom, in their order.
+        std::vector<std::shared_ptr<image::LayerImage>> reversed(views.begin(), views.begin() + 2);
+        reversed.insert(reversed.end(), views.rbegin(), views.rend() - 2);
+        const double reorder = best_ms(3, [&] { (void)image->set_layers(reversed); });
+        std::printf("  %4d layers: opacity of each %.2f ms (%.4f ms a layer), the list set reversed %.2f ms\n", count,
+                    opacity, opacity / count, reorder);
+    }
+}
+
 void codec_throughput() {
     std::printf("\ncodecs, one thread\n");
     const int w = 4000, h = 3000;
@@ -363,6 +399,7 @@ int main(int argc, char** argv) {
         copy_memory_line(200);
         thumbnail_save_line(8000);
         large_save_line(12000);
+        many_layer_edits();
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());

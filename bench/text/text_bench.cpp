@@ -7,7 +7,8 @@
 // same box for comparison when Debian's Python bindings of Pango are
 // installed; both times and their ratio are printed. And an edit of every
 // layer of documents of 100, 500 and 2000 short text layers whose texts
-// the document's text engine data ('Txt2') holds too.
+// the document's text engine data ('Txt2') holds too; and text objects
+// added one by one to the text engine data of a document.
 #include "support/measure.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -191,6 +193,27 @@ int main() {
         });
         std::printf("engine: %d text layers (Txt2 %zu KiB), every layer's text edited: %.1f ms, %.3f ms a layer\n",
                     layers, txt2 / 1024, ms, ms / layers);
+    }
+
+    // Text objects added to a document's text engine data one by one, as
+    // a script adds a record a layer, then the block read once (as a save
+    // reads it): each object costs the same whatever the number before it.
+    for (int objects : {100, 500, 2000}) {
+        const double ms = best_ms(2, [&] {
+            Document doc = Document::create(1000, 1000);
+            const std::string empty = "\n\n<<\n>>";
+            doc.global_blocks().set_data(fourcc("Txt2"), std::vector<std::uint8_t>(empty.begin(), empty.end()));
+            for (int i = 0; i < objects; ++i) {
+                const std::string words = prose(4 + i % 5);
+                tx::add_text_object(
+                    doc.global_blocks(), std::u16string(words.begin(), words.end()),
+                    {10.0 * (i % 20), 24.0 * (i / 20 % 40), 10.0 * (i % 20) + 200, 24.0 * (i / 20 % 40) + 20});
+            }
+            (void)std::as_const(doc.global_blocks()).find(fourcc("Txt2"))->data.size();
+        });
+        std::printf(
+            "engine: %d text objects added to a document's Txt2 one by one, then read: %.1f ms, %.3f ms an object\n",
+            objects, ms, ms / objects);
     }
 
     const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";

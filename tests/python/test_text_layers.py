@@ -1029,6 +1029,55 @@ class TypeToolResources(unittest.TestCase):
         self.assertEqual(fresh.add_text_record("One", psd.RectangleF(0, 0, 10, 10)), 0)
         self.assertEqual(list(fresh.get_text_data()), ["One"])
 
+    def test_text_records_added_in_turn_reach_every_reader(self):
+        # Records added one after another are written into the block once,
+        # when it is next read: the bytes every reader gets (the resource,
+        # another view of it, a save, a resource list set from it) are those
+        # of records added with a read between each.
+        boxes = [psd.RectangleF(10 * i, 5, 40, 20 if i % 2 else 0) for i in range(8)]
+        def add(r, read_between):
+            for i, box in enumerate(boxes):
+                r.add_text_record("Record %d\nline" % i, box)
+                if read_between:
+                    bytes(r.data)
+        sources = [os.path.join(CORPUS, f) for f in ("agpsd/text-carriage-return/src.psd", "psdtools/text.psd")]
+        sources = [f for f in sources if os.path.exists(f)]
+        if not sources:
+            self.skipTest("no corpus")
+        for full in sources:
+            with self.subTest(full):
+                with PsdImage(full) as image:
+                    add(text_engine_resource(image), True)
+                    want_data = bytes(text_engine_resource(image).data)
+                    want_file = saved(image)
+                with PsdImage(full) as image:
+                    r = text_engine_resource(image)
+                    add(r, False)
+                    got_file = saved(image)
+                    self.assertEqual(bytes(text_engine_resource(image).data), want_data)
+                    self.assertEqual(bytes(r.data), want_data)
+                try:
+                    with open(want_file, "rb") as a, open(got_file, "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+                finally:
+                    os.unlink(want_file)
+                    os.unlink(got_file)
+        # A resource of its own: its records reach a document it is given to.
+        one, other = lr.Txt2Resource(), lr.Txt2Resource()
+        add(one, False)
+        add(other, True)
+        with PsdImage(sources[0]) as image:
+            keep = [x for x in image.global_layer_resources if x.key != lr.Txt2Resource.TYPE_TOOL_KEY]
+            image.global_layer_resources = keep + [one]
+            self.assertEqual(bytes(text_engine_resource(image).data), bytes(other.data))
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                self.assertEqual(list(text_engine_resource(image).get_text_data()),
+                                 ["Record %d\rline" % i for i in range(8)])
+        finally:
+            os.unlink(out)
+
 
 class DocumentTextEngineData(unittest.TestCase):
     """The document's text engine data ('Txt2') beside edits of its text

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace vemora::engine::image {
 
@@ -193,7 +194,11 @@ void LayerImage::pixels_touched() {
 }
 
 void LayerImage::appearance_changed() {
-    if (auto doc = owner_.lock(); doc && doc->document() == document_) doc->layers_changed();
+    if (auto doc = owner_.lock(); doc && doc->document() == document_) {
+        // An edit of the record may have made it a group.
+        if (record_->is_group()) doc->note_group(shared_from_this());
+        doc->layers_changed();
+    }
 }
 
 void LayerImage::sync() const {
@@ -455,35 +460,37 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
     // document or one of its own is adopted as it is (a layer of another
     // document gives a copy each time), and adopting moves it here and
     // brings what it paints with, which a refusal must not leave behind.
-    std::vector<const psd::Layer*> kept;
+    // Records are looked up by address in sets: a list of many layers
+    // takes time linear in its length.
+    std::unordered_set<const psd::Layer*> kept;
     for (const std::shared_ptr<LayerImage>& l : layers) {
         if (!l) throw ArgumentNullException("The layer is null.");
         if (l->document() != document_ && !l->is_standalone()) continue;
-        if (std::find(kept.begin(), kept.end(), l->record_ref().get()) != kept.end())
+        if (!kept.insert(l->record_ref().get()).second)
             throw ArgumentException("A layer cannot stand twice in a document's layers.");
-        kept.push_back(l->record_ref().get());
     }
     std::vector<std::shared_ptr<LayerImage>> adopted;
     adopted.reserve(layers.size());
-    for (const std::shared_ptr<LayerImage>& l : layers) adopted.push_back(adopt(l));
+    kept.clear();
+    for (const std::shared_ptr<LayerImage>& l : layers) {
+        adopted.push_back(adopt(l));
+        kept.insert(adopted.back()->record_ref().get());
+    }
     psd::LayerList& list = document_->layers();
     // The records that leave: their images go on as layers of their own.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::shared_ptr<psd::Layer>& record = list.share(i);
-        bool kept = std::any_of(adopted.begin(), adopted.end(),
-                                [&](const std::shared_ptr<LayerImage>& v) { return v->record_ref() == record; });
-        if (kept) continue;
-        for (const std::weak_ptr<LayerImage>& held : layer_views_)
-            if (auto view = held.lock(); view && view->record_ref() == record) view->detach();
+    std::unordered_set<const psd::Layer*> leaving, before;
+    for (const psd::Layer& r : list) {
+        before.insert(&r);
+        if (!kept.count(&r)) leaving.insert(&r);
     }
-    std::vector<const psd::Layer*> before;
-    for (const psd::Layer& r : list) before.push_back(&r);
+    if (!leaving.empty())
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto view = held.lock(); view && leaving.count(view->record_ref().get())) view->detach();
     list.clear();
     for (const std::shared_ptr<LayerImage>& v : adopted) list.push_back(v->record_ref());
     // A layer new to the document gets an id of its own.
     for (const std::shared_ptr<LayerImage>& v : adopted)
-        if (std::find(before.begin(), before.end(), v->record_ref().get()) == before.end())
-            psd::give_layer_id(list, *v->record_ref());
+        if (!before.count(v->record_ref().get())) psd::give_layer_id(list, *v->record_ref());
     layers_changed();
     return adopted;
 }

@@ -199,20 +199,31 @@ void PsdImage::keep_view(const std::shared_ptr<LayerImage>& view) const {
     if (layer_views_.size() >= std::max<std::size_t>(64, 2 * views_pruned_at_)) {
         std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
         std::erase_if(view_of_record_, [](const auto& entry) { return entry.second.expired(); });
+        std::erase_if(group_views_, [](const auto& entry) { return entry.second.expired(); });
         views_pruned_at_ = layer_views_.size();
     }
     layer_views_.push_back(view);
+    if (view->record_ref()->is_group()) note_group(view);
     // An earlier live view of the record keeps answering for it.
     auto& held = view_of_record_[view->record_ref().get()];
     if (auto earlier = held.lock(); !earlier || earlier->record_ref() != view->record_ref()) held = view;
+}
+
+void PsdImage::note_group(const std::shared_ptr<LayerImage>& view) const {
+    // An entry of a view that went keeps its address for a new one.
+    std::weak_ptr<LayerImage>& held = group_views_[view.get()];
+    if (held.lock() != view) held = view;
 }
 
 void PsdImage::layers_changed() {
     draw_edited_shapes();
     merged_stale_ = true;
     recompose();
-    for (const std::weak_ptr<LayerImage>& held : layer_views_)
-        if (auto view = held.lock(); view && view->document() == document_) view->layers_changed();
+    // Only the pixels of groups picture other layers.
+    std::vector<std::shared_ptr<LayerImage>> groups;
+    for (const auto& [at, held] : group_views_)
+        if (auto view = held.lock(); view && view->document() == document_) groups.push_back(std::move(view));
+    for (const std::shared_ptr<LayerImage>& view : groups) view->layers_changed();
 }
 
 void PsdImage::layers_redrawn() {
@@ -433,7 +444,19 @@ void PsdImage::paint_drawn_shapes() const {
 }
 
 void PsdImage::draw_edited_shapes() {
+    // A document found without painted shapes has none while its records
+    // and the shapes painted anywhere stay as they were: an edit of one
+    // layer does not look through all of them.
+    const NoPaintedShapes now{document_.get(), psd::record_edits(), psd::Layer::painted_shape_sets()};
+    if (no_painted_shapes_ == now) return;
     psd::LayerList& list = document_->layers();
+    bool any = false;
+    for (std::size_t i = 0; i < list.size(); ++i) any = any || list[i].painted_shape();
+    if (!any) {
+        no_painted_shapes_ = now;
+        return;
+    }
+    no_painted_shapes_.reset();
     for (std::size_t i = 0; i < list.size(); ++i) {
         psd::Layer& record = list[i];
         const std::optional<psd::Layer::PaintedShape> painted = record.painted_shape();

@@ -336,6 +336,8 @@ bool TaggedBlocks::holds(const Footprint& footprint) const {
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
     count_record_edit();
     stamp_ = fresh_stamp();
+    // The new payload takes the place of one pending for the block.
+    if (pending_.key == key) drop_pending();
     TaggedBlock& b = find_or_add(key);
     b.data = std::move(data);
     b.spilled.reset();
@@ -405,6 +407,7 @@ std::vector<std::uint8_t> SpilledPayload::read() const {
 }
 
 void TaggedBlocks::spill(std::span<const FourCC> keys, SpillFile& file) {
+    settled();
     for (TaggedBlock& b : Base::items()) {
         if (b.spilled || b.data.empty() || std::find(keys.begin(), keys.end(), b.key) == keys.end()) continue;
         b.spilled = file.write(b.data);
@@ -422,6 +425,45 @@ void TaggedBlocks::restore(TaggedBlock& b) {
 
 void TaggedBlocks::restore_all() {
     for (TaggedBlock& b : Base::items()) restore(b);
+}
+
+// ---- pending payloads -----------------------------------------------------
+
+void TaggedBlocks::defer(FourCC key, std::shared_ptr<PendingPayload> payload) {
+    if (!payload) throw ArgumentNullException("The pending payload is null.");
+    if (!Base::find(key)) throw InvalidOperationException("No '" + fourcc_string(key) + "' block to write later.");
+    if (pending_.key != key) settled();
+    stamp_ = fresh_stamp();
+    pending_ = Pending{key, std::move(payload), nullptr};
+    has_pending_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<PendingPayload> TaggedBlocks::pending(FourCC key) {
+    if (pending_.key != key || !pending_.payload) return nullptr;
+    if (has_pending_.load(std::memory_order_acquire)) return pending_.payload;
+    const TaggedBlock* b = Base::find(key);
+    if (!b || b->spilled || !pending_.written || b->data.held() != pending_.written) return nullptr;
+    return pending_.payload;
+}
+
+void TaggedBlocks::settle() const {
+    std::lock_guard<std::mutex> lock(restore_mutex());
+    if (!has_pending_.load(std::memory_order_relaxed)) return;
+    auto& self = const_cast<TaggedBlocks&>(*this);
+    TaggedBlock* b = self.Base::find(pending_.key);
+    if (b) {
+        // The payload writes what the block's setter would have been given.
+        b->replace_payload(pending_.payload->write());
+        pending_.written = b->data.held();
+    } else {
+        pending_ = Pending{};
+    }
+    has_pending_.store(false, std::memory_order_release);
+}
+
+void TaggedBlocks::drop_pending() noexcept {
+    pending_ = Pending{};
+    has_pending_.store(false, std::memory_order_release);
 }
 
 // ---- framing --------------------------------------------------------------

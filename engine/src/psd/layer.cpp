@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace vemora::engine::psd {
 
@@ -155,6 +156,19 @@ BlendMode Layer::effective_blend_mode() const {
         for (FourCC key : {fourcc("lsct"), fourcc("lsdk")})
             if (auto s = blocks_.get<SectionDividerBlock>(key); s && s->blend_mode) return *s->blend_mode;
     return blend_mode_;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_painted_shape_sets{0};
+}  // namespace
+
+void Layer::set_painted_shape(std::optional<PaintedShape> painted) {
+    if (painted) g_painted_shape_sets.fetch_add(1, std::memory_order_acq_rel);
+    painted_shape_ = painted;
+}
+
+std::uint64_t Layer::painted_shape_sets() noexcept {
+    return g_painted_shape_sets.load(std::memory_order_acquire);
 }
 
 std::optional<std::uint32_t> Layer::layer_id() const {

@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/text_engine_data.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/tagged_blocks.hpp"
 
 #include "drawing/numeric.hpp"
 
@@ -554,6 +555,22 @@ std::optional<TextPath> frame_path(const EngineData& data, std::size_t frame) {
     return path;
 }
 
+namespace {
+
+// The list at `parent`/`a`/`b` as it stands (null where a part is missing);
+// a part of another kind is refused, before anything is edited.
+const Node* list_at(const Node& parent, std::string_view a, std::string_view b) {
+    const Node* outer = parent.find(a);
+    if (!outer) return nullptr;
+    if (!outer->is_dict()) throw FormatException("The text engine data's /" + std::string(a) + " is of another kind.");
+    const Node* list = outer->find(b);
+    if (list && !list->is_array())
+        throw FormatException("The text engine data's /" + std::string(b) + " is of another kind.");
+    return list;
+}
+
+}  // namespace
+
 std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box) {
     for (double v : box)
         if (!std::isfinite(v)) throw ArgumentException("The text frame's bounds must be finite numbers.");
@@ -563,11 +580,19 @@ std::int32_t add_text_object(EngineData& data, std::u16string_view text, const s
     if (content.empty() || content.back() != u'\r') content += u'\r';
     const ObjectKeys& k = keys_of(data);
     if (!data.root.is_dict()) throw FormatException("The text engine data holds no dictionary.");
+    // Everything that may refuse the data is asked before the data is
+    // edited: a refused call leaves it as it was, and so do the objects
+    // added before it that wait to be written.
+    const Node* resources = data.root.find(k.resources);
+    if (resources && !resources->is_dict())
+        throw FormatException("The text engine data's /" + std::string(k.resources) + " is of another kind.");
+    const Node* frame_list = resources ? list_at(*resources, k.frame_set, k.frame_list) : nullptr;
+    const Node* object_list = list_at(data.root, k.documents, k.objects);
+    if (object_list && object_list->items.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw InvalidOperationException("The text engine data holds too many text objects.");
 
     // The frame: its four sides as Bezier segments whose handles lie on
     // their ends (a box), or one point at the origin (point text).
-    Node& frames = member(member(member(data.root, k.resources, Node::Kind::Dict), k.frame_set, Node::Kind::Dict),
-                          k.frame_list, Node::Kind::Array);
     const bool point = r == l && b == t;
     Node points = Node::array();
     if (point) {
@@ -578,8 +603,9 @@ std::int32_t add_text_object(EngineData& data, std::u16string_view text, const s
             for (int at : {0, 0, 1, 1})
                 for (double v : corners[side + at]) points.push(Node::real(v));
     }
-    Node frame = frames.items.empty() || !frames.items.front().value.is_dict() ? Node::dict()
-                                                                                : frames.items.front().value;
+    Node frame = !frame_list || frame_list->items.empty() || !frame_list->items.front().value.is_dict()
+                     ? Node::dict()
+                     : frame_list->items.front().value;
     Node& resource = member(frame, k.resource, Node::Kind::Dict);
     member(resource, k.bezier, Node::Kind::Dict).set(k.points, std::move(points));
     Node& frame_data = member(resource, k.frame_data, Node::Kind::Dict);
@@ -587,14 +613,12 @@ std::int32_t add_text_object(EngineData& data, std::u16string_view text, const s
         frame_data.remove(k.frame_type);  // point text, as Photoshop leaves the type out
     else if (!point)
         frame_data.set(k.frame_type, Node::integer(1));
-    const std::size_t frame_index = frames.items.size();
-    frames.push(std::move(frame));
+    const std::size_t frame_index = frame_list ? frame_list->items.size() : 0;
 
     // The object: made like the first one, else with the default sheets.
-    Node& objects = member(member(data.root, k.documents, Node::Kind::Dict), k.objects, Node::Kind::Array);
     Node object = Node::dict();
-    if (!objects.items.empty() && objects.items.front().value.is_dict()) {
-        object = objects.items.front().value;
+    if (object_list && !object_list->items.empty() && object_list->items.front().value.is_dict()) {
+        object = object_list->items.front().value;
         Node& model = member(object, k.model, Node::Kind::Dict);
         model.set(k.text, Node::string_of(content));
         for (Entry& e : model.entries) one_run(e.value, k, content.size());
@@ -619,10 +643,42 @@ std::int32_t add_text_object(EngineData& data, std::u16string_view text, const s
     link.set(k.resource, Node::integer(static_cast<std::int64_t>(frame_index)));
     on.items.clear();
     on.push(std::move(link));
-    if (objects.items.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw InvalidOperationException("The text engine data holds too many text objects.");
+
+    member(member(member(data.root, k.resources, Node::Kind::Dict), k.frame_set, Node::Kind::Dict), k.frame_list,
+           Node::Kind::Array)
+        .push(std::move(frame));
+    Node& objects = member(member(data.root, k.documents, Node::Kind::Dict), k.objects, Node::Kind::Array);
     objects.push(std::move(object));
     return static_cast<std::int32_t>(objects.items.size() - 1);
+}
+
+namespace {
+
+// The document's text engine data as a tree that objects are added to,
+// written into its block when the block is next read.
+class PendingEngineData final : public PendingPayload {
+public:
+    explicit PendingEngineData(EngineData data) : data_(std::move(data)) {}
+    EngineData& data() { return data_; }
+    std::vector<std::uint8_t> write() const override { return text::write(data_); }
+
+private:
+    EngineData data_;
+};
+
+}  // namespace
+
+std::int32_t add_text_object(TaggedBlocks& blocks, std::u16string_view text, const std::array<double, 4>& box) {
+    const FourCC key = fourcc("Txt2");
+    auto tree = std::dynamic_pointer_cast<PendingEngineData>(blocks.pending(key));
+    if (!tree) {
+        const TaggedBlock* b = std::as_const(blocks).find(key);
+        if (!b) throw InvalidOperationException("The document holds no text engine data ('Txt2') block.");
+        tree = std::make_shared<PendingEngineData>(parse(b->data));
+    }
+    const std::int32_t index = add_text_object(tree->data(), text, box);
+    blocks.defer(key, std::move(tree));
+    return index;
 }
 
 }  // namespace vemora::engine::psd::text

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +199,97 @@ TEST(EngineData, AddedTextObjects) {
     // Text objects that are not a list are refused.
     tx::EngineData odd = tx::parse(bytes_of(" /DocumentObjects << /TextObjects 5 >>"));
     EXPECT_THROW(tx::add_text_object(odd, u"x", {0, 0, 1, 1}), FormatException);
+}
+
+// Text objects added to a document's 'Txt2' block one after another wait
+// in one reading of it and are written when the block is next read: the
+// bytes are those that adding each object to the block as written before
+// gives, whoever reads them (a lookup, all blocks, a copy, a save), and
+// what replaces the block or refuses an object loses nothing else.
+TEST(EngineData, TextObjectsAddedToTheDocumentsBlock) {
+    struct Case {
+        std::string name;
+        Bytes data;
+    };
+    std::vector<Case> cases = {{"empty", bytes_of("\n\n<<\n>>")}};
+    for (const char* file : {"agpsd/text-simple2/src.psd", "psdtools/text.psd"}) {
+        const fs::path path = fs::path(corpus_root()) / file;
+        if (!fs::exists(path)) continue;
+        cases.push_back({file, Document::open(path.string()).global_blocks().find(fourcc("Txt2"))->data});
+    }
+    const FourCC key = fourcc("Txt2");
+    const std::array<double, 4> box{10, 20, 110, 70}, point{0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each object added to the bytes the last one left.
+        std::vector<Bytes> steps{c.data};
+        for (int i = 0; i < 6; ++i) {
+            tx::EngineData d = tx::parse(steps.back());
+            tx::add_text_object(d, u"Line " + std::u16string(1, char16_t(u'a' + i)), i % 2 ? point : box);
+            steps.push_back(tx::write(d));
+        }
+        auto add = [&](TaggedBlocks& blocks, int i) {
+            return tx::add_text_object(blocks, u"Line " + std::u16string(1, char16_t(u'a' + i)), i % 2 ? point : box);
+        };
+        auto fresh = [&] {
+            Document doc = Document::create(40, 30);
+            doc.global_blocks().set_data(key, c.data);
+            return doc;
+        };
+
+        // All six before a read; every reader sees them.
+        Document doc = fresh();
+        const std::int32_t first = add(doc.global_blocks(), 0);
+        for (int i = 1; i < 6; ++i) EXPECT_EQ(add(doc.global_blocks(), i), first + i);
+        const Document copy = doc;
+        EXPECT_EQ(copy.global_blocks().find(key)->data, steps[6]);
+        EXPECT_EQ(std::as_const(doc.global_blocks()).items().back().data, steps[6]);
+        EXPECT_EQ(std::as_const(doc.global_blocks()).find(key)->data, steps[6]);
+        // Added after reads (the reading of the block goes on) and after a
+        // copy (which takes none of the copy's later objects).
+        Document other = fresh();
+        for (int i = 0; i < 6; ++i) {
+            add(other.global_blocks(), i);
+            EXPECT_EQ(std::as_const(other.global_blocks()).find(key)->data, steps[i + 1]) << i;
+        }
+        Document split = fresh();
+        for (int i = 0; i < 3; ++i) add(split.global_blocks(), i);
+        Document half = split;
+        for (int i = 3; i < 6; ++i) add(split.global_blocks(), i);
+        EXPECT_EQ(half.global_blocks().find(key)->data, steps[3]);
+        EXPECT_EQ(split.global_blocks().find(key)->data, steps[6]);
+        // A save writes them.
+        Document saved = fresh();
+        for (int i = 0; i < 6; ++i) add(saved.global_blocks(), i);
+        const fs::path out = fs::temp_directory_path() / ("vemora-txt2-" + std::to_string(::getpid()) + ".psd");
+        saved.save(out.string());
+        EXPECT_EQ(Document::open(out.string()).global_blocks().find(key)->data, steps[6]);
+        fs::remove(out);
+        // New bytes set for the block replace the waiting objects; the next
+        // object is added to them.
+        Document replaced = fresh();
+        add(replaced.global_blocks(), 0);
+        replaced.global_blocks().set_data(key, steps[3]);
+        EXPECT_EQ(add(replaced.global_blocks(), 3), first + 3);
+        EXPECT_EQ(replaced.global_blocks().find(key)->data, steps[4]);
+        // A refused object leaves those before it.
+        Document refused = fresh();
+        add(refused.global_blocks(), 0);
+        EXPECT_THROW(tx::add_text_object(refused.global_blocks(), u"x", {5, 0, 0, 0}), ArgumentException);
+        EXPECT_EQ(refused.global_blocks().find(key)->data, steps[1]);
+        // Removed, the block takes its objects with it.
+        add(refused.global_blocks(), 1);
+        refused.global_blocks().remove(key);
+        EXPECT_EQ(refused.global_blocks().find(key), nullptr);
+        EXPECT_THROW(add(refused.global_blocks(), 2), InvalidOperationException);
+    }
+    // Data whose text objects are not a list refuses the object before it
+    // changes anything: the objects added before it stay, and nothing else.
+    Document odd = Document::create(10, 10);
+    odd.global_blocks().set_data(key, bytes_of(" /DocumentResources << >> /DocumentObjects << /TextObjects 5 >>"));
+    const Bytes before = odd.global_blocks().find(key)->data;
+    EXPECT_THROW(tx::add_text_object(odd.global_blocks(), u"x", {0, 0, 1, 1}), FormatException);
+    EXPECT_EQ(odd.global_blocks().find(key)->data, before);
 }
 
 TEST(EngineData, EditsWriteInPhotoshopsForm) {

@@ -273,13 +273,11 @@ std::shared_ptr<Array<String>> Txt2Resource::call_000_GetTextData() {
 int32_t Txt2Resource::call_000_AddTextRecord(const String& text, const RectangleF& bounds) {
     if (!text) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'text')");
     const engine::drawing::RectangleF& r = bounds.value;
-    epsd::text::EngineData data = epsd::text::parse(block().data);
     const double l = r.x(), t = r.y();
-    const std::int32_t index =
-        epsd::text::add_text_object(data, api::fileformats::psd::layers::text::paragraph_text(text),
-                                    {l, t, l + double(r.width()), t + double(r.height())});
-    rb::store(*this, epsd::text::write(data));
-    return index;
+    // The block is written once for the records added one after another,
+    // when it is next read.
+    return epsd::text::add_text_object(edit_blocks(), api::fileformats::psd::layers::text::paragraph_text(text),
+                                       {l, t, l + double(r.width()), t + double(r.height())});
 }
 int32_t Txt2Resource::getsa_TypeToolKey() {
     return rb::key_code(kTxt2);

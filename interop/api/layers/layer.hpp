@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vemora::interop::api::fileformats::psd {
 class PsdImage;
@@ -105,6 +106,10 @@ public:
     // The block as it stands now.
     const engine::psd::TaggedBlock& block() const;
     engine::psd::TaggedBlock& edit_block();
+    // The list the block is in, for edits that write it once, when it is
+    // next read: the record's or the document's while attached and the
+    // block is there, else the resource's own list of that one block.
+    engine::psd::TaggedBlocks& edit_blocks();
     // The resource keeps a copy of its block from now on.
     void detach();
     void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks, std::function<void()> on_change = {});
@@ -121,7 +126,11 @@ private:
     std::shared_ptr<void> owner_;
     engine::psd::TaggedBlocks* blocks_ = nullptr;
     engine::psd::FourCC key_ = 0;
-    engine::psd::TaggedBlock own_;
+    // The resource's own block, the one item of its list.
+    const engine::psd::TaggedBlock& own() const { return std::as_const(own_).items().front(); }
+    void set_own(engine::psd::TaggedBlock block);
+    engine::psd::TaggedBlocks own_ = empty_own();
+    static const engine::psd::TaggedBlocks& empty_own();
     int psd_version_ = 1;
     std::function<void()> on_change_;  // while attached: the owner's composite is computed anew
 };

@@ -93,7 +93,7 @@ std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void
     r->blocks_ = blocks;
     r->key_ = key;
     r->psd_version_ = psd_version;
-    if (b) r->own_ = *b;
+    if (b) r->set_own(*b);
     return r;
 }
 
@@ -108,7 +108,7 @@ void LayerResourceModel::reset(epsd::TaggedBlock block, int psd_version) {
     blocks_ = nullptr;
     on_change_ = nullptr;
     key_ = block.key;
-    own_ = std::move(block);
+    set_own(std::move(block));
     psd_version_ = psd_version;
 }
 
@@ -116,17 +116,39 @@ const epsd::TaggedBlock& LayerResourceModel::block() const {
     // A read: the layer's blocks asked as they are, not as handed out to edit.
     if (blocks_)
         if (const epsd::TaggedBlock* b = std::as_const(*blocks_).find(key_)) return *b;
-    return own_;
+    return own();
 }
 
 epsd::TaggedBlock& LayerResourceModel::edit_block() {
     if (blocks_)
         if (epsd::TaggedBlock* b = blocks_->find(key_)) return *b;
+    return *own_.find(own().key);
+}
+
+epsd::TaggedBlocks& LayerResourceModel::edit_blocks() {
+    if (blocks_ && std::as_const(*blocks_).contains(key_)) return *blocks_;
     return own_;
 }
 
+// A list of one empty block, copied into each resource: a copy, unlike an
+// edit of a list, counts as no edit of layer records.
+const epsd::TaggedBlocks& LayerResourceModel::empty_own() {
+    static const epsd::TaggedBlocks list = [] {
+        epsd::TaggedBlocks l;
+        l.items().emplace_back();
+        return l;
+    }();
+    return list;
+}
+
+// The one block of the resource's own list is replaced in place: the list
+// is no record's, and no reading of a layer tree hangs on it.
+void LayerResourceModel::set_own(epsd::TaggedBlock block) {
+    *own_.find(own().key) = std::move(block);
+}
+
 void LayerResourceModel::detach() {
-    own_ = block();
+    set_own(epsd::TaggedBlock(block()));
     owner_.reset();
     blocks_ = nullptr;
     on_change_ = nullptr;

@@ -456,6 +456,9 @@ public:
     // reordered: the composite is computed anew (a save without options
     // still writes the document, layers and all).
     void layers_changed();
+    // `view`, a view of this document, stands for a layer group now: a
+    // change of the layers draws it anew from then on.
+    void note_group(const std::shared_ptr<LayerImage>& view) const;
     // To be called after the document's patterns were edited, `before`
     // being composite::document_patterns as they were: the layers that
     // paint with a pattern that changed are drawn anew, in the composite
@@ -511,6 +514,19 @@ private:
 
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
+    // The views whose records were layer groups when handed out or when
+    // they last changed: the ones a change of the layers draws anew (the
+    // pixels of a group are its layers'), so that an edit of one layer
+    // costs the same however many views there are.
+    mutable std::unordered_map<const LayerImage*, std::weak_ptr<LayerImage>> group_views_;
+    // The document, its record edits and the painted shapes set when it
+    // was last found to hold no painted shapes.
+    struct NoPaintedShapes {
+        const psd::Document* document = nullptr;
+        std::uint64_t record_edits = 0, painted = 0;
+        bool operator==(const NoPaintedShapes&) const = default;
+    };
+    std::optional<NoPaintedShapes> no_painted_shapes_;
     mutable std::unordered_map<const psd::Layer*, std::weak_ptr<LayerImage>> view_of_record_;
     mutable std::size_t views_pruned_at_ = 0;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;

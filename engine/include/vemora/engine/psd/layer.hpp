@@ -170,7 +170,11 @@ public:
         std::uint32_t content = 0;
     };
     const std::optional<PaintedShape>& painted_shape() const { return painted_shape_; }
-    void set_painted_shape(std::optional<PaintedShape> painted) { painted_shape_ = painted; }
+    void set_painted_shape(std::optional<PaintedShape> painted);
+    // A count of the painted shapes set on any record (process-wide): with
+    // record_edits(), a document found to hold none holds none still while
+    // both stay what they were.
+    static std::uint64_t painted_shape_sets() noexcept;
 
 private:
     Rect bounds_;

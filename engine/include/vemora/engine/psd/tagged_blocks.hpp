@@ -11,6 +11,7 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -248,29 +249,49 @@ std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool
 std::uint64_t record_edits() noexcept;
 void count_record_edit() noexcept;
 
+// A block's next payload held in a form of its own (a parsed tree that
+// edit after edit extends) and written once, when the block is next read.
+class PendingPayload {
+public:
+    virtual ~PendingPayload() = default;
+    // The payload the block holds once written.
+    virtual std::vector<std::uint8_t> write() const = 0;
+};
+
 class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
     using Base = KeyedList<TaggedBlock, FourCC, &TaggedBlock::key>;
 
 public:
     TaggedBlocks() = default;
-    TaggedBlocks(const TaggedBlocks& other) : Base(other), spilled_(other.spilled_), stamp_(other.stamp_) {}
+    // A copy has the pending payload written first, and keeps none of its
+    // own: the copies go on apart.
+    TaggedBlocks(const TaggedBlocks& other) : Base(other.settled()), spilled_(other.spilled_), stamp_(other.stamp_) {}
     TaggedBlocks& operator=(const TaggedBlocks& other) {
+        if (this == &other) return *this;
         count_record_edit();
-        Base::operator=(other);
+        Base::operator=(other.settled());
         spilled_ = other.spilled_;
         stamp_ = fresh_stamp();
+        drop_pending();
         return *this;
     }
     // The blocks moved out leave an empty list that no reading of them
     // made before fits.
     TaggedBlocks(TaggedBlocks&& other) noexcept
-        : Base(std::move(other)), spilled_(other.spilled_), stamp_(std::exchange(other.stamp_, fresh_stamp())) {}
+        : Base(std::move(other)),
+          spilled_(other.spilled_),
+          stamp_(std::exchange(other.stamp_, fresh_stamp())),
+          pending_(std::exchange(other.pending_, {})),
+          has_pending_(other.has_pending_.exchange(false)) {}
     TaggedBlocks& operator=(TaggedBlocks&& other) noexcept {
+        if (this == &other) return *this;
         count_record_edit();
         Base::operator=(std::move(other));
         spilled_ = other.spilled_;
         stamp_ = fresh_stamp();
         other.stamp_ = fresh_stamp();
+        pending_ = std::exchange(other.pending_, {});
+        has_pending_ = other.has_pending_.exchange(false);
         return *this;
     }
 
@@ -327,6 +348,7 @@ public:
         return const_cast<TaggedBlock*>(std::as_const(*this).find(key));
     }
     const TaggedBlock* find(FourCC key) const {
+        settled();
         const TaggedBlock* b = Base::find(key);
         if (b && spilled_) const_cast<TaggedBlocks*>(this)->restore(const_cast<TaggedBlock&>(*b));
         if (b && noting_now().list == this) note(*b);
@@ -335,10 +357,13 @@ public:
     std::vector<TaggedBlock>& items() {
         count_record_edit();
         stamp_ = fresh_stamp();
+        settled();
         if (spilled_) restore_all();
+        drop_pending();
         return Base::items();
     }
     const std::vector<TaggedBlock>& items() const {
+        settled();
         if (spilled_) const_cast<TaggedBlocks*>(this)->restore_all();
         if (noting_now().list == this)
             for (const TaggedBlock& b : Base::items()) note(b);
@@ -347,10 +372,25 @@ public:
     void remove(FourCC key) {
         count_record_edit();
         stamp_ = fresh_stamp();
+        settled();
+        if (pending_.key == key) drop_pending();
         Base::remove(key);
     }
-    // The blocks as held, spilled payloads left in their file.
-    const std::vector<TaggedBlock>& stored() const { return Base::items(); }
+    // The blocks as held, spilled payloads left in their file (a pending
+    // payload is written first).
+    const std::vector<TaggedBlock>& stored() const { return settled().Base::items(); }
+
+    // The block of `key`, which must be there, takes the payload `payload`
+    // writes, written when the block, all blocks or the list's copy is
+    // next asked for (a read among them): many edits of one large block
+    // (text objects added one by one) write it once. A payload pending for
+    // another block is written first. Counts as a write of the block.
+    void defer(FourCC key, std::shared_ptr<PendingPayload> payload);
+    // The payload pending for the block of `key`, or the one last written
+    // into it while the block holds what it wrote: an edit may go on from
+    // it and defer it again. Null otherwise. Only a writer, who has the
+    // list to itself, may change it.
+    std::shared_ptr<PendingPayload> pending(FourCC key);
 
     // Moves the payloads of the blocks with these keys into the file.
     // IOException when the file cannot take them (the blocks written so
@@ -387,9 +427,27 @@ private:
     static std::uint64_t fresh_stamp() noexcept;
     void restore(TaggedBlock& b);
     void restore_all();
+    // The list with its pending payload written (readers on several
+    // threads write it once, under a lock).
+    const TaggedBlocks& settled() const {
+        if (has_pending_.load(std::memory_order_acquire)) settle();
+        return *this;
+    }
+    void settle() const;
+    void drop_pending() noexcept;
     // Some block was spilled once (cleared never: readers may race on it).
     bool spilled_ = false;
     std::uint64_t stamp_ = fresh_stamp();
+    // The payload of block `key`: waiting to be written while has_pending_
+    // is set, else the one last written, good while the block holds
+    // `written` (the bytes it wrote, not a copy of them).
+    struct Pending {
+        FourCC key = 0;
+        std::shared_ptr<PendingPayload> payload;
+        std::shared_ptr<const std::vector<std::uint8_t>> written;
+    };
+    mutable Pending pending_;
+    mutable std::atomic<bool> has_pending_{false};
 };
 
 }  // namespace vemora::engine::psd

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vemora::engine::psd {
+class TaggedBlocks;
+}
+
 namespace vemora::engine::psd::text {
 
 struct Entry;
@@ -128,6 +132,12 @@ std::vector<std::u16string> text_objects(const EngineData& data);
 // Throws ArgumentException on a box of negative size or of non-finite
 // values, FormatException when the data's text objects are not a list.
 std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box);
+// The same for the 'Txt2' block of `blocks` (InvalidOperationException when
+// there is none). Objects added one after another share one reading of the
+// block, which is written once, when the block is next read: adding n
+// objects takes time linear in n. A refused call leaves the block as it
+// was, with the objects added before it.
+std::int32_t add_text_object(TaggedBlocks& blocks, std::u16string_view text, const std::array<double, 4>& box);
 
 // The path a text object is laid along, when its frame is a path (type 2):
 // cubic Bezier segments (start, two handles, end; x, y) in the text's own
