@@ -611,5 +611,71 @@ class DocumentOperationTest(unittest.TestCase):
                     self.assertAlmostEqual(g, b, delta=0.5)
 
 
+def edges(rectangle):
+    return rectangle.x, rectangle.y, rectangle.width, rectangle.height
+
+
+class EditedPixelsTest(unittest.TestCase):
+    """Pixels written over a document (drawn with Graphics, set one by one)
+    are what it shows and saves: a document-wide edit works on them, as on
+    a plain raster of the same pixels, instead of computing the composite
+    anew from layers that never held them."""
+
+    EDITS = [("resize", lambda im: im.resize(19, 13, ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)),
+             ("resize bilinear", lambda im: im.resize(17, 11, ResizeType.BILINEAR_RESAMPLE)),
+             ("crop rectangle", lambda im: im.crop(Rectangle(2, 1, 7, 5))),
+             ("crop shifts", lambda im: im.crop(1, 2, 3, 1)),
+             ("rotate", lambda im: im.rotate(30.0, True, Color.blue)),
+             ("quarter turn", lambda im: im.rotate_flip(RotateFlipType.ROTATE_90_FLIP_X)),
+             ("no turn", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_NONE)),
+             ("grayscale", lambda im: im.grayscale()),
+             ("brightness", lambda im: im.adjust_brightness(30)),
+             ("gamma", lambda im: im.adjust_gamma(1.6)),
+             ("binarize", lambda im: im.binarize_fixed(100)),
+             ("dither", lambda im: im.dither(psd.DitheringMethod.FLOYD_STEINBERG_DITHERING, 1)),
+             ("filter", lambda im: im.filter(Rectangle(1, 1, 8, 6),
+                                             psd.imagefilters.filteroptions.MedianFilterOptions(3)))]
+
+    def drawn(self, layered):
+        image = PsdImage(12, 9)
+        if layered:
+            image.add_regular_layer()
+        graphics = psd.Graphics(image)
+        graphics.clear(Color.white)
+        graphics.fill_rectangle(psd.brushes.SolidBrush(Color.red), Rectangle(2, 2, 5, 4))
+        image.set_argb_32_pixel(10, 7, 0xFF00FF00 - (1 << 32))  # opaque lime, signed as .NET takes it
+        return image
+
+    def raster_of(self, image):
+        """A plain raster image of the document's pixels as they are now."""
+        data = io.BytesIO()
+        image.save(data, PngOptions())
+        data.seek(0)
+        return RasterImage._cast_as(Image.load(data)).value
+
+    def test_document_wide_edits_keep_the_written_pixels(self):
+        for layered in (False, True):
+            for name, edit in self.EDITS:
+                with self.subTest(name, layered=layered):
+                    image = self.drawn(layered)
+                    reference = self.raster_of(image)
+                    self.assertEqual(composite(image), composite(reference))
+                    edit(image)
+                    edit(reference)
+                    self.assertEqual((image.width, image.height), (reference.width, reference.height))
+                    self.assertEqual(edges(image.bounds), edges(reference.bounds))
+                    self.assertEqual(composite(image), composite(reference))
+                    if layered:
+                        # A layered document cannot take them back into its
+                        # layers: its PSD save says so, as before the edit.
+                        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                            image.save(io.BytesIO(), PsdOptions(image))
+                    else:
+                        data = io.BytesIO()
+                        image.save(data, PsdOptions(image))
+                        data.seek(0)
+                        self.assertEqual(composite(PsdImage(data)), composite(reference))
+
+
 if __name__ == "__main__":
     unittest.main()

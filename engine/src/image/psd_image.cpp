@@ -270,6 +270,8 @@ PsdImage::DocumentEdit PsdImage::begin_document_edit() {
 }
 
 void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    // Pixels written over the document are what it shows and saves.
+    if (pixels_modified()) return RasterImage::resize(new_width, new_height, type);
     const DocumentEdit edit = begin_document_edit();
     imaging::ResizeSettings settings;
     settings.mode = type;
@@ -278,6 +280,7 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    if (pixels_modified()) return RasterImage::rotate_flip(type);
     const DocumentEdit edit = begin_document_edit();
     image::rotate_flip(*document_, type);
     document_changed();

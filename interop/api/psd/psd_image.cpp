@@ -285,11 +285,13 @@ int32_t PsdImage::get_ChannelsCount() {
 int32_t PsdImage::get_BitsPerChannel() {
     return document().depth();
 }
+// Pixels written over the document (drawn on, then resized or turned)
+// are what it shows and saves: their size is its size.
 int32_t PsdImage::get_Width() {
-    return static_cast<int32_t>(document().width());
+    return psd().pixels_modified() ? psd().width() : static_cast<int32_t>(document().width());
 }
 int32_t PsdImage::get_Height() {
-    return static_cast<int32_t>(document().height());
+    return psd().pixels_modified() ? psd().height() : static_cast<int32_t>(document().height());
 }
 int32_t PsdImage::get_BitsPerPixel() {
     return psd().bits_per_pixel();
