@@ -617,9 +617,9 @@ def edges(rectangle):
 
 class EditedPixelsTest(unittest.TestCase):
     """Pixels written over a document (drawn with Graphics, set one by one)
-    are what it shows and saves: a document-wide edit works on them, as on
-    a plain raster of the same pixels, instead of computing the composite
-    anew from layers that never held them."""
+    are what it shows and saves: document-wide edits and new layers keep
+    them, instead of computing the composite anew from layers that never
+    held them."""
 
     EDITS = [("resize", lambda im: im.resize(19, 13, ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)),
              ("resize bilinear", lambda im: im.resize(17, 11, ResizeType.BILINEAR_RESAMPLE)),
@@ -653,12 +653,21 @@ class EditedPixelsTest(unittest.TestCase):
         data.seek(0)
         return RasterImage._cast_as(Image.load(data)).value
 
+    def saved_and_read(self, image):
+        data = io.BytesIO()
+        image.save(data, PsdOptions(image))
+        data.seek(0)
+        return PsdImage(data)
+
     def test_document_wide_edits_keep_the_written_pixels(self):
+        # Without layers the document takes them in and edits as the one
+        # its save writes; with layers the edit works on them as on a plain
+        # raster of the same pixels.
         for layered in (False, True):
             for name, edit in self.EDITS:
                 with self.subTest(name, layered=layered):
                     image = self.drawn(layered)
-                    reference = self.raster_of(image)
+                    reference = self.raster_of(image) if layered else self.saved_and_read(image)
                     self.assertEqual(composite(image), composite(reference))
                     edit(image)
                     edit(reference)
@@ -671,10 +680,61 @@ class EditedPixelsTest(unittest.TestCase):
                         with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                             image.save(io.BytesIO(), PsdOptions(image))
                     else:
-                        data = io.BytesIO()
-                        image.save(data, PsdOptions(image))
-                        data.seek(0)
-                        self.assertEqual(composite(PsdImage(data)), composite(reference))
+                        self.assertEqual(composite(self.saved_and_read(image)), composite(reference))
+
+    def test_a_document_without_layers_takes_its_written_pixels_into_edits(self):
+        # Converted, flattened, given layers: the document edits as the one
+        # its PSD save writes would, read back.
+        def converted(mode, depth, channels):
+            def edit(image):
+                options = PsdOptions(image)
+                options.color_mode, options.channel_bits_count, options.channels_count = mode, depth, channels
+                image.convert(options)
+            return edit
+
+        def mode_set(image):
+            image.color_mode = ColorModes.GRAYSCALE
+
+        def layer_added(image):
+            image.add_regular_layer()
+
+        def layers_assigned(image):
+            black = bytes(4 * 3)
+            image.layers = list(image.layers) + [psd.fileformats.psd.layers.Layer(
+                Rectangle(8, 6, 4, 3), black, black, black, "Over")]
+
+        cases = [("grey", converted(ColorModes.GRAYSCALE, 8, 1)), ("cmyk", converted(ColorModes.CMYK, 8, 5)),
+                 ("lab", converted(ColorModes.LAB, 8, 3)), ("16 bits", converted(ColorModes.RGB, 16, 4)),
+                 ("32 bits", converted(ColorModes.RGB, 32, 4)), ("mode set", mode_set),
+                 ("flattened", lambda im: im.flatten_image()), ("layer added", layer_added),
+                 ("layers assigned", layers_assigned),
+                 ("layer object added", lambda im: im.add_layer(psd.fileformats.psd.layers.Layer(
+                     Rectangle(8, 6, 4, 3), bytes(12), bytes(12), bytes(12), "Over"))),
+                 ("group added on top", lambda im: im.add_layer_group("G", len(im.layers), True)),
+                 ("adjustment added", lambda im: im.add_invert_adjustment_layer()),
+                 ("shape added", lambda im: im.add_shape_layer()),
+                 ("text added", lambda im: im.add_text_layer("Hi", Rectangle(0, 0, 8, 8)))]
+        for name, edit in cases:
+            with self.subTest(name):
+                image = self.drawn(False)
+                reference = self.saved_and_read(image)
+                edit(image)
+                edit(reference)
+                self.assertEqual([l.name for l in image.layers], [l.name for l in reference.layers])
+                self.assertEqual(composite(image), composite(reference))
+                if name not in ("adjustment added", "shape added", "text added"):  # these paint over it
+                    self.assertIn(unsigned(image.get_argb_32_pixel(3, 3)) >> 16 & 255, range(120, 256))
+
+    def test_an_opaque_document_keeps_its_written_pixels_under_new_layers(self):
+        # Without an alpha channel they go into the merged image alone
+        # first (here by a crop), and into a layer once layers come.
+        image = PsdImage(12, 9, None, ColorModes.RGB, 8, 3, 1, CompressionMethod.RLE)
+        psd.Graphics(image).clear(Color.red)
+        image.crop(Rectangle(1, 1, 10, 7))
+        image.add_regular_layer()
+        self.assertEqual([l.name for l in image.layers], ["Layer 1", "Layer 2"])
+        self.assertEqual(set(composite(image)), {0xFFFF0000})
+        self.assertEqual(set(composite(self.saved_and_read(image))), {0xFFFF0000})
 
 
 if __name__ == "__main__":

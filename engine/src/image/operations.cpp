@@ -32,10 +32,13 @@ void replace_with(RasterImage& image, F&& operation) {
 template <class F>
 bool on_document(RasterImage& image, F&& edit, bool geometry = true) {
     auto* document = dynamic_cast<PsdImage*>(&image);
+    if (!document) return false;
     // A document whose own pixels were written (drawn on, set pixel by
-    // pixel) stands for those pixels, as its saves write them: the edit
-    // goes to them, not to the layers and merged image they replaced.
-    if (!document || document->pixels_modified()) return false;
+    // pixel) stands for those pixels, as its saves write them: without
+    // layers it takes them in first; with layers, which cannot take them
+    // back, the edit goes to the pixels, not to the layers they replaced.
+    document->take_written_pixels(false);
+    if (document->pixels_modified()) return false;
     // Pixels edited through layers go in first.
     if (geometry) {
         const PsdImage::DocumentEdit noted = document->begin_document_edit();
