@@ -725,6 +725,23 @@ class EditedPixelsTest(unittest.TestCase):
                 if name not in ("adjustment added", "shape added", "text added"):  # these paint over it
                     self.assertIn(unsigned(image.get_argb_32_pixel(3, 3)) >> 16 & 255, range(120, 256))
 
+    def test_a_flat_file_keeps_its_image_under_new_layers(self):
+        # A document read without layers shows its merged image; a layer
+        # added over it leaves that image below, as the background.
+        for made in ("written", "read"):
+            with self.subTest(made):
+                image = PsdImage(12, 9, None, ColorModes.RGB, 8, 3, 1, CompressionMethod.RLE)
+                psd.Graphics(image).clear(Color.red)
+                if made == "read":
+                    image = self.saved_and_read(image)
+                self.assertEqual(len(image.layers), 0)
+                image.add_layer(psd.fileformats.psd.layers.Layer(Rectangle(8, 6, 4, 3), bytes(12), bytes(12),
+                                                                 bytes(12), "Over"))
+                self.assertEqual(len(image.layers), 2)
+                self.assertEqual(unsigned(image.get_argb_32_pixel(3, 3)), 0xFFFF0000)
+                self.assertEqual(unsigned(image.get_argb_32_pixel(9, 7)), 0xFF000000)
+                self.assertEqual(unsigned(self.saved_and_read(image).get_argb_32_pixel(3, 3)), 0xFFFF0000)
+
     def test_an_opaque_document_keeps_its_written_pixels_under_new_layers(self):
         # Without an alpha channel they go into the merged image alone
         # first (here by a crop), and into a layer once layers come.

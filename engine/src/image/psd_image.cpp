@@ -120,6 +120,8 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     file_format_ = FileFormat::Psd;
     const psd::Document& d = *document_;
     flat_when_composed_ = d.layers().empty();
+    // Photoshop shows the merged image of a flat file as its background.
+    if (flat_when_composed_ && d.merged_from_file() && !d.merged_alpha()) merged_layer_name_ = "Background";
     merged_light_ = global_light(d);
     PsdOptions o;
     o.color_mode = d.color_mode();
@@ -243,28 +245,35 @@ void PsdImage::recompose() {
 }
 
 namespace {
-constexpr float kFloatOne = 1.0f;
+
+// Gives a layer made from an image without transparency an opaque
+// transparency plane: a pixel layer without one shows nothing.
+void make_opaque(psd::Layer& layer, const psd::PlaneFormat& plane, int depth) {
+    std::vector<std::uint8_t> opaque(plane.plane_bytes(), 0xFF);
+    if (depth == 32) {
+        const float one = 1.0f;
+        for (std::size_t i = 0; i + 4 <= opaque.size(); i += 4) std::memcpy(&opaque[i], &one, 4);
+    }
+    layer.set_channel(psd::channel_id::transparency, plane, std::move(opaque));
+}
+
 }  // namespace
 
 void PsdImage::take_written_pixels(bool as_layer) {
     if (!flat_when_composed_) return;
     psd::Document& d = *document_;
     if (!pixels_modified()) {
-        // Taken into the merged image alone before: they go into a layer
-        // of their own once the document takes layers.
-        if (as_layer && merged_written_ && d.layers().empty()) {
+        // The picture the merged image alone holds goes into a layer of its
+        // own once the document takes layers.
+        if (as_layer && merged_layer_name_ && d.layers().empty() && !d.merged_alpha() && !d.merged().empty()) {
             const int colors = psd::color_channel_count(d.color_mode(), d.header().channels);
-            psd::Layer& kept = d.add_layer("Layer 1", psd::Rect{0, 0, static_cast<std::int32_t>(d.height()),
+            psd::Layer& kept = d.add_layer(*merged_layer_name_, psd::Rect{0, 0, static_cast<std::int32_t>(d.height()),
                                                                 static_cast<std::int32_t>(d.width())});
             const psd::PlaneFormat plane = d.merged().front().format();
             for (int c = 0; c < colors && c < static_cast<int>(d.merged().size()); ++c)
                 kept.set_channel(static_cast<std::int16_t>(c), plane, d.merged()[static_cast<std::size_t>(c)].pixels());
-            // The merged image of a document without transparency is opaque.
-            std::vector<std::uint8_t> opaque(plane.plane_bytes(), 0xFF);
-            if (d.depth() == 32)
-                for (std::size_t i = 0; i + 4 <= opaque.size(); i += 4) std::memcpy(&opaque[i], &kFloatOne, 4);
-            kept.set_channel(psd::channel_id::transparency, plane, std::move(opaque));
-            merged_written_ = false;
+            make_opaque(kept, plane, d.depth());
+            merged_layer_name_.reset();
             recompose();
         }
         return;
@@ -296,7 +305,10 @@ void PsdImage::take_written_pixels(bool as_layer) {
     d.header().channels = made.header().channels;
     d.merged_mutable() = made.merged();
     d.set_merged_alpha(made.merged_alpha());
-    merged_written_ = made.layers().empty();
+    if (made.layers().empty())
+        merged_layer_name_ = "Layer 1";
+    else
+        merged_layer_name_.reset();
     if (!made.layers().empty()) {
         const psd::Layer& from = made.layers()[0];
         psd::Layer& kept = d.add_layer(from.name(), from.bounds(), 0);

@@ -542,8 +542,10 @@ private:
     void recompose();
     // The document had no layers when its composite was last made.
     bool flat_when_composed_ = false;
-    // Its merged image holds pixels written over it, and no layer does.
-    bool merged_written_ = false;
+    // A document without layers whose merged image is its picture (read
+    // from its file, or taken from pixels written over it): the layer that
+    // picture goes into once the document takes layers.
+    std::optional<std::string> merged_layer_name_;
 };
 
 // An image whose size is fractional (the vector formats): its integer size
