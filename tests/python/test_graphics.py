@@ -126,6 +126,55 @@ class SettingsTest(Surface, unittest.TestCase):
         self.assertFalse(g.is_in_begin_update_call)
         self.assertEqual(list(image.load_argb_32_pixels(Rectangle(0, 0, 1, 1))), [argb(255, 0, 0)])
 
+    def test_batched_drawing_goes_over_what_changed_meanwhile(self):
+        # A batch draws, at end_update, onto the pixels as they are then,
+        # each drawing with the transform, clip and source image it was
+        # given: what else was written meanwhile stays where it drew nothing.
+        red, blue, lime = argb(255, 0, 0), argb(0, 0, 255), argb(0, 255, 0)
+        brush = lambda c: psd.brushes.SolidBrush(Color.from_argb(c))
+
+        def other_graphics(image, g):
+            Graphics(image).fill_rectangle(brush(blue), Rectangle(8, 0, 8, 8))
+
+        def pixel_set(image, g):
+            image.set_argb_32_pixel(12, 4, blue)
+
+        def transform_reset(image, g):
+            g.reset_transform()
+            g.fill_rectangle(brush(blue), Rectangle(8, 0, 8, 8))
+
+        def clip_set(image, g):
+            g.clip = Region(Rectangle(0, 0, 1, 1))
+            g.fill_rectangle(brush(blue), Rectangle(8, 0, 8, 8))
+
+        def source_changed(image, g):
+            g.draw_image(self.source, Point(4, 0))  # (8, 0) on the image
+            Graphics(self.source).clear(Color.from_argb(red))
+
+        def layer_resized(image, g):
+            image.resize(32, 16)
+
+        cases = [("another graphics", other_graphics, {(2, 2): red, (12, 4): blue}),
+                 ("a pixel set", pixel_set, {(2, 2): red, (12, 4): blue, (12, 5): argb(255, 255, 255)}),
+                 ("transform reset", transform_reset, {(2, 2): red, (12, 4): blue}),
+                 ("clip set", clip_set, {(2, 2): red, (12, 4): argb(255, 255, 255)}),
+                 ("source image changed", source_changed, {(2, 2): red, (12, 4): lime}),
+                 ("resized", layer_resized, {(2, 2): red, (20, 4): argb(255, 255, 255)})]
+        for name, meanwhile, expected in cases:
+            with self.subTest(name):
+                image = self.white(16, 8)
+                self.source = self.white(8, 8)
+                Graphics(self.source).clear(Color.from_argb(lime))
+                g = Graphics(image)
+                g.begin_update()
+                g.scale_transform(2.0, 2.0)
+                g.fill_rectangle(brush(red), Rectangle(0, 0, 2, 2))  # (0, 0, 4, 4) on the image
+                meanwhile(image, g)
+                self.assertEqual(image.get_argb_32_pixel(2, 2), argb(255, 255, 255))
+                g.end_update()
+                for (x, y), colour in expected.items():
+                    self.assertEqual(image.get_argb_32_pixel(x, y), colour, (x, y))
+
 
 class ClipAndRegionTest(Surface, unittest.TestCase):
 

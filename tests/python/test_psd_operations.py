@@ -611,5 +611,148 @@ class DocumentOperationTest(unittest.TestCase):
                     self.assertAlmostEqual(g, b, delta=0.5)
 
 
+def edges(rectangle):
+    return rectangle.x, rectangle.y, rectangle.width, rectangle.height
+
+
+class EditedPixelsTest(unittest.TestCase):
+    """Pixels written over a document (drawn with Graphics, set one by one)
+    are what it shows and saves: document-wide edits and new layers keep
+    them, instead of computing the composite anew from layers that never
+    held them."""
+
+    EDITS = [("resize", lambda im: im.resize(19, 13, ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)),
+             ("resize bilinear", lambda im: im.resize(17, 11, ResizeType.BILINEAR_RESAMPLE)),
+             ("crop rectangle", lambda im: im.crop(Rectangle(2, 1, 7, 5))),
+             ("crop shifts", lambda im: im.crop(1, 2, 3, 1)),
+             ("rotate", lambda im: im.rotate(30.0, True, Color.blue)),
+             ("quarter turn", lambda im: im.rotate_flip(RotateFlipType.ROTATE_90_FLIP_X)),
+             ("no turn", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_NONE)),
+             ("grayscale", lambda im: im.grayscale()),
+             ("brightness", lambda im: im.adjust_brightness(30)),
+             ("gamma", lambda im: im.adjust_gamma(1.6)),
+             ("binarize", lambda im: im.binarize_fixed(100)),
+             ("dither", lambda im: im.dither(psd.DitheringMethod.FLOYD_STEINBERG_DITHERING, 1)),
+             ("filter", lambda im: im.filter(Rectangle(1, 1, 8, 6),
+                                             psd.imagefilters.filteroptions.MedianFilterOptions(3)))]
+
+    def drawn(self, layered):
+        image = PsdImage(12, 9)
+        if layered:
+            image.add_regular_layer()
+        graphics = psd.Graphics(image)
+        graphics.clear(Color.white)
+        graphics.fill_rectangle(psd.brushes.SolidBrush(Color.red), Rectangle(2, 2, 5, 4))
+        image.set_argb_32_pixel(10, 7, 0xFF00FF00 - (1 << 32))  # opaque lime, signed as .NET takes it
+        return image
+
+    def raster_of(self, image):
+        """A plain raster image of the document's pixels as they are now."""
+        data = io.BytesIO()
+        image.save(data, PngOptions())
+        data.seek(0)
+        return RasterImage._cast_as(Image.load(data)).value
+
+    def saved_and_read(self, image):
+        data = io.BytesIO()
+        image.save(data, PsdOptions(image))
+        data.seek(0)
+        return PsdImage(data)
+
+    def test_document_wide_edits_keep_the_written_pixels(self):
+        # Without layers the document takes them in and edits as the one
+        # its save writes; with layers the edit works on them as on a plain
+        # raster of the same pixels.
+        for layered in (False, True):
+            for name, edit in self.EDITS:
+                with self.subTest(name, layered=layered):
+                    image = self.drawn(layered)
+                    reference = self.raster_of(image) if layered else self.saved_and_read(image)
+                    self.assertEqual(composite(image), composite(reference))
+                    edit(image)
+                    edit(reference)
+                    self.assertEqual((image.width, image.height), (reference.width, reference.height))
+                    self.assertEqual(edges(image.bounds), edges(reference.bounds))
+                    self.assertEqual(composite(image), composite(reference))
+                    if layered:
+                        # A layered document cannot take them back into its
+                        # layers: its PSD save says so, as before the edit.
+                        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                            image.save(io.BytesIO(), PsdOptions(image))
+                    else:
+                        self.assertEqual(composite(self.saved_and_read(image)), composite(reference))
+
+    def test_a_document_without_layers_takes_its_written_pixels_into_edits(self):
+        # Converted, flattened, given layers: the document edits as the one
+        # its PSD save writes would, read back.
+        def converted(mode, depth, channels):
+            def edit(image):
+                options = PsdOptions(image)
+                options.color_mode, options.channel_bits_count, options.channels_count = mode, depth, channels
+                image.convert(options)
+            return edit
+
+        def mode_set(image):
+            image.color_mode = ColorModes.GRAYSCALE
+
+        def layer_added(image):
+            image.add_regular_layer()
+
+        def layers_assigned(image):
+            black = bytes(4 * 3)
+            image.layers = list(image.layers) + [psd.fileformats.psd.layers.Layer(
+                Rectangle(8, 6, 4, 3), black, black, black, "Over")]
+
+        cases = [("grey", converted(ColorModes.GRAYSCALE, 8, 1)), ("cmyk", converted(ColorModes.CMYK, 8, 5)),
+                 ("lab", converted(ColorModes.LAB, 8, 3)), ("16 bits", converted(ColorModes.RGB, 16, 4)),
+                 ("32 bits", converted(ColorModes.RGB, 32, 4)), ("mode set", mode_set),
+                 ("flattened", lambda im: im.flatten_image()), ("layer added", layer_added),
+                 ("layers assigned", layers_assigned),
+                 ("layer object added", lambda im: im.add_layer(psd.fileformats.psd.layers.Layer(
+                     Rectangle(8, 6, 4, 3), bytes(12), bytes(12), bytes(12), "Over"))),
+                 ("group added on top", lambda im: im.add_layer_group("G", len(im.layers), True)),
+                 ("adjustment added", lambda im: im.add_invert_adjustment_layer()),
+                 ("shape added", lambda im: im.add_shape_layer()),
+                 ("text added", lambda im: im.add_text_layer("Hi", Rectangle(0, 0, 8, 8)))]
+        for name, edit in cases:
+            with self.subTest(name):
+                image = self.drawn(False)
+                reference = self.saved_and_read(image)
+                edit(image)
+                edit(reference)
+                self.assertEqual([l.name for l in image.layers], [l.name for l in reference.layers])
+                self.assertEqual(composite(image), composite(reference))
+                if name not in ("adjustment added", "shape added", "text added"):  # these paint over it
+                    self.assertIn(unsigned(image.get_argb_32_pixel(3, 3)) >> 16 & 255, range(120, 256))
+
+    def test_a_flat_file_keeps_its_image_under_new_layers(self):
+        # A document read without layers shows its merged image; a layer
+        # added over it leaves that image below, as the background.
+        for made in ("written", "read"):
+            with self.subTest(made):
+                image = PsdImage(12, 9, None, ColorModes.RGB, 8, 3, 1, CompressionMethod.RLE)
+                psd.Graphics(image).clear(Color.red)
+                if made == "read":
+                    image = self.saved_and_read(image)
+                self.assertEqual(len(image.layers), 0)
+                image.add_layer(psd.fileformats.psd.layers.Layer(Rectangle(8, 6, 4, 3), bytes(12), bytes(12),
+                                                                 bytes(12), "Over"))
+                self.assertEqual(len(image.layers), 2)
+                self.assertEqual(unsigned(image.get_argb_32_pixel(3, 3)), 0xFFFF0000)
+                self.assertEqual(unsigned(image.get_argb_32_pixel(9, 7)), 0xFF000000)
+                self.assertEqual(unsigned(self.saved_and_read(image).get_argb_32_pixel(3, 3)), 0xFFFF0000)
+
+    def test_an_opaque_document_keeps_its_written_pixels_under_new_layers(self):
+        # Without an alpha channel they go into the merged image alone
+        # first (here by a crop), and into a layer once layers come.
+        image = PsdImage(12, 9, None, ColorModes.RGB, 8, 3, 1, CompressionMethod.RLE)
+        psd.Graphics(image).clear(Color.red)
+        image.crop(Rectangle(1, 1, 10, 7))
+        image.add_regular_layer()
+        self.assertEqual([l.name for l in image.layers], ["Layer 1", "Layer 2"])
+        self.assertEqual(set(composite(image)), {0xFFFF0000})
+        self.assertEqual(set(composite(self.saved_and_read(image))), {0xFFFF0000})
+
+
 if __name__ == "__main__":
     unittest.main()

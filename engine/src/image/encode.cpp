@@ -157,7 +157,10 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
         // document without layers has no transparency of its own.
         psd::Layer& added = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
         for (int c = 0; c < colors; ++c) added.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c));
-        if (alpha) added.set_channel(psd::channel_id::transparency, plane, alpha_plane);
+        // Pixels without transparency make an opaque layer (a new record's
+        // transparency plane shows nothing).
+        added.set_channel(psd::channel_id::transparency, plane,
+                          alpha ? alpha_plane : std::vector<std::uint8_t>(plane.plane_bytes(), 0xFF));
     }
     doc.set_merged_alpha(alpha);
     if (!resolution.empty()) {

@@ -446,7 +446,13 @@ bool groups_pair(const Records& records) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers) {
+std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& given) {
+    // Pixels written over a document without layers stay below the layers
+    // given, in the layer they go into.
+    std::vector<std::shared_ptr<LayerImage>> layers = given;
+    const std::size_t seen = document_->layers().size();
+    take_written_pixels(true);
+    if (document_->layers().size() > seen) layers.insert(layers.begin(), layer(document_->layers().share(0)));
     // A list that would break the document's groups is refused before any
     // layer moves (a file read with unpaired groups may keep them).
     std::vector<const psd::Layer*> incoming, current;
@@ -496,6 +502,7 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
 }
 
 std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage>& layer) {
+    take_written_pixels(true);
     std::shared_ptr<LayerImage> view = adopt(layer);
     if (document_->layers().index_of(*view->record_ref()))
         throw ArgumentException("The layer is in the document already.");

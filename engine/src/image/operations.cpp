@@ -33,6 +33,12 @@ template <class F>
 bool on_document(RasterImage& image, F&& edit, bool geometry = true) {
     auto* document = dynamic_cast<PsdImage*>(&image);
     if (!document) return false;
+    // A document whose own pixels were written (drawn on, set pixel by
+    // pixel) stands for those pixels, as its saves write them: without
+    // layers it takes them in first; with layers, which cannot take them
+    // back, the edit goes to the pixels, not to the layers they replaced.
+    document->take_written_pixels(false);
+    if (document->pixels_modified()) return false;
     // Pixels edited through layers go in first.
     if (geometry) {
         const PsdImage::DocumentEdit noted = document->begin_document_edit();

@@ -119,6 +119,9 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     : RasterImage(composite_store(document), std::nullopt), document_(std::move(document)) {
     file_format_ = FileFormat::Psd;
     const psd::Document& d = *document_;
+    flat_when_composed_ = d.layers().empty();
+    // Photoshop shows the merged image of a flat file as its background.
+    if (flat_when_composed_ && d.merged_from_file() && !d.merged_alpha()) merged_layer_name_ = "Background";
     merged_light_ = global_light(d);
     PsdOptions o;
     o.color_mode = d.color_mode();
@@ -216,6 +219,7 @@ void PsdImage::note_group(const std::shared_ptr<LayerImage>& view) const {
 }
 
 void PsdImage::layers_changed() {
+    take_written_pixels(true);
     draw_edited_shapes();
     merged_stale_ = true;
     recompose();
@@ -248,6 +252,80 @@ void PsdImage::recompose() {
     // The composite reads the channels: edited layer pixels go in first.
     store_ = composite_store(document_, [this] { sync_layers(); });
     bits_per_pixel_ = 0;
+    flat_when_composed_ = document_->layers().empty();
+}
+
+namespace {
+
+// Gives a layer made from an image without transparency an opaque
+// transparency plane: a pixel layer without one shows nothing.
+void make_opaque(psd::Layer& layer, const psd::PlaneFormat& plane, int depth) {
+    std::vector<std::uint8_t> opaque(plane.plane_bytes(), 0xFF);
+    if (depth == 32) {
+        const float one = 1.0f;
+        for (std::size_t i = 0; i + 4 <= opaque.size(); i += 4) std::memcpy(&opaque[i], &one, 4);
+    }
+    layer.set_channel(psd::channel_id::transparency, plane, std::move(opaque));
+}
+
+}  // namespace
+
+void PsdImage::take_written_pixels(bool as_layer) {
+    if (!flat_when_composed_) return;
+    psd::Document& d = *document_;
+    if (!pixels_modified()) {
+        // The picture the merged image alone holds goes into a layer of its
+        // own once the document takes layers.
+        if (as_layer && merged_layer_name_ && d.layers().empty() && !d.merged_alpha() && !d.merged().empty()) {
+            const int colors = psd::color_channel_count(d.color_mode(), d.header().channels);
+            psd::Layer& kept = d.add_layer(*merged_layer_name_, psd::Rect{0, 0, static_cast<std::int32_t>(d.height()),
+                                                                static_cast<std::int32_t>(d.width())});
+            const psd::PlaneFormat plane = d.merged().front().format();
+            for (int c = 0; c < colors && c < static_cast<int>(d.merged().size()); ++c)
+                kept.set_channel(static_cast<std::int16_t>(c), plane, d.merged()[static_cast<std::size_t>(c)].pixels());
+            make_opaque(kept, plane, d.depth());
+            merged_layer_name_.reset();
+            recompose();
+        }
+        return;
+    }
+    // Made in RGB or grey at 8 or 16 bits, then brought to the document's
+    // own mode and depth.
+    PsdOptions o;
+    const int colors = psd::color_channel_count(d.color_mode(), d.header().channels);
+    o.color_mode = d.color_mode() == psd::ColorMode::Grayscale ? psd::ColorMode::Grayscale : psd::ColorMode::RGB;
+    o.channel_bits_count = d.depth() > 8 ? 16 : 8;
+    o.channels_count = (o.color_mode == psd::ColorMode::RGB ? 3 : 1) + (d.header().channels > colors ? 1 : 0);
+    o.version = d.version();
+    CropRows rows(pixels(), drawing::Rectangle{0, 0, width(), height()});
+    psd::Document made = psd_document(rows, o, resolution_, metadata_, as_layer);
+    if (made.color_mode() != d.color_mode() || made.depth() != d.depth()) {
+        // A mode the pixels cannot be brought to (indexed, duotone, ...)
+        // leaves them written over the document, as they were.
+        const int extra = made.header().channels - (o.color_mode == psd::ColorMode::RGB ? 3 : 1);
+        try {
+            convert(made, ConvertTarget{d.color_mode(), d.depth(), colors + extra, {}});
+        } catch (const NotSupportedException&) {
+            return;
+        } catch (const ArgumentException&) {
+            return;
+        }
+    }
+    d.header().width = made.width();
+    d.header().height = made.height();
+    d.header().channels = made.header().channels;
+    d.merged_mutable() = made.merged();
+    d.set_merged_alpha(made.merged_alpha());
+    if (made.layers().empty())
+        merged_layer_name_ = "Layer 1";
+    else
+        merged_layer_name_.reset();
+    if (!made.layers().empty()) {
+        const psd::Layer& from = made.layers()[0];
+        psd::Layer& kept = d.add_layer(from.name(), from.bounds(), 0);
+        for (const psd::Channel& c : from.channels()) kept.set_channel(c.id(), c.format(), c.pixels());
+    }
+    recompose();
 }
 
 void PsdImage::sync_layers() const {
@@ -269,6 +347,7 @@ void PsdImage::cache_data() {
 }
 
 PsdImage::DocumentEdit PsdImage::begin_document_edit() {
+    take_written_pixels(false);
     sync_layers();
     draw_edited_shapes();
     // Painted shapes whose pixels were edited since keep them as they are;
@@ -281,6 +360,9 @@ PsdImage::DocumentEdit PsdImage::begin_document_edit() {
 }
 
 void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    // Pixels written over the document are what it shows and saves.
+    take_written_pixels(false);
+    if (pixels_modified()) return RasterImage::resize(new_width, new_height, type);
     const DocumentEdit edit = begin_document_edit();
     imaging::ResizeSettings settings;
     settings.mode = type;
@@ -289,6 +371,8 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    take_written_pixels(false);
+    if (pixels_modified()) return RasterImage::rotate_flip(type);
     const DocumentEdit edit = begin_document_edit();
     image::rotate_flip(*document_, type);
     document_changed();

@@ -191,12 +191,15 @@ void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& dra
     // mixes in linear light; the other qualities mix the stored values.
     canvas.linear_light = compositing_quality == CompositingQuality::GAMMA_CORRECTED ||
                           compositing_quality == CompositingQuality::HIGH_QUALITY;
-    auto run = [&](Raster& r) { canvas.draw(r, draw, within, smooth); };
     if (updating) {
-        if (!batch) batch = engine::imaging::convert(surface->pixels(), engine::PixelFormat::rgba8());
-        run(*batch);
+        deferred.push_back({canvas, draw, within ? std::optional<engine::drawing::Region>(*within) : std::nullopt,
+                            smooth});
         return;
     }
+    draw_on_surface([&](Raster& r) { canvas.draw(r, draw, within, smooth); });
+}
+
+void GraphicsModel::draw_on_surface(const std::function<void(Raster&)>& run) {
     if (is_rgb8(surface->pixel_format())) {
         run(surface->edit_pixels());
         return;
@@ -207,21 +210,20 @@ void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& dra
 }
 
 void GraphicsModel::flush() {
-    if (!batch) return;
-    Raster work = std::move(*batch);
-    batch.reset();
-    surface->set_pixels(is_rgb8(surface->pixel_format()) && surface->pixel_format() == work.format()
-                            ? std::move(work)
-                            : engine::imaging::convert(work, surface->pixel_format()));
+    if (deferred.empty()) return;
+    std::vector<Deferred> drawings = std::move(deferred);
+    deferred.clear();
+    draw_on_surface([&](Raster& r) {
+        for (Deferred& d : drawings) d.canvas.draw(r, d.draw, d.within ? &*d.within : nullptr, d.smooth);
+    });
 }
 
 void GraphicsModel::fill(const std::shared_ptr<Brush>& brush, const Path& user_path, FillRule rule,
                          const engine::drawing::Region* within, std::optional<bool> smooth) {
     const Affine d = device();
-    const auto source = required_brush(brush).paint(d);
-    const Path device_path = user_path.transformed(d);
+    const std::shared_ptr<const engine::drawing::PaintSource> source = required_brush(brush).paint(d);
     paint(
-        [&](Raster& r, PaintOptions& o) {
+        [rule, source, device_path = user_path.transformed(d)](Raster& r, PaintOptions& o) {
             o.rule = rule;
             engine::drawing::fill_path(r, device_path, *source, o);
         },
@@ -235,18 +237,17 @@ void GraphicsModel::fill(const std::shared_ptr<Brush>& brush, const Path& user_p
 void GraphicsModel::stroke(const std::shared_ptr<Pen>& pen, const Path& user_path) {
     const PenModel& p = required_pen(pen);
     const Affine d = device();
-    const auto source = p.paint(d);
+    const std::shared_ptr<const engine::drawing::PaintSource> source = p.paint(d);
     const Affine nib = linear(p.transform).then(linear(d));
     double scale = 1;
     if (similarity(nib, scale)) {
-        const engine::drawing::StrokeStyle style = p.style(scale);
-        const Path device_path = user_path.transformed(d);
-        paint([&](Raster& r, PaintOptions& o) { engine::drawing::stroke_path(r, device_path, style, *source, o); });
+        paint([style = p.style(scale), source, device_path = user_path.transformed(d)](Raster& r, PaintOptions& o) {
+            engine::drawing::stroke_path(r, device_path, style, *source, o);
+        });
         return;
     }
     if (!nib.invertible()) return;  // a nib of no area draws nothing
-    const Path outline = stroke_outline(p, user_path);
-    paint([&](Raster& r, PaintOptions& o) {
+    paint([source, outline = stroke_outline(p, user_path)](Raster& r, PaintOptions& o) {
         o.rule = FillRule::NonZero;
         engine::drawing::fill_path(r, outline, *source, o);
     });
@@ -593,7 +594,7 @@ void Graphics::call_000_EndUpdate() {
 void Graphics::call_000_Clear(const Color& color) {
     const engine::drawing::Color& c = color.value;
     const engine::drawing::Rgba rgba{c.r() / 255.0f, c.g() / 255.0f, c.b() / 255.0f, c.a() / 255.0f};
-    paint([&](Raster& r, PaintOptions& o) {
+    paint([rgba](Raster& r, PaintOptions& o) {
         if (o.mask)
             engine::drawing::clear(r, rgba, *o.mask);
         else
@@ -611,12 +612,11 @@ void Graphics::call_000_FillRegion(const std::shared_ptr<Brush>& brush, const st
     engine::drawing::Region area = engine_region(region, "region");
     const Affine d = device();
     area.transform(d);
-    const auto source = required_brush(brush).paint(d);
-    paint([&](Raster& r, PaintOptions& o) {
-        engine::drawing::Region reach = area;
-        if (const engine::drawing::Region* clip = canvas.clip())
-            reach.combine(engine::drawing::RegionOp::Intersect, *clip);
-        const engine::drawing::ClipMask mask = reach.mask({0, 0, r.width(), r.height()}, o.antialias);
+    const std::shared_ptr<const engine::drawing::PaintSource> source = required_brush(brush).paint(d);
+    // The clip as it is now, for a drawing that an update puts off.
+    if (const engine::drawing::Region* clip = canvas.clip()) area.combine(engine::drawing::RegionOp::Intersect, *clip);
+    paint([area = std::move(area), source](Raster& r, PaintOptions& o) {
+        const engine::drawing::ClipMask mask = area.mask({0, 0, r.width(), r.height()}, o.antialias);
         o.mask = &mask;
         engine::drawing::fill_path(r, rectangle(0, 0, r.width(), r.height()), *source, o);
     });

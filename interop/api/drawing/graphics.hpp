@@ -5,8 +5,10 @@
 // coordinates); for a PsdImage, its active layer when the document names
 // one (in document coordinates, offset to the layer's position), else its
 // merged image. Pixels other than 8-bit RGB(A) are drawn on as 8-bit RGBA
-// and converted back. Between begin_update and end_update the drawing goes
-// to one working copy, written back at end_update.
+// and converted back. Between begin_update and end_update each drawing is
+// kept with the canvas it was made with (transform, clip, modes) and drawn
+// at end_update onto the pixels as they are then, so what else changed
+// the image meanwhile stays under it.
 //
 // The drawing goes through the engine's canvas: user space maps to device
 // pixels through its world transform, then the page transform (page_scale
@@ -37,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vemora::interop::api {
 
@@ -65,7 +68,14 @@ public:
     SmoothingMode smoothing_mode = SmoothingMode::NONE;
     TextRenderingHint text_rendering_hint = TextRenderingHint::SYSTEM_DEFAULT;
     bool updating = false;
-    std::optional<engine::Raster> batch;  // the working copy while updating
+    // A drawing put off by an update, with the canvas it was made with.
+    struct Deferred {
+        engine::drawing::Canvas canvas;
+        std::function<void(engine::Raster&, engine::drawing::PaintOptions&)> draw;
+        std::optional<engine::drawing::Region> within;
+        std::optional<bool> smooth;
+    };
+    std::vector<Deferred> deferred;
 
     // The page to device pixels, and user space to device pixels.
     engine::drawing::Affine page() const;
@@ -82,8 +92,10 @@ public:
     // `smooth` overrides the smoothing mode's antialiasing.
     void paint(const std::function<void(engine::Raster&, engine::drawing::PaintOptions&)>& draw,
                const engine::drawing::Region* within = nullptr, std::optional<bool> smooth = std::nullopt);
-    // Writes the working copy back.
+    // Draws what an update put off.
     void flush();
+    // Runs `run` on the surface's pixels as 8-bit RGB(A) and writes them back.
+    void draw_on_surface(const std::function<void(engine::Raster&)>& run);
     void fill(const std::shared_ptr<Brush>& brush, const engine::drawing::Path& user_path,
               engine::drawing::FillRule rule, const engine::drawing::Region* within = nullptr,
               std::optional<bool> smooth = std::nullopt);

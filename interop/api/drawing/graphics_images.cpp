@@ -174,14 +174,16 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
             default:
                 break;
         }
-    paint([&](Raster& r, engine::drawing::PaintOptions& o) {
+    // Held until drawn: an update may put the drawing off.
+    auto held = std::make_shared<const Raster>(std::move(pixels));
+    paint([outline, map, options, held](Raster& r, engine::drawing::PaintOptions& o) {
         double l, t, rr, b;
         outline.bounds(l, t, rr, b);
         const int x0 = std::max(0, static_cast<int>(std::floor(l))), y0 = std::max(0, static_cast<int>(std::floor(t)));
         const int x1 = std::min(r.width(), static_cast<int>(std::ceil(rr)));
         const int y1 = std::min(r.height(), static_cast<int>(std::ceil(b)));
         if (x1 <= x0 || y1 <= y0) return;
-        Raster window = engine::imaging::resample(pixels, engine::imaging::SourceMap::forward_affine(map), x0, y0,
+        Raster window = engine::imaging::resample(*held, engine::imaging::SourceMap::forward_affine(map), x0, y0,
                                                   x1 - x0, y1 - y0, options);
         // Image edges are smooth whatever the smoothing of lines.
         o.antialias = true;

@@ -55,6 +55,7 @@ namespace {
 // model.
 template <class T>
 std::shared_ptr<T> add_adjustment(PsdImage& image, const char* name, epsd::TaggedBlock settings) {
+    image.psd().take_written_pixels(true);
     epsd::Document& d = image.document();
     std::size_t same = 1;
     for (const epsd::Layer& l : d.layers())

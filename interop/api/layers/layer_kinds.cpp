@@ -277,7 +277,12 @@ std::shared_ptr<layers::LayerGroup> PsdImage::call_000_AddLayerGroup(const Strin
     engine::psd::Document& doc = document();
     if (index < 0 || static_cast<std::size_t>(index) > doc.layers().size())
         throw engine::ArgumentOutOfRangeException("The index is outside the document's layers.");
-    const std::size_t at = doc.add_group(group_name.value_or(""), static_cast<std::size_t>(index), start_behaviour);
+    // The index counts the layers as the caller saw them: a layer that
+    // takes the pixels written over the document goes below them.
+    const std::size_t seen = doc.layers().size();
+    psd().take_written_pixels(true);
+    const std::size_t place = static_cast<std::size_t>(index) + (doc.layers().size() - seen);
+    const std::size_t at = doc.add_group(group_name.value_or(""), place, start_behaviour);
     psd().layers_changed();
     return std::dynamic_pointer_cast<layers::LayerGroup>(layer_at(at));
 }

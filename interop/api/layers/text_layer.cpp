@@ -384,6 +384,7 @@ std::shared_ptr<layers::TextLayer> PsdImage::call_000_AddTextLayer(const String&
     const engine::psd::TypeToolBlock block =
         engine::psd::make_type_tool(data, plain, {1, 0, 0, 1, double(r.x()), double(r.y()) + ascent},
                                     {0, -ascent, double(r.width()), double(r.height()) - ascent});
+    psd().take_written_pixels(true);
     epsd::Document& d = document();
     epsd::Layer& record = d.add_layer(utf16_to_utf8(epsd::text_layer_name(plain)),
                                       epsd::rect_of_area(r.x(), r.y(), r.width(), r.height()));

@@ -285,11 +285,13 @@ int32_t PsdImage::get_ChannelsCount() {
 int32_t PsdImage::get_BitsPerChannel() {
     return document().depth();
 }
+// Pixels written over the document (drawn on, then resized or turned)
+// are what it shows and saves: their size is its size.
 int32_t PsdImage::get_Width() {
-    return static_cast<int32_t>(document().width());
+    return psd().pixels_modified() ? psd().width() : static_cast<int32_t>(document().width());
 }
 int32_t PsdImage::get_Height() {
-    return static_cast<int32_t>(document().height());
+    return psd().pixels_modified() ? psd().height() : static_cast<int32_t>(document().height());
 }
 int32_t PsdImage::get_BitsPerPixel() {
     return psd().bits_per_pixel();
@@ -598,8 +600,9 @@ void PsdImage::set_Layers(const std::shared_ptr<Array<std::shared_ptr<layers::La
     // The layers that moved in answer this document as theirs; those of
     // other documents were copied, and the copies get models when asked.
     auto self = std::static_pointer_cast<PsdImage>(shared_from_this());
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (now[i] == images[i]) {
+    const std::size_t below = now.size() - images.size();  // a layer of pixels written over the document
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (now[below + i] == images[i]) {
             v->items[i]->set_owner(self);
             keep_model(v->items[i]);
         }
@@ -619,6 +622,7 @@ void PsdImage::call_000_AddLayer(const std::shared_ptr<layers::Layer>& layer) {
 
 // A new empty layer on top, named as Photoshop names new layers.
 std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
+    psd().take_written_pixels(true);
     epsd::Document& d = document();
     std::size_t pixel_layers = 0;
     for (const epsd::Layer& l : d.layers())
@@ -631,6 +635,7 @@ std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
 // A new shape layer on top: a black solid fill within a rectangle path over
 // the whole canvas, numbered among the shape layers as Photoshop numbers them.
 std::shared_ptr<layers::ShapeLayer> PsdImage::call_000_AddShapeLayer() {
+    psd().take_written_pixels(true);
     epsd::Document& d = document();
     std::size_t shapes = 0;
     for (const epsd::Layer& l : d.layers())

@@ -487,10 +487,18 @@ public:
     // The document's records become the layers given, bottom first (each
     // adopted); the records left out leave the document, and their images
     // go on as layers of their own. Returns the images now in the
-    // document, in order.
+    // document, in order (first the layer that pixels written over a
+    // document without layers went into, which stays below those given).
     std::vector<std::shared_ptr<LayerImage>> set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers);
     // Puts `layer` (adopted) on top; returns its image in this document.
     std::shared_ptr<LayerImage> add_layer(const std::shared_ptr<LayerImage>& layer);
+    // Pixels written over a document without layers (drawn on, set one by
+    // one) are its whole image: before it is edited as a whole or takes
+    // layers, they go into it as its saves write them (the merged image,
+    // and a bottom layer holding them when they have transparency or
+    // `as_layer`, which an edit that adds layers asks for), so that the
+    // edit works on them. Nothing for other documents.
+    void take_written_pixels(bool as_layer);
 
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
@@ -548,6 +556,12 @@ private:
     void check_writable() const;
     // The composite is computed anew on next use.
     void recompose();
+    // The document had no layers when its composite was last made.
+    bool flat_when_composed_ = false;
+    // A document without layers whose merged image is its picture (read
+    // from its file, or taken from pixels written over it): the layer that
+    // picture goes into once the document takes layers.
+    std::optional<std::string> merged_layer_name_;
 };
 
 // An image whose size is fractional (the vector formats): its integer size
