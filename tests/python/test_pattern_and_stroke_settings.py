@@ -484,6 +484,45 @@ class ShapeStrokeTest(unittest.TestCase):
                 kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
                 self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
 
+    def test_a_stroke_given_within_the_document_brings_pixels_the_shape_cannot_show_otherwise(self):
+        # The shape carries a pattern of its own under the identifier the
+        # stroke's fill names, in a colour mode whose pixels are not
+        # decoded: given that fill, its stroke takes the fill's pixels along
+        # under a new identifier, rather than naming what it cannot show.
+        pattern_id = "0f6a7c8e-4b1d-4e2a-9c3b-5d7e9f1a2b3c"
+
+        def own(name):
+            p = lr.PattResourceData()
+            p.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            p.pattern_id = pattern_id
+            p.name = name
+            return lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [p])
+
+        with PsdImage(EMPTY_LAYER) as image:
+            index, _ = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            source.resources = list(source.resources) + [own("Given")]
+            image.layers[index].resources = list(image.layers[index].resources) + [own("Undecoded")]
+            data = bytearray(saved(image))
+        # The image mode of the shape's pattern, before its point and name.
+        mode = data.index("Undecoded".encode("utf-16-be")) - 12
+        self.assertEqual(bytes(data[mode:mode + 4]), b"\0\0\0\3")
+        data[mode:mode + 4] = b"\0\0\0\5"
+        with PsdImage(io.BytesIO(bytes(data))) as image:
+            index, shape = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            fill = PatternFillSettings._cast_as(source.blending_options.add_stroke(FillType.PATTERN).fill_settings).value
+            fill.pattern_id = pattern_id
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = fill
+            got = PatternFillSettings._cast_as(shape.stroke.fill).value
+            self.assertNotEqual(got.pattern_id.rstrip("\x00"), pattern_id)
+            self.assertEqual(list(got.pattern_data), TWO_BY_TWO)
+            with PsdImage(io.BytesIO(saved(image))) as back:
+                kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
+
     def test_a_stroke_of_its_own_keeps_values(self):
         s = StrokeSettings()
         self.assertEqual((s.size, s.enabled, s.line_alignment), (1.0, True, StrokePosition.INSIDE))
