@@ -230,8 +230,8 @@ std::string fill_pattern(const psd::Layer& l) {
 // "p" of that document, of one pixel `argb`.
 std::shared_ptr<LayerImage> standalone_filled(psd::ColorMode mode, std::uint32_t argb) {
     const int color = psd::color_channel_count(mode, 3);
-    auto source = std::make_shared<PsdImage>(
-        std::make_shared<psd::Document>(psd::Document::create(4, 4, mode, 8, color + 1)));
+    auto source =
+        std::make_shared<PsdImage>(std::make_shared<psd::Document>(psd::Document::create(4, 4, mode, 8, color + 1)));
     psd::PatternsBlock list;
     psd::Pattern p;
     psd::set_pattern_argb(p, std::span(&argb, 1), 1, 1);
@@ -242,7 +242,8 @@ std::shared_ptr<LayerImage> standalone_filled(psd::ColorMode mode, std::uint32_t
     filled.set_bounds({0, 0, 2, 2});
     const psd::PlaneFormat f{2, 2, 8};
     filled.set_channel(psd::channel_id::transparency, f, std::vector<std::uint8_t>(4, 255));
-    for (int c = 0; c < color; ++c) filled.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(4, 9));
+    for (int c = 0; c < color; ++c)
+        filled.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(4, 9));
     psd::descriptor::Descriptor fill;
     psd::fills::set_pattern(fill, u"p", u"p");
     filled.blocks().set_data(psd::fourcc("PtFl"), psd::descriptor::write_versioned(fill));

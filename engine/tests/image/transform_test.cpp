@@ -874,16 +874,34 @@ TEST(DocumentTransform, ConvertToAnotherDepthKeepsThePatternsInTheListOfTheNewDe
         std::vector<std::pair<const char*, Bytes>> kept;  // lists left as they were
     } cases[] = {
         {"8 to 16", 8, 16, {{"Patt", list("Patt", {pattern('p', red), pattern('q', blue)})}}, "Pat2", "pq", {}},
-        {"16 to 32, with a Patt of before", 16, 32,
-         {{"Patt", list("Patt", {pattern('p', green)})}, {"Pat2", list("Pat2", {pattern('p', red), pattern('r', blue)})}},
-         "Pat3", "pr", {}},
-        {"32 to 8, into a Patt there", 32, 8,
-         {{"Patt", list("Patt", {pattern('q', green)})}, {"Pat3", list("Pat3", {pattern('p', red)})}}, "Patt", "qp",
+        {"16 to 32, with a Patt of before",
+         16,
+         32,
+         {{"Patt", list("Patt", {pattern('p', green)})},
+          {"Pat2", list("Pat2", {pattern('p', red), pattern('r', blue)})}},
+         "Pat3",
+         "pr",
          {}},
-        {"an unreadable list stays", 8, 16,
-         {{"Patt", unreadable}, {"Pat3", list("Pat3", {pattern('p', red)})}}, "Pat2", "p", {{"Patt", unreadable}}},
-        {"none moves into an unreadable list", 8, 16,
-         {{"Patt", list("Patt", {pattern('p', red)})}, {"Pat2", unreadable}}, "Pat2", "",
+        {"32 to 8, into a Patt there",
+         32,
+         8,
+         {{"Patt", list("Patt", {pattern('q', green)})}, {"Pat3", list("Pat3", {pattern('p', red)})}},
+         "Patt",
+         "qp",
+         {}},
+        {"an unreadable list stays",
+         8,
+         16,
+         {{"Patt", unreadable}, {"Pat3", list("Pat3", {pattern('p', red)})}},
+         "Pat2",
+         "p",
+         {{"Patt", unreadable}}},
+        {"none moves into an unreadable list",
+         8,
+         16,
+         {{"Patt", list("Patt", {pattern('p', red)})}, {"Pat2", unreadable}},
+         "Pat2",
+         "",
          {{"Patt", list("Patt", {pattern('p', red)})}, {"Pat2", unreadable}}},
     };
     for (const Case& c : cases) {
@@ -898,8 +916,8 @@ TEST(DocumentTransform, ConvertToAnotherDepthKeepsThePatternsInTheListOfTheNewDe
         if (c.kept.empty()) EXPECT_EQ(ids_in(d, c.into), c.ids);
         for (const char* key : {"Patt", "Pat2", "Pat3"}) {
             const TaggedBlock* b = d.global_blocks().find(fourcc(key));
-            const auto kept = std::find_if(c.kept.begin(), c.kept.end(),
-                                           [&](const auto& k) { return std::string(k.first) == key; });
+            const auto kept =
+                std::find_if(c.kept.begin(), c.kept.end(), [&](const auto& k) { return std::string(k.first) == key; });
             if (kept != c.kept.end()) {
                 ASSERT_NE(b, nullptr) << key;
                 EXPECT_EQ(b->data, kept->second) << key;
