@@ -5,6 +5,7 @@ drawn, saved and read again (by this module and by psd-tools)."""
 import contextlib
 import io
 import os
+import tempfile
 import unittest
 
 import vemora.psd as psd
@@ -37,6 +38,7 @@ CORPUS = support.CORPUS
 PATTERN_FILL = os.path.join(CORPUS, "psdtools", "layers", "pattern-fill.psd")
 EMPTY_LAYER = os.path.join(CORPUS, "psdtools", "empty-layer.psd")
 GRADIENTS = os.path.join(CORPUS, "psdtools", "gradient-styles.psd")
+INDEXED = os.path.join(CORPUS, "agpsd", "indexed", "src.psd")
 
 # Red, green / blue, half-transparent white: a pattern whose every pixel
 # tells where it came from.
@@ -258,6 +260,83 @@ class PatternPixelsTest(unittest.TestCase):
             fill = PatternFillSettings._cast_as(fill_layer(target).fill_settings).value
             self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
 
+    @unittest.skipUnless(os.path.exists(INDEXED), "no corpus at " + CORPUS)
+    def test_a_move_the_document_cannot_take_changes_neither_document(self):
+        # An indexed document keeps no layer pixels: the pattern-fill layer
+        # added or listed, as a layer of its document or taken out of it
+        # first, is refused. The target saves as it was read, also where it
+        # paints other pixels under the layer's pattern identifier, and the
+        # layer still paints its own pattern.
+        def colliding(target, pattern_id):
+            mine = lr.PattResourceData()
+            mine.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            mine.pattern_id = pattern_id
+            target.global_layer_resources = list(target.global_layer_resources) + [
+                lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [mine])]
+
+        def added(target, layer):
+            target.add_layer(layer)
+
+        def listed(target, layer):
+            target.layers = list(target.layers) + [layer]
+
+        for name, move in (("added", added), ("listed", listed)):
+            for taken_out in (False, True):
+                for collide in (False, True):
+                    with self.subTest(name, taken_out=taken_out, collide=collide), \
+                            PsdImage(PATTERN_FILL) as source, PsdImage(INDEXED) as target:
+                        layer = fill_layer(source)
+                        fill = PatternFillSettings._cast_as(layer.fill_settings).value
+                        pattern_id, pixels = fill.pattern_id, list(fill.pattern_data)
+                        if collide:
+                            colliding(target, pattern_id.rstrip("\x00"))
+                        if taken_out:
+                            source.layers = []
+                        before = saved(target)
+                        with self.assertRaisesRegex(RuntimeError, "NotSupportedException"):
+                            move(target, layer)
+                        self.assertEqual(saved(target), before)
+                        fill = PatternFillSettings._cast_as(layer.fill_settings).value
+                        self.assertEqual(fill.pattern_id, pattern_id)
+                        self.assertEqual((fill.pattern_width, fill.pattern_height), (128, 128))
+                        self.assertEqual(list(fill.pattern_data), pixels)
+
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
+    def test_patterns_follow_the_document_to_another_depth(self):
+        # Saved at 16 bits the document keeps its patterns in Pat2, as
+        # Photoshop does; a pattern given there joins them, and saved at 8
+        # bits again they all are in Patt.
+        from test_psd_document import PsdOptions
+
+        def at_depth(image, depth, directory, name):
+            options = PsdOptions()
+            options.channel_bits_count, options.channels_count = depth, 3
+            path = os.path.join(directory, name)
+            image.save(path, options)
+            return path
+
+        def lists(path):
+            return {k: [p["rgba"] for p in v] for k, v in psd_tools_blocks(path)["patterns"].items() if v}
+
+        with tempfile.TemporaryDirectory() as tmp:
+            with PsdImage(PATTERN_FILL) as image:
+                original = argb_digest(PatternFillSettings._cast_as(fill_layer(image).fill_settings).value.pattern_data)
+                deep = at_depth(image, 16, tmp, "16.psd")
+            self.assertEqual(lists(deep), {"Pat2": [original]})
+            with PsdImage(deep) as image:
+                fill = PatternFillSettings._cast_as(fill_layer(image).fill_settings).value
+                fill.pattern_width, fill.pattern_height = 2, 2
+                fill.pattern_data = TWO_BY_TWO
+                edited = saved_path(image, tmp, "edited16.psd")
+                flat = at_depth(image, 8, tmp, "8.psd")
+            both = [original, argb_digest(TWO_BY_TWO)]
+            self.assertEqual(lists(edited), {"Pat2": both})
+            self.assertEqual(lists(flat), {"Patt": both})
+            for path in (edited, flat):
+                with PsdImage(path) as back:
+                    fill = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+                    self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()
         self.assertEqual((own.pattern_width, own.pattern_height, len(own.pattern_data)), (0, 0, 0))
@@ -401,6 +480,45 @@ class ShapeStrokeTest(unittest.TestCase):
             named = again.pattern_id
             shape.stroke.fill = again
             self.assertEqual(PatternFillSettings._cast_as(shape.stroke.fill).value.pattern_id, named)
+            with PsdImage(io.BytesIO(saved(image))) as back:
+                kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
+                self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)
+
+    def test_a_stroke_given_within_the_document_brings_pixels_the_shape_cannot_show_otherwise(self):
+        # The shape carries a pattern of its own under the identifier the
+        # stroke's fill names, in a colour mode whose pixels are not
+        # decoded: given that fill, its stroke takes the fill's pixels along
+        # under a new identifier, rather than naming what it cannot show.
+        pattern_id = "0f6a7c8e-4b1d-4e2a-9c3b-5d7e9f1a2b3c"
+
+        def own(name):
+            p = lr.PattResourceData()
+            p.set_pattern(TWO_BY_TWO, Rectangle(0, 0, 2, 2))
+            p.pattern_id = pattern_id
+            p.name = name
+            return lr.PattResource(lr.PattResource.TYPE_TOOL_KEY, [p])
+
+        with PsdImage(EMPTY_LAYER) as image:
+            index, _ = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            source.resources = list(source.resources) + [own("Given")]
+            image.layers[index].resources = list(image.layers[index].resources) + [own("Undecoded")]
+            data = bytearray(saved(image))
+        # The image mode of the shape's pattern, before its point and name.
+        mode = data.index("Undecoded".encode("utf-16-be")) - 12
+        self.assertEqual(bytes(data[mode:mode + 4]), b"\0\0\0\3")
+        data[mode:mode + 4] = b"\0\0\0\5"
+        with PsdImage(io.BytesIO(bytes(data))) as image:
+            index, shape = shapes(image)[0]
+            source = next(l for l in image.layers if l.name == "empty")
+            fill = PatternFillSettings._cast_as(source.blending_options.add_stroke(FillType.PATTERN).fill_settings).value
+            fill.pattern_id = pattern_id
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            shape.stroke = StrokeSettings()
+            shape.stroke.fill = fill
+            got = PatternFillSettings._cast_as(shape.stroke.fill).value
+            self.assertNotEqual(got.pattern_id.rstrip("\x00"), pattern_id)
+            self.assertEqual(list(got.pattern_data), TWO_BY_TWO)
             with PsdImage(io.BytesIO(saved(image))) as back:
                 kept = PatternFillSettings._cast_as(dict(shapes(back))[index].stroke.fill).value
                 self.assertEqual(list(kept.pattern_data), TWO_BY_TWO)

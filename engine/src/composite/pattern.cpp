@@ -12,6 +12,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace vemora::engine::composite {
 
@@ -287,6 +288,45 @@ std::string add_pattern(psd::Document& document, std::u16string_view name, std::
     psd::set_pattern_argb(pattern, argb, width, height);
     append_pattern(document, std::move(pattern));
     return id;
+}
+
+void gather_patterns(psd::Document& document) {
+    const psd::FourCC into = pattern_list_key(document.depth());
+    psd::TaggedBlocks& blocks = document.global_blocks();
+    std::optional<psd::PatternsBlock> merged;
+    std::vector<psd::FourCC> moved;
+    std::set<std::string> seen;
+    bool others = false;
+    for (const char* k : {"Patt", "Pat2", "Pat3"}) {
+        const psd::FourCC key = psd::fourcc(k);
+        const psd::TaggedBlock* b = std::as_const(blocks).find(key);
+        if (!b) continue;
+        psd::PatternsBlock list;
+        try {
+            list = psd::parse_patterns(b->data, key);
+        } catch (const Exception&) {
+            if (key == into) return;  // the list to gather into cannot be read: none is moved
+            continue;                 // one that cannot be read stays as it is
+        }
+        if (key != into) {
+            moved.push_back(key);
+            others = true;
+        }
+        if (!merged) {
+            merged.emplace();
+            merged->key = into;
+        }
+        if (key == into) merged->tail = list.tail;
+        // Of patterns sharing an identifier the first is the one painted.
+        for (psd::Pattern& p : list.patterns) {
+            const std::string id = pattern_key(p.id);
+            if (!id.empty() && !seen.insert(id).second) continue;
+            merged->patterns.push_back(std::move(p));
+        }
+    }
+    if (!others) return;
+    for (psd::FourCC key : moved) blocks.remove(key);
+    blocks.set_data(into, psd::encode(*merged)).padding = 0;
 }
 
 void carry_patterns(const psd::Document& from, psd::Document& to, psd::Layer& layer) {

@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace vemora::engine::image {
 
@@ -403,29 +406,89 @@ void LayerImage::encode(Stream& out, const SaveOptions& options, const drawing::
 
 // ------------------------------------------------- the document's layers
 
-std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& layer) {
-    if (!layer) throw ArgumentNullException("The layer is null.");
-    layer->sync();
-    if (layer->document() == document_) return this->layer(layer->record_ref());
-    if (layer->is_standalone()) {
-        carry_linked_files(*layer->document(), *document_, *layer->record_ref());
-        composite::carry_patterns(*layer->document(), *document_, *layer->record_ref());
-        convert_record(*layer->document(), *document_, *layer->record_ref());
-        layer->record_ref()->set_depth(document_->depth());
-        psd::give_empty_planes(*layer->record_ref(), document_color_channels(*document_));
-        keep_view(layer);
-        layer->moved_to(document_);
-        layer->set_owner(weak_from_this());
-        return layer;
+namespace {
+
+// The document's blocks that carrying a layer in writes (its pattern lists
+// and its lists of linked files), as they were, to be put back when a later
+// layer of the same move cannot come in.
+class CarriedBlocks {
+public:
+    explicit CarriedBlocks(psd::TaggedBlocks& blocks) : blocks_(blocks) {
+        for (const char* k : keys) {
+            const psd::TaggedBlock* b = std::as_const(blocks).find(psd::fourcc(k));
+            kept_.push_back(b ? std::optional<psd::TaggedBlock>(*b) : std::nullopt);
+        }
     }
-    // A layer of another document stays there; this one takes a copy.
-    auto copy = std::make_shared<psd::Layer>(*layer->record_ref());
-    carry_linked_files(*layer->document(), *document_, *copy);
-    composite::carry_patterns(*layer->document(), *document_, *copy);
-    convert_record(*layer->document(), *document_, *copy);
-    copy->set_depth(document_->depth());
-    psd::give_empty_planes(*copy, document_color_channels(*document_));
-    return this->layer(copy);
+    void restore() {
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            const psd::FourCC key = psd::fourcc(keys[i]);
+            psd::TaggedBlock* now = blocks_.find(key);
+            if (!kept_[i]) {
+                if (now) blocks_.remove(key);
+            } else if (now) {
+                *now = *kept_[i];
+            }
+        }
+    }
+
+private:
+    static constexpr const char* keys[] = {"Patt", "Pat2", "Pat3", "lnk2", "lnk3", "lnkD", "lnkE"};
+    psd::TaggedBlocks& blocks_;
+    std::vector<std::optional<psd::TaggedBlock>> kept_;
+};
+
+}  // namespace
+
+std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& layer) {
+    return adopt_all({layer}).front();
+}
+
+std::vector<std::shared_ptr<LayerImage>> PsdImage::adopt_all(const std::vector<std::shared_ptr<LayerImage>>& layers) {
+    // First what can refuse, on copies of the records: nothing has moved
+    // when a layer cannot come in.
+    std::vector<std::optional<psd::Layer>> records(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::shared_ptr<LayerImage>& layer = layers[i];
+        if (!layer) throw ArgumentNullException("The layer is null.");
+        layer->sync();
+        if (layer->document() == document_) continue;
+        psd::Layer& record = records[i].emplace(*layer->record_ref());
+        convert_record(*layer->document(), *document_, record);
+        record.set_depth(document_->depth());
+        psd::give_empty_planes(record, document_color_channels(*document_));
+    }
+    // Then what the records paint with comes in; should that fail for one,
+    // the document's lists go back to what they were.
+    CarriedBlocks carried(document_->global_blocks());
+    try {
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            if (!records[i]) continue;
+            carry_linked_files(*layers[i]->document(), *document_, *records[i]);
+            composite::carry_patterns(*layers[i]->document(), *document_, *records[i]);
+        }
+    } catch (...) {
+        carried.restore();
+        throw;
+    }
+    std::vector<std::shared_ptr<LayerImage>> adopted;
+    adopted.reserve(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::shared_ptr<LayerImage>& layer = layers[i];
+        if (!records[i]) {
+            adopted.push_back(this->layer(layer->record_ref()));
+        } else if (layer->is_standalone()) {
+            // A layer on its own moves in.
+            *layer->record_ref() = std::move(*records[i]);
+            keep_view(layer);
+            layer->moved_to(document_);
+            layer->set_owner(weak_from_this());
+            adopted.push_back(layer);
+        } else {
+            // A layer of another document stays there; this one takes a copy.
+            adopted.push_back(this->layer(std::make_shared<psd::Layer>(std::move(*records[i]))));
+        }
+    }
+    return adopted;
 }
 
 namespace {
@@ -475,13 +538,9 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
         if (!kept.insert(l->record_ref().get()).second)
             throw ArgumentException("A layer cannot stand twice in a document's layers.");
     }
-    std::vector<std::shared_ptr<LayerImage>> adopted;
-    adopted.reserve(layers.size());
+    const std::vector<std::shared_ptr<LayerImage>> adopted = adopt_all(layers);
     kept.clear();
-    for (const std::shared_ptr<LayerImage>& l : layers) {
-        adopted.push_back(adopt(l));
-        kept.insert(adopted.back()->record_ref().get());
-    }
+    for (const std::shared_ptr<LayerImage>& v : adopted) kept.insert(v->record_ref().get());
     psd::LayerList& list = document_->layers();
     // The records that leave: their images go on as layers of their own.
     std::unordered_set<const psd::Layer*> leaving, before;

@@ -8,6 +8,7 @@
 #include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/paint.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
@@ -1297,6 +1298,8 @@ void convert(Document& d, const ConvertTarget& t) {
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
         d.place_layers_for_depth();
+        // Patterns are kept in the list of the document's depth.
+        if (depth != t.depth) composite::gather_patterns(d);
         // The embedded profile described the old colour space; so did the
         // colour mode and profile name of the metadata (a packet that cannot
         // be read is kept as it is).

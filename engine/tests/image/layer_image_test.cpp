@@ -9,6 +9,7 @@
 #include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
 
 #include "composite/support/layers.hpp"
 
@@ -212,6 +213,101 @@ TEST(LayerImage, ARefusedListLeavesTheDocumentAndItsLayersAsTheyWere) {
         target->set_layers({kept, layer});
         EXPECT_EQ(layer->document(), target->document());
         EXPECT_EQ(composite::document_patterns(*target->document()).size(), 1u);
+    }
+}
+
+namespace {
+
+// The identifier of the pattern a layer's fill names.
+std::string fill_pattern(const psd::Layer& l) {
+    const auto fb = psd::fill_block(l);
+    if (!fb) return {};
+    const psd::TaggedBlock* b = l.blocks().find(fb->key);
+    return psd::fills::pattern_id(psd::descriptor::parse_versioned(std::span(b->data).subspan(fb->offset)));
+}
+
+// A layer of its own, in a document of `mode`, whose fill names pattern
+// "p" of that document, of one pixel `argb`.
+std::shared_ptr<LayerImage> standalone_filled(psd::ColorMode mode, std::uint32_t argb) {
+    const int color = psd::color_channel_count(mode, 3);
+    auto source =
+        std::make_shared<PsdImage>(std::make_shared<psd::Document>(psd::Document::create(4, 4, mode, 8, color + 1)));
+    psd::PatternsBlock list;
+    psd::Pattern p;
+    psd::set_pattern_argb(p, std::span(&argb, 1), 1, 1);
+    p.id = {'p'};
+    list.patterns = {p};
+    source->document()->global_blocks().set_data(psd::fourcc("Patt"), psd::encode(list));
+    psd::Layer filled;
+    filled.set_bounds({0, 0, 2, 2});
+    const psd::PlaneFormat f{2, 2, 8};
+    filled.set_channel(psd::channel_id::transparency, f, std::vector<std::uint8_t>(4, 255));
+    for (int c = 0; c < color; ++c)
+        filled.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(4, 9));
+    psd::descriptor::Descriptor fill;
+    psd::fills::set_pattern(fill, u"p", u"p");
+    filled.blocks().set_data(psd::fourcc("PtFl"), psd::descriptor::write_versioned(fill));
+    source->document()->layers().push_back(std::move(filled));
+    auto layer = source->layer(source->document()->layers().share(0));
+    source->set_layers({});
+    return layer;
+}
+
+std::vector<std::uint8_t> saved_bytes(const PsdImage& image) {
+    MemoryStream out;
+    image.save(out);
+    return out.take_bytes();
+}
+
+}  // namespace
+
+TEST(LayerImage, AMoveTheTargetsModeCannotTakeChangesNeitherDocument) {
+    // An RGB layer of its own painting a red "p" goes to a document whose
+    // colour mode layer pixels cannot be written in, and which paints a
+    // green "p" (so that the layer would come to name its pattern anew).
+    // Alone, or after a layer of the target's mode that would move in
+    // with its own pattern: the move is refused, the target saves as it
+    // did, and each layer is still on its own, painting its pattern.
+    using M = psd::ColorMode;
+    for (const M mode : {M::Duotone, M::Multichannel, M::Indexed}) {
+        for (const bool after_another : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (after_another ? " after another" : ""));
+            const int color = psd::color_channel_count(mode, 3);
+            auto target = std::make_shared<PsdImage>(
+                std::make_shared<psd::Document>(psd::Document::create(4, 4, mode, 8, color)));
+            psd::PatternsBlock green;
+            psd::Pattern g;
+            const std::uint32_t green_argb = 0xFF00FF00u;
+            psd::set_pattern_argb(g, std::span(&green_argb, 1), 1, 1);
+            g.id = {'p'};
+            green.patterns = {g};
+            target->document()->global_blocks().set_data(psd::fourcc("Patt"), psd::encode(green));
+            const std::vector<std::uint8_t> before = saved_bytes(*target);
+            auto red = standalone_filled(M::RGB, 0xFFFF0000u);
+            auto same_mode = standalone_filled(mode, 0xFF0000FFu);
+            if (after_another)
+                EXPECT_THROW(target->set_layers({same_mode, red}), NotSupportedException);
+            else
+                EXPECT_THROW(target->add_layer(red), NotSupportedException);
+            EXPECT_TRUE(saved_bytes(*target) == before) << "the target saves other bytes";
+            for (const auto& [layer, argb] : {std::pair{red, 0xFFFF0000u}, std::pair{same_mode, 0xFF0000FFu}}) {
+                EXPECT_TRUE(layer->is_standalone());
+                EXPECT_NE(layer->document(), target->document());
+                EXPECT_EQ(fill_pattern(layer->record()), "p");
+                const auto own = composite::find_pattern(*layer->document(), layer->record(), "p");
+                ASSERT_TRUE(own);
+                EXPECT_EQ(psd::pattern_argb(*own).at(0), argb);
+            }
+            // The layer of the target's mode then moves in alone, its
+            // pattern under a new identifier.
+            target->set_layers({same_mode});
+            EXPECT_EQ(same_mode->document(), target->document());
+            const std::string id = fill_pattern(same_mode->record());
+            EXPECT_NE(id, "p");
+            const auto carried = composite::find_pattern(*target->document(), id);
+            ASSERT_TRUE(carried);
+            EXPECT_EQ(psd::pattern_argb(*carried).at(0), 0xFF0000FFu);
+        }
     }
 }
 

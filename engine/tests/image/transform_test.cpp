@@ -2,11 +2,13 @@
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -872,6 +875,105 @@ TEST(DocumentTransform, ConvertToAnotherDepthPutsTheLayersWherePhotoshopReadsThe
         std::vector<std::string> read;
         for (const Layer& l : back.layers()) read.push_back(l.name());
         EXPECT_EQ(read, names);
+    }
+}
+
+TEST(DocumentTransform, ConvertToAnotherDepthKeepsThePatternsInTheListOfTheNewDepth) {
+    // Photoshop keeps the patterns in Patt at 8 bits, Pat2 at 16 and Pat3
+    // at 32: after a change of depth the readable lists are one list of
+    // the new depth, and each identifier paints what it painted before.
+    auto pattern = [](char id, std::uint32_t argb) {
+        Pattern p;
+        set_pattern_argb(p, std::span(&argb, 1), 1, 1);
+        p.id = {static_cast<std::uint8_t>(id)};
+        return p;
+    };
+    auto list = [](const char* key, std::vector<Pattern> patterns) {
+        PatternsBlock b;
+        b.key = fourcc(key);
+        b.patterns = std::move(patterns);
+        return encode(b);
+    };
+    auto ids_in = [](const Document& d, const char* key) {
+        std::string out;
+        if (const TaggedBlock* b = d.global_blocks().find(fourcc(key)))
+            for (const Pattern& p : parse_patterns(b->data, fourcc(key)).patterns) out += static_cast<char>(p.id.at(0));
+        return out;
+    };
+    const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+    const Bytes unreadable = {0, 0, 0, 9, 1, 2};
+    const struct Case {
+        const char* name;
+        int from, to;
+        std::vector<std::pair<const char*, Bytes>> lists;
+        const char* into;
+        const char* ids;                                  // in the list of the new depth
+        std::vector<std::pair<const char*, Bytes>> kept;  // lists left as they were
+    } cases[] = {
+        {"8 to 16", 8, 16, {{"Patt", list("Patt", {pattern('p', red), pattern('q', blue)})}}, "Pat2", "pq", {}},
+        {"16 to 32, with a Patt of before",
+         16,
+         32,
+         {{"Patt", list("Patt", {pattern('p', green)})},
+          {"Pat2", list("Pat2", {pattern('p', red), pattern('r', blue)})}},
+         "Pat3",
+         "pr",
+         {}},
+        {"32 to 8, into a Patt there",
+         32,
+         8,
+         {{"Patt", list("Patt", {pattern('q', green)})}, {"Pat3", list("Pat3", {pattern('p', red)})}},
+         "Patt",
+         "qp",
+         {}},
+        {"an unreadable list stays",
+         8,
+         16,
+         {{"Patt", unreadable}, {"Pat3", list("Pat3", {pattern('p', red)})}},
+         "Pat2",
+         "p",
+         {{"Patt", unreadable}}},
+        {"none moves into an unreadable list",
+         8,
+         16,
+         {{"Patt", list("Patt", {pattern('p', red)})}, {"Pat2", unreadable}},
+         "Pat2",
+         "",
+         {{"Patt", list("Patt", {pattern('p', red)})}, {"Pat2", unreadable}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(2, 2, ColorMode::RGB, c.from, 3);
+        for (const auto& [key, bytes] : c.lists) d.global_blocks().set_data(fourcc(key), bytes);
+        std::map<std::string, std::uint32_t> painted;
+        for (const char* id : {"p", "q", "r"})
+            if (const auto p = composite::find_pattern(d, id)) painted[id] = pattern_argb(*p).at(0);
+        convert(d, ConvertTarget{ColorMode::RGB, c.to, 3, {}});
+        EXPECT_EQ(composite::pattern_list_key(c.to), fourcc(c.into));
+        if (c.kept.empty()) EXPECT_EQ(ids_in(d, c.into), c.ids);
+        for (const char* key : {"Patt", "Pat2", "Pat3"}) {
+            const TaggedBlock* b = d.global_blocks().find(fourcc(key));
+            const auto kept =
+                std::find_if(c.kept.begin(), c.kept.end(), [&](const auto& k) { return std::string(k.first) == key; });
+            if (kept != c.kept.end()) {
+                ASSERT_NE(b, nullptr) << key;
+                EXPECT_EQ(b->data, kept->second) << key;
+            } else if (std::string(key) != c.into) {
+                EXPECT_EQ(b, nullptr) << key;
+            }
+        }
+        const Document back = reopened(d);
+        for (const auto& [id, argb] : painted) {
+            const auto p = composite::find_pattern(back, id);
+            ASSERT_TRUE(p) << id;
+            EXPECT_EQ(pattern_argb(*p).at(0), argb) << id;
+        }
+        // A pattern added later joins the same list (one that can be read).
+        if (std::any_of(c.kept.begin(), c.kept.end(), [&](const auto& k) { return std::string(k.first) == c.into; }))
+            continue;
+        const std::string added = composite::add_pattern(d, u"new", std::vector<std::uint32_t>{green}, 1, 1);
+        EXPECT_TRUE(composite::find_pattern(d, added));
+        if (c.kept.empty()) EXPECT_EQ(ids_in(d, c.into).size(), std::string(c.ids).size() + 1);
     }
 }
 

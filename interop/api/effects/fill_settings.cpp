@@ -246,10 +246,15 @@ void PatternFillSettingsModel::carry_into(engine::psd::Document& document, st::S
     if (site->document().get() == &document && !pending) {
         try {
             px = named_pixels(site);
+        } catch (const engine::Exception&) {
+            return;  // pixels not decoded here: the copy names the pattern as it is
+        }
+        try {
             const Pixels there = named_pixels(target);
             if (there.width == px.width && there.height == px.height && there.argb == px.argb) return;
         } catch (const engine::Exception&) {
-            return;  // pixels not decoded here: the copy names the pattern as it is
+            // What the copy's identifier paints there is not decoded: it
+            // cannot be the source's pixels, so the copy takes them along.
         }
     } else {
         px = pixels_of(*this);

@@ -45,6 +45,14 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, const ps
 // writes it: Pat2 at 16 bits, Pat3 at 32, Patt at any other depth.
 psd::FourCC pattern_list_key(int depth);
 
+// The patterns of the document's readable lists gathered into the list of
+// its depth (pattern_list_key), after its depth changed: Patt, Pat2 and
+// Pat3 in that order, the first pattern of each identifier kept, so that
+// each identifier paints what it painted before. A list that cannot be
+// read stays as it is; when the list of the depth is such a one, none
+// moves.
+void gather_patterns(psd::Document& document);
+
 // Adds a pattern of these ARGB pixels to the list of the document's depth
 // (pattern_list_key) under a new unique identifier, which it returns.
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,

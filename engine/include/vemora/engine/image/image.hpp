@@ -519,6 +519,9 @@ private:
     // under its record for the lookup; expired ones are pruned once the
     // list has doubled since the last pruning.
     void keep_view(const std::shared_ptr<LayerImage>& view) const;
+    // Adopts the layers given, in order, as one step: when one cannot come
+    // in, none has moved and the document is as it was.
+    std::vector<std::shared_ptr<LayerImage>> adopt_all(const std::vector<std::shared_ptr<LayerImage>>& layers);
 
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
