@@ -509,13 +509,7 @@ bool groups_pair(const Records& records) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& given) {
-    // Pixels written over a document without layers stay below the layers
-    // given, in the layer they go into.
-    std::vector<std::shared_ptr<LayerImage>> layers = given;
-    const std::size_t seen = document_->layers().size();
-    take_written_pixels(true);
-    if (document_->layers().size() > seen) layers.insert(layers.begin(), layer(document_->layers().share(0)));
+std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers) {
     // A list that would break the document's groups is refused before any
     // layer moves (a file read with unpaired groups may keep them).
     std::vector<const psd::Layer*> incoming, current;
@@ -538,7 +532,13 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
         if (!kept.insert(l->record_ref().get()).second)
             throw ArgumentException("A layer cannot stand twice in a document's layers.");
     }
-    const std::vector<std::shared_ptr<LayerImage>> adopted = adopt_all(layers);
+    std::vector<std::shared_ptr<LayerImage>> adopted = adopt_all(layers);
+    // Pixels written over a document without layers stay below the layers
+    // given, in the layer they go into; taken once nothing can refuse the
+    // layers, so that a refused list leaves the document as it was.
+    const std::size_t seen = document_->layers().size();
+    take_written_pixels(true);
+    if (document_->layers().size() > seen) adopted.insert(adopted.begin(), layer(document_->layers().share(0)));
     kept.clear();
     for (const std::shared_ptr<LayerImage>& v : adopted) kept.insert(v->record_ref().get());
     psd::LayerList& list = document_->layers();
@@ -561,10 +561,11 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
 }
 
 std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage>& layer) {
-    take_written_pixels(true);
     std::shared_ptr<LayerImage> view = adopt(layer);
     if (document_->layers().index_of(*view->record_ref()))
         throw ArgumentException("The layer is in the document already.");
+    // Pixels written over a document without layers go into a layer below.
+    take_written_pixels(true);
     document_->layers().push_back(view->record_ref());
     psd::give_layer_id(document_->layers(), *view->record_ref());
     layers_changed();
