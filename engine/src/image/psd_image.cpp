@@ -190,6 +190,8 @@ std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& r
         if (auto view = it->second.lock(); view && view->record_ref() == record) {
             if (view->document() != document_) view->moved_to(document_);
             view->set_owner(weak_from_this());
+            // Its record may have become a group since it was handed out.
+            if (record->is_group()) note_group(view);
             return view;
         }
     auto view = std::make_shared<LayerImage>(document_, record);

@@ -434,15 +434,12 @@ void TaggedBlocks::defer(FourCC key, std::shared_ptr<PendingPayload> payload) {
     if (!Base::find(key)) throw InvalidOperationException("No '" + fourcc_string(key) + "' block to write later.");
     if (pending_.key != key) settled();
     stamp_ = fresh_stamp();
-    pending_ = Pending{key, std::move(payload), nullptr};
+    pending_ = Pending{key, std::move(payload)};
     has_pending_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<PendingPayload> TaggedBlocks::pending(FourCC key) {
-    if (pending_.key != key || !pending_.payload) return nullptr;
-    if (has_pending_.load(std::memory_order_acquire)) return pending_.payload;
-    const TaggedBlock* b = Base::find(key);
-    if (!b || b->spilled || !pending_.written || b->data.held() != pending_.written) return nullptr;
+    if (pending_.key != key || !has_pending_.load(std::memory_order_acquire)) return nullptr;
     return pending_.payload;
 }
 
@@ -451,13 +448,11 @@ void TaggedBlocks::settle() const {
     if (!has_pending_.load(std::memory_order_relaxed)) return;
     auto& self = const_cast<TaggedBlocks&>(*this);
     TaggedBlock* b = self.Base::find(pending_.key);
-    if (b) {
-        // The payload writes what the block's setter would have been given.
-        b->replace_payload(pending_.payload->write());
-        pending_.written = b->data.held();
-    } else {
-        pending_ = Pending{};
-    }
+    // The payload writes what the block's setter would have been given.
+    // It goes once written: a parsed tree takes many times the bytes it
+    // writes, and the next edit reads them again.
+    if (b) b->replace_payload(pending_.payload->write());
+    pending_ = Pending{};
     has_pending_.store(false, std::memory_order_release);
 }
 

@@ -386,8 +386,7 @@ public:
     // (text objects added one by one) write it once. A payload pending for
     // another block is written first. Counts as a write of the block.
     void defer(FourCC key, std::shared_ptr<PendingPayload> payload);
-    // The payload pending for the block of `key`, or the one last written
-    // into it while the block holds what it wrote: an edit may go on from
+    // The payload pending for the block of `key`: an edit may go on from
     // it and defer it again. Null otherwise. Only a writer, who has the
     // list to itself, may change it.
     std::shared_ptr<PendingPayload> pending(FourCC key);
@@ -438,13 +437,11 @@ private:
     // Some block was spilled once (cleared never: readers may race on it).
     bool spilled_ = false;
     std::uint64_t stamp_ = fresh_stamp();
-    // The payload of block `key`: waiting to be written while has_pending_
-    // is set, else the one last written, good while the block holds
-    // `written` (the bytes it wrote, not a copy of them).
+    // The payload of block `key`, waiting to be written while has_pending_
+    // is set.
     struct Pending {
         FourCC key = 0;
         std::shared_ptr<PendingPayload> payload;
-        std::shared_ptr<const std::vector<std::uint8_t>> written;
     };
     mutable Pending pending_;
     mutable std::atomic<bool> has_pending_{false};
