@@ -742,6 +742,27 @@ class EditedPixelsTest(unittest.TestCase):
                 self.assertEqual(unsigned(image.get_argb_32_pixel(9, 7)), 0xFF000000)
                 self.assertEqual(unsigned(self.saved_and_read(image).get_argb_32_pixel(3, 3)), 0xFFFF0000)
 
+    def test_a_pixel_written_leaves_what_else_a_flat_file_holds(self):
+        # Samples of 32 bits and channels beyond one alpha stay as the file
+        # stores them through a document-wide edit after a write.
+        import struct
+        width, height = 6, 4
+
+        def flat(depth, channels):
+            sample = {8: lambda v: struct.pack(">B", round(v * 255)), 32: lambda v: struct.pack(">f", v)}[depth]
+            planes = b"".join(sample(0.3 if c < 3 else (1.0 if x < 3 else 0.0))
+                              for c in range(channels) for y in range(height) for x in range(width))
+            return io.BytesIO(b"8BPS" + struct.pack(">H6xHIIHH", 1, channels, height, width, depth, 3) +
+                              bytes(12) + struct.pack(">H", 0) + planes)
+
+        for depth, channels in ((32, 3), (8, 5)):
+            with self.subTest(depth=depth, channels=channels):
+                image = PsdImage(flat(depth, channels))
+                shown = [image.get_argb_32_pixel(x, 0) for x in range(width - 1)]
+                image.set_argb_32_pixel(width - 1, height - 1, -1)
+                image.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_NONE)
+                self.assertEqual([image.get_argb_32_pixel(x, 0) for x in range(width - 1)], shown)
+
     def test_an_opaque_document_keeps_its_written_pixels_under_new_layers(self):
         # Without an alpha channel they go into the merged image alone
         # first (here by a crop), and into a layer once layers come.
