@@ -665,13 +665,8 @@ void Timeline::write(Document& doc) const {
     set.set("LCnt", Value::of_integer(loop_count));
 
     const ImageResource* old = animation_resource(doc);
-    std::optional<AnimationResource> res = old ? AnimationResource::parse(old->data) : std::nullopt;
-    if (!res) res = AnimationResource{};
-    if (AnimationResource::Block* b = res->find(fourcc("AnDs")))
-        b->data = descriptor::write_versioned(d);
-    else
-        res->blocks.insert(res->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
-    doc.resources().set_data(old ? old->id : resource_id::first_plugin, res->encode());
+    std::vector<std::uint8_t> bytes = with_animation_descriptor(old ? old->data : std::vector<std::uint8_t>{}, d);
+    doc.resources().set_data(old ? old->id : resource_id::first_plugin, std::move(bytes));
 
     // The layers' states: one entry per distinct setting, with the frames
     // that show it, in the order of their first frame.
@@ -766,10 +761,20 @@ std::optional<Descriptor> animation_descriptor(const std::vector<std::uint8_t>& 
 std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8_t>& resource, const Descriptor& d) {
     std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
     if (!parsed) parsed = AnimationResource{};
-    if (AnimationResource::Block* b = parsed->find(fourcc("AnDs")))
-        b->data = descriptor::write_versioned(d);
+    // Photoshop pads a block's data to a multiple of 4 bytes, the length
+    // counting the padding; a block that holds the descriptor already, as
+    // it was stored, keeps its bytes.
+    std::vector<std::uint8_t> data = descriptor::write_versioned(d);
+    AnimationResource::Block* b = parsed->find(fourcc("AnDs"));
+    if (b && b->data.size() >= data.size() && std::equal(data.begin(), data.end(), b->data.begin()) &&
+        std::all_of(b->data.begin() + static_cast<std::ptrdiff_t>(data.size()), b->data.end(),
+                    [](std::uint8_t v) { return v == 0; }))
+        return parsed->encode();
+    data.resize((data.size() + 3) / 4 * 4, 0);
+    if (b)
+        b->data = std::move(data);
     else
-        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
+        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), std::move(data)});
     return parsed->encode();
 }
 

@@ -97,6 +97,42 @@ TEST_F(AnimationCorpus, UnchangedAnimationSavesAsRead) {
     }
 }
 
+// The animation resource of a document, and the lengths of its blocks.
+const ImageResource* animation_of(const Document& d) {
+    for (const ImageResource& r : d.resources().items())
+        if (is_animation_resource(r)) return &r;
+    return nullptr;
+}
+std::vector<std::uint32_t> block_lengths(const Bytes& resource) {
+    std::vector<std::uint32_t> out;
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(resource[at]) << 24) | (std::uint32_t(resource[at + 1]) << 16) |
+               (std::uint32_t(resource[at + 2]) << 8) | resource[at + 3];
+    };
+    const std::size_t end = std::min<std::size_t>(resource.size(), 12 + std::size_t(be32(8)));
+    for (std::size_t at = 12; at + 12 <= end; at += 12 + out.back()) out.push_back(be32(at + 8));
+    return out;
+}
+
+// Photoshop pads each block of the resource to 4 bytes: an edited
+// resource keeps the padding.
+TEST_F(AnimationCorpus, AnEditedResourceKeepsItsBlocksPadded) {
+    for (const char* name : {"animation-offset", "animation-effects", "cat"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(path(name))) continue;
+        Document doc = Document::open(path(name).string());
+        Timeline t = Timeline::read(doc);
+        ASSERT_FALSE(t.frames.empty());
+        const std::int32_t delay = t.frames[0].delay;
+        t.frames[0].delay = delay + 7;
+        t.write(doc);
+        const ImageResource* res = animation_of(doc);
+        ASSERT_TRUE(res);
+        for (std::uint32_t n : block_lengths(res->data)) EXPECT_EQ(n % 4, 0u) << n;
+        EXPECT_EQ(Timeline::read(reopened(doc)).frames[0].delay, delay + 7);
+    }
+}
+
 TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
     Document doc = Document::open(path("animation-offset").string());
     Timeline t = Timeline::read(doc);
