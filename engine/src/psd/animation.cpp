@@ -646,10 +646,22 @@ void Timeline::write(Document& doc) const {
     d.set("AFSt", Value::of_integer(af_st));
     std::vector<Value> pool;
     std::vector<std::int32_t> ids;
+    // Photoshop stores no delay for a frame shown for no time; one that a
+    // document stores as 0 keeps it.
+    std::unordered_map<std::int32_t, const Frame*> stored_by_id;
+    for (const Frame& f : stored.frames) stored_by_id.emplace(f.id, &f);
+    const auto stores_no_time = [&](std::int32_t id) {
+        auto it = stored_by_id.find(id);
+        const Value* v = it == stored_by_id.end() ? nullptr : it->second->info.find("FrDl");
+        return v && v->as_number() == 0.0;
+    };
     for (const Frame& f : frames) {
         Descriptor info = f.info;
         info.set("FrID", Value::of_integer(f.id));
-        if (f.delay != 0 || info.find("FrDl")) info.set("FrDl", Value::of_integer(f.delay));
+        if (f.delay != 0 || (info.find("FrDl") && stores_no_time(f.id)))
+            info.set("FrDl", Value::of_integer(f.delay));
+        else
+            info.remove("FrDl");
         if (f.disposal != Disposal::Automatic || info.find("FrDs")) info.set("FrDs", disposal_value(f.disposal));
         pool.push_back(Value::of_object(std::move(info)));
         ids.push_back(f.id);
