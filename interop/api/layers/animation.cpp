@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace vemora::interop::api::fileformats::psd::layers::animation {
 
@@ -145,12 +146,18 @@ void TimelineState::merge(const eanim::Timeline& t) {
         frame->data.layer_states.clear();
         std::vector<std::shared_ptr<LayerState>> states = std::move(frame->states);
         frame->states.clear();
+        // The states held, by layer, each taken once in the order held.
+        std::unordered_map<std::int32_t, std::vector<std::size_t>> held;
+        for (std::size_t i = states.size(); i-- > 0;)
+            if (states[i]) held[states[i]->data.layer_id].push_back(i);
         for (const eanim::LayerState& s : f.layer_states) {
-            auto same = std::find_if(states.begin(), states.end(), [&](const std::shared_ptr<LayerState>& o) {
-                return o && o->data.layer_id == s.layer_id;
-            });
-            std::shared_ptr<LayerState> state =
-                same != states.end() ? std::exchange(*same, nullptr) : std::make_shared<LayerState>();
+            std::shared_ptr<LayerState> state;
+            if (auto same = held.find(s.layer_id); same != held.end() && !same->second.empty()) {
+                state = std::exchange(states[same->second.back()], nullptr);
+                same->second.pop_back();
+            } else {
+                state = std::make_shared<LayerState>();
+            }
             state->data = s;
             frame->states.push_back(std::move(state));
         }
