@@ -520,8 +520,7 @@ Timeline Timeline::read_as_stored(const Document& doc) {
     std::unordered_map<std::int32_t, std::vector<std::size_t>> pool_by_id;
     for (std::size_t i = 0; i < pool.size(); ++i) pool_by_id[pool[i].id].push_back(i);
     bool ordered = order.size() == pool.size();
-    for (std::int32_t id : order)
-        ordered = ordered && pool_by_id.count(id) && pool_by_id[id].size() == 1;
+    for (std::int32_t id : order) ordered = ordered && pool_by_id.count(id) && pool_by_id[id].size() == 1;
     if (ordered)
         for (std::int32_t id : order) t.frames.push_back(pool[pool_by_id[id].front()]);
     else

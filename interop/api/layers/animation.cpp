@@ -63,7 +63,7 @@ void refresh(const std::weak_ptr<TimelineState>& owner) {
 namespace {
 
 constexpr engine::psd::FourCC kMarkedBlocks[] = {engine::psd::fourcc("lyid"), engine::psd::fourcc("shmd"),
-                                                   engine::psd::fourcc("iOpa")};
+                                                 engine::psd::fourcc("iOpa")};
 
 const engine::psd::ImageResource* animation_resource_of(const engine::psd::Document& doc) {
     for (const engine::psd::ImageResource& r : doc.resources().items())

@@ -74,8 +74,8 @@ private:
             engine::psd::BlendMode blend{};
             // The same reading, whatever the stamp.
             bool same_as(const Layer& o) const {
-                return id == o.id && meta == o.meta && fill == o.fill && present == o.present &&
-                       visible == o.visible && opacity == o.opacity && blend == o.blend;
+                return id == o.id && meta == o.meta && fill == o.fill && present == o.present && visible == o.visible &&
+                       opacity == o.opacity && blend == o.blend;
             }
         };
         std::vector<Layer> layers;
