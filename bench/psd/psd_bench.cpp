@@ -26,13 +26,15 @@
 // save in another depth takes over the opened document, and the memory
 // that three copies of a document with a large embedded file take, and
 // what the save of a large redrawn document takes over its planes, and
-// the time edits of every layer of documents of many layers take.
+// the time edits of every layer of documents of many layers take, and
+// what reading and writing the timeline of such documents takes.
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/thumbnail.hpp"
 #include "support/measure.hpp"
@@ -318,6 +320,35 @@ void many_layer_edits() {
     }
 }
 
+// The timeline of documents of 100, 500 and 2000 layers, each layer with
+// a state in each of 10 frames: read, and written after one frame's delay
+// changed; both grow with the layers, not with their square.
+void many_layer_timeline() {
+    std::printf("\ntimeline of documents of many layers, 10 frames\n");
+    for (int count : {100, 500, 2000}) {
+        Document d = Document::create(200, 200, ColorMode::RGB, 8, 3);
+        for (int i = 0; i < count; ++i) d.add_layer("Layer " + std::to_string(i + 1), Rect{0, 0, 10, 10});
+        animation::Timeline t;
+        for (int k = 0; k < 10; ++k) {
+            animation::Frame f;
+            f.id = 1000 + k;
+            f.delay = 10;
+            for (const Layer& l : d.layers())
+                if (const auto id = l.layer_id()) f.layer_states.push_back({static_cast<std::int32_t>(*id), {}});
+            t.frames.push_back(std::move(f));
+        }
+        t.write(d);
+        const double read = best_ms(3, [&] { (void)animation::Timeline::read(d); });
+        int round = 0;
+        const double write = best_ms(3, [&] {
+            animation::Timeline now = animation::Timeline::read(d);
+            now.frames[0].delay = 20 + ++round;
+            now.write(d);
+        });
+        std::printf("  %4d layers: read %.2f ms, a delay edit read and written %.2f ms\n", count, read, write);
+    }
+}
+
 void codec_throughput() {
     std::printf("\ncodecs, one thread\n");
     const int w = 4000, h = 3000;
@@ -400,6 +431,7 @@ int main(int argc, char** argv) {
         thumbnail_save_line(8000);
         large_save_line(12000);
         many_layer_edits();
+        many_layer_timeline();
         codec_throughput();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "psd_bench: %s\n", e.what());

@@ -521,6 +521,32 @@ class HeldTimelineTest(unittest.TestCase):
                 if HAVE_PSD_TOOLS:
                     self.assertEqual(psd_tools_described(data), expected)
 
+    # What the active frame's states follow from the layer records, each
+    # with a read of it; a rename changes none of them.
+    RECORD_EDITS = [
+        ("opacity", lambda l: setattr(l, "opacity", 100), lambda s: round(s.opacity, 2)),
+        ("fill opacity", lambda l: setattr(l, "fill_opacity", 100), lambda s: round(s.fill_opacity, 2)),
+        ("visibility", lambda l: setattr(l, "is_visible", False), lambda s: s.enabled),
+        ("blend mode", lambda l: setattr(l, "blend_mode_key", BlendMode.MULTIPLY), lambda s: s.blend_mode),
+        ("name", lambda l: setattr(l, "name", "renamed"), lambda s: (s.enabled, round(s.opacity, 2))),
+    ]
+
+    def test_a_held_state_sees_each_record_edit(self):
+        # Frame 1 is the active one: its state held across an edit of the
+        # layer's record reads as a timeline read afterwards does.
+        for name, edit, read in self.RECORD_EDITS:
+            with self.subTest(edit=name):
+                with PsdImage(OFFSET) as image:
+                    edit(image.layers[1])
+                    expected = read(image.timeline.frames[1].layer_states[1])
+                with PsdImage(OFFSET) as image:
+                    state = image.timeline.frames[1].layer_states[1]
+                    before = read(state)
+                    edit(image.layers[1])
+                    self.assertEqual(read(state), expected)
+                    if name == "name":
+                        self.assertEqual(read(state), before)
+
     def test_a_removed_layer_leaves_no_states_to_a_layer_given_its_id(self):
         # Layer 2 goes and a new layer takes its id: the new layer has no
         # state in any frame, in a timeline held from before or read

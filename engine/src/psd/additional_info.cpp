@@ -162,7 +162,7 @@ namespace {
 
 template <class T>
 BlockValue read_as(const TaggedBlock& b) {
-    ByteReader r(b.data, "the '" + fourcc_string(b.key) + "' block");
+    ByteReader r(b.data, b.key);
     T v;
     v.key = b.key;
     layout::read_into(r, v);

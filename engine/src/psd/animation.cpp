@@ -12,6 +12,8 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vemora::engine::psd {
@@ -167,12 +169,35 @@ Descriptor* blend_options(Descriptor& d) {
     return v->object.get();
 }
 
-// True when layer `id` has the same states in the same frames in both.
-bool same_layer_states(const Timeline& a, const Timeline& b, std::int32_t id) {
+// A frame's states by layer id, the first where it holds two of a layer
+// (as Frame::state_of finds them): documents with many layers look up
+// every layer's state in every frame.
+using StatesByLayer = std::unordered_map<std::int32_t, const LayerState*>;
+StatesByLayer states_by_layer(const Frame& f) {
+    StatesByLayer out;
+    out.reserve(f.layer_states.size());
+    for (const LayerState& s : f.layer_states) out.emplace(s.layer_id, &s);
+    return out;
+}
+std::vector<StatesByLayer> states_by_layer(const Timeline& t) {
+    std::vector<StatesByLayer> out;
+    out.reserve(t.frames.size());
+    for (const Frame& f : t.frames) out.push_back(states_by_layer(f));
+    return out;
+}
+const LayerState* state_in(const StatesByLayer& states, std::int32_t id) {
+    auto it = states.find(id);
+    return it == states.end() ? nullptr : it->second;
+}
+
+// True when layer `id` has the same states in the same frames in both
+// (`ia`, `ib`: their states by layer).
+bool same_layer_states(const Timeline& a, const std::vector<StatesByLayer>& ia, const Timeline& b,
+                       const std::vector<StatesByLayer>& ib, std::int32_t id) {
     if (a.frames.size() != b.frames.size()) return false;
     for (std::size_t i = 0; i < a.frames.size(); ++i) {
-        const LayerState* x = a.frames[i].state_of(id);
-        const LayerState* y = b.frames[i].state_of(id);
+        const LayerState* x = state_in(ia[i], id);
+        const LayerState* y = state_in(ib[i], id);
         if (a.frames[i].id != b.frames[i].id || !x != !y || (x && !x->same_as(*y))) return false;
     }
     return true;
@@ -259,16 +284,18 @@ void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
         bool agreed = true, base_agreed = true;
     };
     std::vector<SharedMask> masks;
+    const StatesByLayer base_states = base ? states_by_layer(*base) : StatesByLayer{};
+    const StatesByLayer frame_states = states_by_layer(frame);
     for (Layer& layer : doc.layers()) {
         const auto lid = layer.layer_id();
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
-        const LayerState* b = base ? base->state_of(id) : nullptr;
+        const LayerState* b = state_in(base_states, id);
         const LayerState& was = b ? *b : defaults;
         // A frame without a state of the layer shows it with a state's
         // defaults, which is what a switch away from that frame starts
         // from: the layer goes back to its own place first.
-        const LayerState* s = frame.state_of(id);
+        const LayerState* s = state_in(frame_states, id);
         const LayerState& now = s ? *s : defaults;
         if (s || b) apply_state(doc, layer, now, was);
         std::optional<std::string> placed = move_placement(layer, 0, 0);
@@ -435,12 +462,16 @@ Timeline Timeline::read(const Document& doc) {
 
 void Timeline::follow_records(const Document& doc) {
     if (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()) return;
-    for (LayerState& s : frames[active_frame].layer_states)
-        for (const Layer& layer : doc.layers())
-            if (layer.layer_id() == static_cast<std::uint32_t>(s.layer_id)) {
-                follow_record(layer, s);
-                break;
-            }
+    std::vector<LayerState>& states = frames[active_frame].layer_states;
+    if (states.empty()) return;
+    // A state follows the first layer of its id.
+    std::unordered_map<std::uint32_t, const Layer*> by_id;
+    by_id.reserve(doc.layers().size());
+    for (const Layer& layer : doc.layers())
+        if (const auto id = layer.layer_id()) by_id.emplace(*id, &layer);
+    for (LayerState& s : states)
+        if (auto it = by_id.find(static_cast<std::uint32_t>(s.layer_id)); it != by_id.end())
+            follow_record(*it->second, s);
 }
 
 void store_followed_states(Document& doc) {
@@ -486,14 +517,19 @@ Timeline Timeline::read_as_stored(const Document& doc) {
         order = integers(set.find("FsFr"));
     }
     // The set's order when it names every frame once, else the stored one.
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> pool_by_id;
+    for (std::size_t i = 0; i < pool.size(); ++i) pool_by_id[pool[i].id].push_back(i);
     bool ordered = order.size() == pool.size();
-    for (std::int32_t id : order)
-        ordered = ordered && std::count_if(pool.begin(), pool.end(), [&](const Frame& f) { return f.id == id; }) == 1;
+    for (std::int32_t id : order) ordered = ordered && pool_by_id.count(id) && pool_by_id[id].size() == 1;
     if (ordered)
-        for (std::int32_t id : order)
-            t.frames.push_back(*std::find_if(pool.begin(), pool.end(), [&](const Frame& f) { return f.id == id; }));
+        for (std::int32_t id : order) t.frames.push_back(pool[pool_by_id[id].front()]);
     else
         t.frames = std::move(pool);
+
+    // The frames of each id, and the layers each frame has a state of.
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> frames_by_id;
+    for (std::size_t i = 0; i < t.frames.size(); ++i) frames_by_id[t.frames[i].id].push_back(i);
+    std::vector<std::unordered_set<std::int32_t>> has_state(t.frames.size());
 
     for (const Layer& layer : doc.layers()) {
         const auto states = layer_states_of(layer);
@@ -507,9 +543,12 @@ Timeline Timeline::read_as_stored(const Document& doc) {
         if (!list) continue;
         for (const Value& v : list->list) {
             if (!v.object) continue;
-            for (std::int32_t frame_id : integers(v.object->find("FrLs")))
-                for (Frame& f : t.frames)
-                    if (f.id == frame_id && !f.state_of(layer_id)) f.layer_states.push_back({layer_id, *v.object});
+            for (std::int32_t frame_id : integers(v.object->find("FrLs"))) {
+                auto at = frames_by_id.find(frame_id);
+                if (at == frames_by_id.end()) continue;
+                for (std::size_t i : at->second)
+                    if (has_state[i].insert(layer_id).second) t.frames[i].layer_states.push_back({layer_id, *v.object});
+            }
         }
     }
     return t;
@@ -587,9 +626,12 @@ void Timeline::write(Document& doc) const {
             named.insert(s.layer_id);
         }
     }
+    std::unordered_set<std::uint32_t> layer_ids;
+    layer_ids.reserve(doc.layers().size());
+    for (const Layer& l : doc.layers())
+        if (const auto id = l.layer_id()) layer_ids.insert(*id);
     for (std::int32_t id : named)
-        if (std::none_of(doc.layers().begin(), doc.layers().end(),
-                         [&](const Layer& l) { return l.layer_id() == static_cast<std::uint32_t>(id); }))
+        if (!layer_ids.count(static_cast<std::uint32_t>(id)))
             throw ArgumentException("A frame's layer state names layer id " + std::to_string(id) +
                                     ", which the document does not have.");
 
@@ -603,10 +645,22 @@ void Timeline::write(Document& doc) const {
     d.set("AFSt", Value::of_integer(af_st));
     std::vector<Value> pool;
     std::vector<std::int32_t> ids;
+    // Photoshop stores no delay for a frame shown for no time; one that a
+    // document stores as 0 keeps it.
+    std::unordered_map<std::int32_t, const Frame*> stored_by_id;
+    for (const Frame& f : stored.frames) stored_by_id.emplace(f.id, &f);
+    const auto stores_no_time = [&](std::int32_t id) {
+        auto it = stored_by_id.find(id);
+        const Value* v = it == stored_by_id.end() ? nullptr : it->second->info.find("FrDl");
+        return v && v->as_number() == 0.0;
+    };
     for (const Frame& f : frames) {
         Descriptor info = f.info;
         info.set("FrID", Value::of_integer(f.id));
-        if (f.delay != 0 || info.find("FrDl")) info.set("FrDl", Value::of_integer(f.delay));
+        if (f.delay != 0 || (info.find("FrDl") && stores_no_time(f.id)))
+            info.set("FrDl", Value::of_integer(f.delay));
+        else
+            info.remove("FrDl");
         if (f.disposal != Disposal::Automatic || info.find("FrDs")) info.set("FrDs", disposal_value(f.disposal));
         pool.push_back(Value::of_object(std::move(info)));
         ids.push_back(f.id);
@@ -622,32 +676,30 @@ void Timeline::write(Document& doc) const {
     set.set("LCnt", Value::of_integer(loop_count));
 
     const ImageResource* old = animation_resource(doc);
-    std::optional<AnimationResource> res = old ? AnimationResource::parse(old->data) : std::nullopt;
-    if (!res) res = AnimationResource{};
-    if (AnimationResource::Block* b = res->find(fourcc("AnDs")))
-        b->data = descriptor::write_versioned(d);
-    else
-        res->blocks.insert(res->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
-    doc.resources().set_data(old ? old->id : resource_id::first_plugin, res->encode());
+    std::vector<std::uint8_t> bytes = with_animation_descriptor(old ? old->data : std::vector<std::uint8_t>{}, d);
+    doc.resources().set_data(old ? old->id : resource_id::first_plugin, std::move(bytes));
 
     // The layers' states: one entry per distinct setting, with the frames
     // that show it, in the order of their first frame.
+    const std::vector<StatesByLayer> stored_states = states_by_layer(stored), states = states_by_layer(*this);
     for (Layer& layer : doc.layers()) {
         const auto lid = layer.layer_id();
-        auto states = layer_states_of(layer);
-        const bool has_states = states.has_value();
+        auto held = layer_states_of(layer);
+        const bool has_states = held.has_value();
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
         if (!named.count(id) && !has_states) continue;
-        if (has_states && same_layer_states(stored, *this, id) && !names_another_layer(layer, states))
+        if (has_states && same_layer_states(stored, stored_states, *this, states, id) &&
+            !names_another_layer(layer, held))
             continue;  // kept as stored
         struct Entry {
             Descriptor settings;
             std::vector<std::int32_t> frames;
         };
         std::vector<Entry> entries;
-        for (const Frame& f : frames) {
-            const LayerState* s = f.state_of(id);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            const LayerState* s = state_in(states[i], id);
             if (!s) continue;
             auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
                 return without_frame_list(e.settings) == without_frame_list(s->settings);
@@ -662,7 +714,7 @@ void Timeline::write(Document& doc) const {
             if (item == meta.items.end()) continue;
             meta.items.erase(item);
         } else {
-            Descriptor m = states.value_or(Descriptor{});
+            Descriptor m = held.value_or(Descriptor{});
             m.set("LaID", Value::of_integer(id));
             std::vector<Value> list;
             for (Entry& e : entries) {
@@ -720,10 +772,20 @@ std::optional<Descriptor> animation_descriptor(const std::vector<std::uint8_t>& 
 std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8_t>& resource, const Descriptor& d) {
     std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
     if (!parsed) parsed = AnimationResource{};
-    if (AnimationResource::Block* b = parsed->find(fourcc("AnDs")))
-        b->data = descriptor::write_versioned(d);
+    // Photoshop pads a block's data to a multiple of 4 bytes, the length
+    // counting the padding; a block that holds the descriptor already, as
+    // it was stored, keeps its bytes.
+    std::vector<std::uint8_t> data = descriptor::write_versioned(d);
+    AnimationResource::Block* b = parsed->find(fourcc("AnDs"));
+    if (b && b->data.size() >= data.size() && std::equal(data.begin(), data.end(), b->data.begin()) &&
+        std::all_of(b->data.begin() + static_cast<std::ptrdiff_t>(data.size()), b->data.end(),
+                    [](std::uint8_t v) { return v == 0; }))
+        return parsed->encode();
+    data.resize((data.size() + 3) / 4 * 4, 0);
+    if (b)
+        b->data = std::move(data);
     else
-        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
+        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), std::move(data)});
     return parsed->encode();
 }
 

@@ -134,12 +134,16 @@ std::string byte_error(const std::string& what, const std::string& why, std::siz
 
 }  // namespace
 
+std::string ByteReader::what() const {
+    return named_block_ ? "the '" + fourcc_string(block_) + "' block" : what_;
+}
+
 void ByteReader::fail(const std::string& why) const {
-    throw ImageLoadException(byte_error(what_, why, pos_, data_.size()));
+    throw ImageLoadException(byte_error(what(), why, pos_, data_.size()));
 }
 
 void ByteReader::overrun(const std::string& why) const {
-    throw ByteOverrun(byte_error(what_, why, pos_, data_.size()));
+    throw ByteOverrun(byte_error(what(), why, pos_, data_.size()));
 }
 
 std::u16string ByteReader::unicode() {

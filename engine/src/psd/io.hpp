@@ -76,6 +76,9 @@ public:
 class ByteReader {
 public:
     ByteReader(std::span<const std::uint8_t> data, std::string what) : data_(data), what_(std::move(what)) {}
+    // One that names the tagged block `block` ("the 'lyid' block"), the
+    // name made only for an error: many small blocks are read often.
+    ByteReader(std::span<const std::uint8_t> data, FourCC block) : data_(data), block_(block), named_block_(true) {}
     std::size_t pos() const { return pos_; }
     std::size_t remaining() const { return data_.size() - pos_; }
     bool done() const { return pos_ >= data_.size(); }
@@ -141,6 +144,9 @@ private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
     std::string what_;
+    FourCC block_ = 0;
+    bool named_block_ = false;
+    std::string what() const;
 };
 
 // Reads a block straight from a Reader with a ByteReader's calls, for a

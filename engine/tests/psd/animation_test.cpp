@@ -97,6 +97,73 @@ TEST_F(AnimationCorpus, UnchangedAnimationSavesAsRead) {
     }
 }
 
+// The animation resource of a document, and the lengths of its blocks.
+const ImageResource* animation_of(const Document& d) {
+    for (const ImageResource& r : d.resources().items())
+        if (is_animation_resource(r)) return &r;
+    return nullptr;
+}
+std::vector<std::uint32_t> block_lengths(const Bytes& resource) {
+    std::vector<std::uint32_t> out;
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(resource[at]) << 24) | (std::uint32_t(resource[at + 1]) << 16) |
+               (std::uint32_t(resource[at + 2]) << 8) | resource[at + 3];
+    };
+    const std::size_t end = std::min<std::size_t>(resource.size(), 12 + std::size_t(be32(8)));
+    for (std::size_t at = 12; at + 12 <= end; at += 12 + out.back()) out.push_back(be32(at + 8));
+    return out;
+}
+
+// Photoshop stores no delay for a frame shown for no time, and pads each
+// block of the resource to 4 bytes: a delay set and set back saves the
+// document as read, and an edited resource keeps the padding.
+TEST_F(AnimationCorpus, ADelaySetAndSetBackSavesAsRead) {
+    for (const char* name : {"animation-offset", "animation-effects", "cat"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(path(name))) continue;
+        Document doc = Document::open(path(name).string());
+        Timeline t = Timeline::read(doc);
+        ASSERT_FALSE(t.frames.empty());
+        const std::int32_t delay = t.frames[0].delay;
+        t.frames[0].delay = delay + 7;
+        t.write(doc);
+        const ImageResource* res = animation_of(doc);
+        ASSERT_TRUE(res);
+        for (std::uint32_t n : block_lengths(res->data)) EXPECT_EQ(n % 4, 0u) << n;
+        EXPECT_EQ(Timeline::read(doc).frames[0].delay, delay + 7);
+        t.frames[0].delay = delay;
+        t.write(doc);
+        EXPECT_EQ(saved(doc), file_bytes(path(name)));
+    }
+}
+
+// A frame stored with a delay of 0 keeps it when the timeline is written
+// again; one whose delay becomes 0 stores none.
+TEST_F(AnimationCorpus, AnExplicitZeroDelayIsKept) {
+    Document doc = Document::open(path("animation-offset").string());
+    const ImageResource* res = animation_of(doc);
+    ASSERT_TRUE(res);
+    descriptor::Descriptor d = *animation_descriptor(res->data);
+    descriptor::Value* frames = d.find("FrIn");
+    ASSERT_TRUE(frames && frames->list.size() == 2 && frames->list[0].object);
+    frames->list[0].object->set("FrDl", descriptor::Value::of_integer(0));
+    doc.resources().set_data(res->id, with_animation_descriptor(res->data, d));
+
+    Timeline t = Timeline::read(doc);
+    ASSERT_EQ(t.frames[0].delay, 0);
+    ASSERT_NE(t.frames[1].delay, 0);
+    t.frames[1].delay = 0;
+    t.write(doc);
+    const descriptor::Descriptor back = *animation_descriptor(animation_of(doc)->data);
+    const descriptor::Value* list = back.find("FrIn");
+    ASSERT_TRUE(list && list->list.size() == 2);
+    const descriptor::Value* kept = list->list[0].object->find("FrDl");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->as_number(), 0.0);
+    EXPECT_FALSE(list->list[1].object->find("FrDl"));
+    EXPECT_EQ(Timeline::read(reopened(doc)).frames[1].delay, 0);
+}
+
 TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
     Document doc = Document::open(path("animation-offset").string());
     Timeline t = Timeline::read(doc);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace vemora::interop::api::fileformats::psd::layers::animation {
 
@@ -59,16 +60,59 @@ void refresh(const std::weak_ptr<TimelineState>& owner) {
     if (auto state = owner.lock()) state->refresh();
 }
 
+namespace {
+
+constexpr engine::psd::FourCC kMarkedBlocks[] = {engine::psd::fourcc("lyid"), engine::psd::fourcc("shmd"),
+                                                 engine::psd::fourcc("iOpa")};
+
+const engine::psd::ImageResource* animation_resource_of(const engine::psd::Document& doc) {
+    for (const engine::psd::ImageResource& r : doc.resources().items())
+        if (eanim::is_animation_resource(r)) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+TimelineState::Marks::Layer TimelineState::mark_of(const engine::psd::Layer& l) {
+    Marks::Layer m;
+    m.stamp = l.blocks().stamp();
+    Marks::Layer::Bytes* held[] = {&m.id, &m.meta, &m.fill};
+    for (std::size_t i = 0; i < std::size(kMarkedBlocks); ++i)
+        if (const engine::psd::TaggedBlock* b = l.blocks().find(kMarkedBlocks[i])) {
+            m.present |= static_cast<std::uint8_t>(1u << i);
+            *held[i] = b->data.held();
+        }
+    m.visible = l.visible();
+    m.opacity = l.opacity();
+    m.blend = l.blend_mode();
+    return m;
+}
+
 TimelineState::Marks TimelineState::marks_of(const engine::psd::Document& doc) {
     Marks m;
-    for (const engine::psd::ImageResource& r : doc.resources().items())
-        if (eanim::is_animation_resource(r)) {
-            m.resource = r.data;
-            break;
-        }
-    for (const engine::psd::Layer& l : doc.layers())
-        m.layers.push_back({l.blocks().stamp(), l.visible(), l.opacity(), l.blend_mode()});
+    if (const engine::psd::ImageResource* r = animation_resource_of(doc)) {
+        m.has_resource = true;
+        m.resource = r->data;
+    }
+    m.layers.reserve(doc.layers().size());
+    for (const engine::psd::Layer& l : doc.layers()) m.layers.push_back(mark_of(l));
     return m;
+}
+
+bool TimelineState::matches(const engine::psd::Document& doc) {
+    const engine::psd::ImageResource* r = animation_resource_of(doc);
+    if (marks_.has_resource != (r != nullptr) || (r && r->data != marks_.resource)) return false;
+    if (marks_.layers.size() != doc.layers().size()) return false;
+    std::size_t i = 0;
+    for (const engine::psd::Layer& l : doc.layers()) {
+        Marks::Layer& m = marks_.layers[i++];
+        if (l.visible() != m.visible || l.opacity() != m.opacity || l.blend_mode() != m.blend) return false;
+        if (l.blocks().stamp() == m.stamp) continue;
+        Marks::Layer now = mark_of(l);
+        if (!now.same_as(m)) return false;
+        m.stamp = now.stamp;
+    }
+    return true;
 }
 
 void TimelineState::synced_with(const engine::psd::Document& doc) {
@@ -78,7 +122,7 @@ void TimelineState::synced_with(const engine::psd::Document& doc) {
 
 void TimelineState::refresh() {
     const std::shared_ptr<engine::psd::Document> doc = document.lock();
-    if (!doc || (marked_ && marks_of(*doc) == marks_)) return;
+    if (!doc || (marked_ && matches(*doc))) return;
     const eanim::Timeline now = eanim::Timeline::read(*doc);
     if (!marked_ || !current().same_as(now)) merge(now);
     synced_with(*doc);
@@ -102,12 +146,18 @@ void TimelineState::merge(const eanim::Timeline& t) {
         frame->data.layer_states.clear();
         std::vector<std::shared_ptr<LayerState>> states = std::move(frame->states);
         frame->states.clear();
+        // The states held, by layer, each taken once in the order held.
+        std::unordered_map<std::int32_t, std::vector<std::size_t>> held;
+        for (std::size_t i = states.size(); i-- > 0;)
+            if (states[i]) held[states[i]->data.layer_id].push_back(i);
         for (const eanim::LayerState& s : f.layer_states) {
-            auto same = std::find_if(states.begin(), states.end(), [&](const std::shared_ptr<LayerState>& o) {
-                return o && o->data.layer_id == s.layer_id;
-            });
-            std::shared_ptr<LayerState> state =
-                same != states.end() ? std::exchange(*same, nullptr) : std::make_shared<LayerState>();
+            std::shared_ptr<LayerState> state;
+            if (auto same = held.find(s.layer_id); same != held.end() && !same->second.empty()) {
+                state = std::exchange(states[same->second.back()], nullptr);
+                same->second.pop_back();
+            } else {
+                state = std::make_shared<LayerState>();
+            }
             state->data = s;
             frame->states.push_back(std::move(state));
         }

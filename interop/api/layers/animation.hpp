@@ -55,21 +55,36 @@ public:
 
 private:
     // What the animation is read from: the animation resource's bytes and,
-    // for each layer in order, the mark of its blocks (its id and its
-    // states among them) and the record fields the active frame follows.
+    // for each layer in order, the bytes of the blocks it reads (the id,
+    // the metadata holding the states, the fill opacity), held as the
+    // layer holds them, and the record fields the active frame follows.
+    // An edit of a block gives it other bytes than those held, so that a
+    // look at the bytes' identity tells whether it changed; while the
+    // layer's blocks keep the stamp they had, none did.
     struct Marks {
-        std::vector<std::uint8_t> resource;  // empty: no animation resource
+        bool has_resource = false;
+        std::vector<std::uint8_t> resource;
         struct Layer {
-            std::uint64_t blocks = 0;
+            using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+            std::uint64_t stamp = 0;
+            Bytes id, meta, fill;      // null: the block is not there or empty
+            std::uint8_t present = 0;  // which of the three blocks are there, a bit each
             bool visible = true;
             std::uint8_t opacity = 255;
             engine::psd::BlendMode blend{};
-            bool operator==(const Layer&) const = default;
+            // The same reading, whatever the stamp.
+            bool same_as(const Layer& o) const {
+                return id == o.id && meta == o.meta && fill == o.fill && present == o.present && visible == o.visible &&
+                       opacity == o.opacity && blend == o.blend;
+            }
         };
         std::vector<Layer> layers;
-        bool operator==(const Marks&) const = default;
     };
+    static Marks::Layer mark_of(const engine::psd::Layer& layer);
     static Marks marks_of(const engine::psd::Document& doc);
+    // True while `doc` holds what the marks noted (nothing is copied); the
+    // marks take the stamps of blocks edited without a change they note.
+    bool matches(const engine::psd::Document& doc);
     // Gives the objects the document's timeline `t`, keeping those whose
     // frame or layer is still there.
     void merge(const engine::psd::animation::Timeline& t);
