@@ -178,6 +178,10 @@ public:
             else
                 to_native(row, rb, format_.depth);
         }
+        // The last row read, the stream must end there and check out, as it
+        // must for a decode of the whole plane: a save must not pass on a
+        // plane that one would refuse.
+        if (next_row_ == format_.height) finish();
     }
 
 private:
@@ -185,28 +189,54 @@ private:
         inflater_ = std::make_unique<codecs::ZlibInflater>();
         fed_ = 0;
         next_row_ = 0;
+        ended_ = false;
+    }
+    [[noreturn]] void fail(const std::string& why) const {
+        throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": " + why);
+    }
+    [[noreturn]] void corrupt() const {
+        fail("ZIP data is corrupt (" + std::to_string(s_.bytes.length) + " bytes).");
+    }
+    // Gives the inflater its next input; false when there is none left.
+    bool feed() {
+        if (fed_ >= s_.bytes.length) return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
+        input_.resize(n);
+        s_.bytes.read(fed_, input_.data(), n);
+        fed_ += n;
+        inflater_->feed(input_);
+        return true;
+    }
+    std::size_t inflate(std::span<std::uint8_t> dst) {
+        try {
+            return inflater_->inflate(dst);
+        } catch (const DeflateCompressorException&) {
+            corrupt();
+        }
     }
     void inflate_row(std::uint8_t* row) {
         const std::size_t rb = format_.row_bytes();
         std::size_t got = 0;
         while (got < rb) {
             if (inflater_->finished())
-                throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": the ZIP data ends at row " +
-                                                 std::to_string(next_row_) + ".");
-            if (inflater_->needs_input()) {
-                if (fed_ >= s_.bytes.length)
-                    throw DeflateCompressorException("Cannot decode " + describe(id_, s_) +
-                                                     ": the ZIP data is cut short.");
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
-                input_.resize(n);
-                s_.bytes.read(fed_, input_.data(), n);
-                fed_ += n;
-                inflater_->feed(input_);
-            }
-            got += inflater_->inflate({row + got, rb - got});
+                fail("ZIP data inflates to " + std::to_string(static_cast<std::uint64_t>(next_row_) * rb + got) +
+                     " bytes where " + std::to_string(format_.plane_bytes()) + " are needed.");
+            if (inflater_->needs_input() && !feed()) corrupt();
+            got += inflate({row + got, rb - got});
         }
         ++next_row_;
+    }
+    // Runs the stream to its end: no more output, its checksum right.
+    void finish() {
+        if (ended_) return;
+        std::uint8_t extra[64];
+        while (!inflater_->finished()) {
+            if (inflater_->needs_input() && !feed()) corrupt();
+            if (inflate(extra))
+                fail("ZIP data inflates to more than the " + std::to_string(format_.plane_bytes()) +
+                     " bytes needed.");
+        }
+        ended_ = true;
     }
 
     std::int16_t id_;
@@ -215,6 +245,7 @@ private:
     std::vector<std::uint8_t> input_, row_;
     std::uint64_t fed_ = 0;
     std::int64_t next_row_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -464,6 +495,10 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
             std::vector<std::uint8_t> counts;
             length = pack_row_counts(channel, ctx.psb ? 4 : 2, counts);
             out.bytes().bytes(counts);
+        } else if (!channel.decoded() && (channel.compression() == Compression::Zip ||
+                                          channel.compression() == Compression::ZipPrediction)) {
+            // Deflate data is checked to its end before anything is written.
+            for_each_stored_band(channel, [](const std::uint8_t*, std::size_t, std::size_t) {});
         }
         out.append(length, [&channel, c](StreamWriter& w) { write_plane_rows(channel, c, w); });
         return out;

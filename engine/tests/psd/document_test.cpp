@@ -597,6 +597,60 @@ TEST(PsdSave, WhatCannotBeWrittenIsRefusedBeforeAnyByteIs) {
     }
 }
 
+// A layer plane stored as deflate data and never decoded, saved without
+// it: data that a decode of the whole plane refuses (more or fewer bytes
+// than the plane, no end, a wrong checksum) is refused by the save with
+// the same message, from rows read a band at a time too, and nothing is
+// written.
+TEST(PsdSave, BrokenDeflateDataIsRefusedAsAWholeDecodeRefusesIt) {
+    const PlaneFormat f{301, 203, 8};
+    const Bytes plane = noisy(f, 4);
+    Bytes longer = plane, shorter(plane.begin(), plane.end() - 10);
+    longer.insert(longer.end(), 10, 7);
+    const Bytes good = codecs::zlib_deflate(plane);
+    Bytes bad_check = good, no_end(good.begin(), good.end() - 4);
+    bad_check.back() ^= 1;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"more bytes", codecs::zlib_deflate(longer)}, {"fewer bytes", codecs::zlib_deflate(shorter)},
+        {"no end", no_end},                           {"a wrong checksum", bad_check},
+    };
+    for (const auto& [what, z] : cases)
+        for (Compression stored : {Compression::Zip, Compression::ZipPrediction}) {
+            StoredLayout s;
+            s.compression = stored;
+            s.bytes.memory = std::make_shared<Bytes>(z);
+            s.bytes.length = z.size();
+            std::string whole;
+            try {
+                Channel(0, f, s).decode();
+                ADD_FAILURE() << what;
+            } catch (const DeflateCompressorException& e) {
+                whole = e.message();
+            }
+            Bytes rows(f.plane_bytes());
+            try {
+                Channel(0, f, s).row_reader()->read_rows(0, f.height, rows.data(), f.row_bytes());
+                ADD_FAILURE() << what << " read in rows";
+            } catch (const DeflateCompressorException& e) {
+                EXPECT_EQ(e.message(), whole) << what;
+            }
+            Document d = Document::create(301, 203, ColorMode::Grayscale, 8, 1);
+            Layer& l = d.add_layer("A", Rect{0, 0, 203, 301});
+            l.channels()[1] = Channel(0, f, s);
+            for (Compression c : {Compression::Raw, Compression::RLE}) {
+                SinkStream sink;
+                try {
+                    d.save(sink, {c, std::nullopt});
+                    ADD_FAILURE() << what << " saved as " << int(c);
+                } catch (const DeflateCompressorException& e) {
+                    EXPECT_EQ(e.message(), whole) << what << " saved as " << int(c);
+                }
+                EXPECT_TRUE(sink.bytes.empty()) << what << " saved as " << int(c);
+                EXPECT_FALSE(l.channels()[1].decoded());
+            }
+        }
+}
+
 // Copies of a document share its decoded planes: a copy costs no pixels.
 // New pixels in either replace its own plane only, and a row reader reads
 // the plane it was made from whatever its channel is given later.
