@@ -433,7 +433,14 @@ void pack_band(const std::uint8_t* rows, std::size_t rb, std::size_t n, std::vec
 
 }  // namespace
 
-std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts) {
+std::uint64_t count_plane_rows(const Channel& ch, Compression c, int count_width, std::vector<std::uint8_t>& counts) {
+    if (c != Compression::RLE) {
+        // Deflate data is checked to its end before anything is written.
+        if (!ch.decoded() && ch.has_stored() &&
+            (ch.compression() == Compression::Zip || ch.compression() == Compression::ZipPrediction))
+            for_each_stored_band(ch, [](const std::uint8_t*, std::size_t, std::size_t) {});
+        return ch.format().plane_bytes();
+    }
     const std::size_t rb = ch.format().row_bytes();
     const std::size_t first = counts.size();
     counts.resize(first + static_cast<std::size_t>(ch.format().height) * count_width);
@@ -450,7 +457,8 @@ std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<st
     return total;
 }
 
-void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w) {
+void write_plane_rows(const Channel& ch, Compression c, std::span<const std::uint8_t> counts, int count_width,
+                      StreamWriter& w) {
     const std::size_t rb = ch.format().row_bytes();
     if (c == Compression::Raw) {
         for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) { w.write(rows, n * rb); });
@@ -459,8 +467,18 @@ void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w) {
     const std::size_t slot = codecs::packbits_bound(rb);
     std::vector<std::uint8_t> packed;
     std::vector<std::size_t> sizes;
-    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) {
+    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t y, std::size_t n) {
         pack_band(rows, rb, n, packed, sizes);
+        // The rows are read again: a source that changed since they were
+        // counted would leave counts that do not fit them.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t counted = read_count(counts.data() + (y + i) * count_width, count_width);
+            if (sizes[i] != counted)
+                throw ImageSaveException("Cannot save the document: row " + std::to_string(y + i) + " of channel " +
+                                         std::to_string(ch.id()) + " packs to " + std::to_string(sizes[i]) +
+                                         " bytes where " + std::to_string(counted) +
+                                         " were counted; its source changed during the save.");
+        }
         for (std::size_t i = 0; i < n; ++i) w.write(packed.data() + i * slot, sizes[i]);
     });
 }
@@ -490,17 +508,11 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
     if (channel.format().plane_bytes() == 0) return out;
     if (c == Compression::Raw || c == Compression::RLE) {
         // Counted now, made as the file is written.
-        std::uint64_t length = channel.format().plane_bytes();
-        if (c == Compression::RLE) {
-            std::vector<std::uint8_t> counts;
-            length = pack_row_counts(channel, ctx.psb ? 4 : 2, counts);
-            out.bytes().bytes(counts);
-        } else if (!channel.decoded() && (channel.compression() == Compression::Zip ||
-                                          channel.compression() == Compression::ZipPrediction)) {
-            // Deflate data is checked to its end before anything is written.
-            for_each_stored_band(channel, [](const std::uint8_t*, std::size_t, std::size_t) {});
-        }
-        out.append(length, [&channel, c](StreamWriter& w) { write_plane_rows(channel, c, w); });
+        const int cw = ctx.psb ? 4 : 2;
+        auto counts = std::make_shared<std::vector<std::uint8_t>>();
+        const std::uint64_t length = count_plane_rows(channel, c, cw, *counts);
+        out.bytes().bytes(*counts);
+        out.append(length, [&channel, c, counts, cw](StreamWriter& w) { write_plane_rows(channel, c, *counts, cw, w); });
         return out;
     }
     // A deflate stream's length is known once it is made.

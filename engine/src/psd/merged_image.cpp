@@ -106,15 +106,15 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     // The other planes are made as the file is written, a band at a time;
     // RLE row counts, which come first, are counted a band at a time now.
     std::vector<std::uint64_t> lengths(channels.size(), f.plane_bytes());
-    if (c == Compression::RLE) {
-        std::vector<std::vector<std::uint8_t>> tables(channels.size());
-        parallel_for(channels.size(), [&](std::size_t i) {
-            if (!packed(channels[i])) lengths[i] = pack_row_counts(channels[i], cw, tables[i]);
-        });
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> tables(channels.size());
+    parallel_for(channels.size(), [&](std::size_t i) {
+        tables[i] = std::make_shared<std::vector<std::uint8_t>>();
+        if (!packed(channels[i])) lengths[i] = count_plane_rows(channels[i], c, cw, *tables[i]);
+    });
+    if (c == Compression::RLE)
         for (std::size_t i = 0; i < channels.size(); ++i)
             w.bytes(packed(channels[i]) ? std::span<const std::uint8_t>(*channels[i].stored().bytes.memory).first(counts)
-                                        : std::span<const std::uint8_t>(tables[i]));
-    }
+                                        : std::span<const std::uint8_t>(*tables[i]));
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const Channel& ch = channels[i];
         if (packed(ch)) {
@@ -122,7 +122,9 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
             out.append(StoredBytes{nullptr, static_cast<std::int64_t>(counts), s.memory, s.length - counts});
             continue;
         }
-        out.append(lengths[i], [&ch, c](StreamWriter& to) { write_plane_rows(ch, c, to); });
+        out.append(lengths[i], [&ch, c, cw, table = tables[i]](StreamWriter& to) {
+            write_plane_rows(ch, c, *table, cw, to);
+        });
     }
 }
 

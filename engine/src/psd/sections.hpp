@@ -90,10 +90,12 @@ void write_extra_data(ByteWriter& w, const Layer& layer, const BlockFraming& fra
 // A plane's rows as a save stores them, made a band at a time from the
 // channel's pixels or its stored bytes, so that no more than a band is held
 // beside the document: the PackBits row counts, `count_width` bytes each,
-// appended to `counts` (returns the length of the rows they count), and the
-// rows themselves, raw or packed (without their counts).
-std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts);
-void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w);
+// appended to `counts` (returns the length of the rows, raw or as they
+// count them), and the rows themselves, raw or packed (without their
+// counts), which must pack as those counts say.
+std::uint64_t count_plane_rows(const Channel& ch, Compression c, int count_width, std::vector<std::uint8_t>& counts);
+void write_plane_rows(const Channel& ch, Compression c, std::span<const std::uint8_t> counts, int count_width,
+                      StreamWriter& w);
 
 // Stored bytes of a channel encoded as the writer wants it: the compression
 // word followed by the data.
