@@ -400,7 +400,9 @@ void for_each_stored_band(const Channel& ch, Use&& use) {
     const std::size_t rb = f.row_bytes(), h = static_cast<std::size_t>(f.height);
     if (rb == 0 || h == 0) return;
     if (!ch.decoded()) check_plane(ch.id(), f, ch.stored());
-    const std::size_t per_band = std::clamp<std::size_t>(band_bytes / rb, 1, h);
+    // Rows wider than a band still come a few at a time, so that packing
+    // them keeps every worker busy.
+    const std::size_t per_band = std::clamp<std::size_t>(std::max<std::size_t>(band_bytes / rb, worker_count()), 1, h);
     // Decoded bytes and words are used where they are.
     const bool in_place = ch.decoded() && f.depth <= 8;
     std::vector<std::uint8_t> band(in_place ? 0 : per_band * rb);
@@ -506,21 +508,30 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
     if (c == Compression::ZipPrediction && channel.format().depth == 1) c = Compression::Zip;
     out.bytes().u16(static_cast<std::uint16_t>(c));
     if (channel.format().plane_bytes() == 0) return out;
-    if (c == Compression::Raw || c == Compression::RLE) {
-        // Counted now, made as the file is written.
-        const int cw = ctx.psb ? 4 : 2;
-        auto counts = std::make_shared<std::vector<std::uint8_t>>();
-        const std::uint64_t length = count_plane_rows(channel, c, cw, *counts);
-        out.bytes().bytes(*counts);
-        out.append(length, [&channel, c, counts, cw](StreamWriter& w) { write_plane_rows(channel, c, *counts, cw, w); });
+    if (auto held = held_plane(channel, c, ctx)) {
+        out.append(StoredBytes{nullptr, 0, held, held->size()});
         return out;
     }
-    // A deflate stream's length is known once it is made.
-    const bool was_decoded = channel.decoded();
-    std::vector<std::uint8_t> data = encode_plane(channel.format(), channel.pixels().data(), c, ctx.psb ? 4 : 2);
-    if (!was_decoded) channel.release_pixels();
-    out.append(std::move(data));
+    // Counted now, made as the file is written.
+    const int cw = ctx.psb ? 4 : 2;
+    auto counts = std::make_shared<std::vector<std::uint8_t>>();
+    const std::uint64_t length = count_plane_rows(channel, c, cw, *counts);
+    out.bytes().bytes(*counts);
+    out.append(length, [&channel, c, counts, cw](StreamWriter& w) { write_plane_rows(channel, c, *counts, cw, w); });
     return out;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> held_plane(const Channel& ch, Compression c, const WriteContext& ctx) {
+    const bool stored_deflate = !ch.decoded() && ch.has_stored() &&
+                                (ch.compression() == Compression::Zip || ch.compression() == Compression::ZipPrediction);
+    const bool whole = c == Compression::Zip || c == Compression::ZipPrediction ||
+                       (ch.format().plane_bytes() <= ctx.held_plane_bytes && (c == Compression::RLE || stored_deflate));
+    if (!whole) return nullptr;
+    const bool was_decoded = ch.decoded();
+    auto data = std::make_shared<const std::vector<std::uint8_t>>(
+        encode_plane(ch.format(), ch.pixels().data(), c, ctx.psb ? 4 : 2));
+    if (!was_decoded) ch.release_pixels();
+    return data;
 }
 
 }  // namespace detail

@@ -550,13 +550,20 @@ TEST(PsdSave, PlanesMadeBandByBandAreThoseOfWholePlanes) {
         {ColorMode::Bitmap, 1, 1, 8003, 2999},    {ColorMode::Indexed, 1, 8, 3001, 701},
         {ColorMode::Grayscale, 1, 8, 70001, 31},  // rows longer than a band
     };
+    // Planes held whole, and made a band at a time under a 1 MB hint.
+    struct NoHintAfter {
+        ~NoHintAfter() { set_buffer_size_hint(0); }
+    } no_hint_after;
+    for (std::int32_t hint : {0, 1})
     for (const Case& k : cases)
         for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb})
             for (Compression c : {Compression::RLE, Compression::Raw}) {
                 if (v == PsdVersion::Psd && k.width > 30000) continue;
+                set_buffer_size_hint(hint);
                 const std::string what = std::to_string(k.depth) + "-bit mode " + std::to_string(int(k.mode)) + " " +
                                          std::to_string(k.width) + "x" + std::to_string(k.height) + " version " +
-                                         std::to_string(int(v)) + " compression " + std::to_string(int(c));
+                                         std::to_string(int(v)) + " compression " + std::to_string(int(c)) +
+                                         " hint " + std::to_string(hint);
                 Document d = Document::create(k.width, k.height, k.mode, k.depth, k.channels, v);
                 unsigned seed = 1;
                 for (Channel& ch : d.merged_mutable()) ch.set_pixels(ch.format(), noisy(ch.format(), seed++));
@@ -677,7 +684,7 @@ TEST(PsdSave, RowsThatNoLongerPackAsCountedFailTheSave) {
 // the same message, from rows read a band at a time too, and nothing is
 // written.
 TEST(PsdSave, BrokenDeflateDataIsRefusedAsAWholeDecodeRefusesIt) {
-    const PlaneFormat f{301, 203, 8};
+    const PlaneFormat f{1201, 1003, 8};
     const Bytes plane = noisy(f, 4);
     Bytes longer = plane, shorter(plane.begin(), plane.end() - 10);
     longer.insert(longer.end(), 10, 7);
@@ -708,20 +715,24 @@ TEST(PsdSave, BrokenDeflateDataIsRefusedAsAWholeDecodeRefusesIt) {
             } catch (const DeflateCompressorException& e) {
                 EXPECT_EQ(e.message(), whole) << what;
             }
-            Document d = Document::create(301, 203, ColorMode::Grayscale, 8, 1);
-            Layer& l = d.add_layer("A", Rect{0, 0, 203, 301});
+            Document d = Document::create(1201, 1003, ColorMode::Grayscale, 8, 1);
+            Layer& l = d.add_layer("A", Rect{0, 0, 1003, 1201});
             l.channels()[1] = Channel(0, f, s);
-            for (Compression c : {Compression::Raw, Compression::RLE}) {
-                SinkStream sink;
-                try {
-                    d.save(sink, {c, std::nullopt});
-                    ADD_FAILURE() << what << " saved as " << int(c);
-                } catch (const DeflateCompressorException& e) {
-                    EXPECT_EQ(e.message(), whole) << what << " saved as " << int(c);
+            // Held whole, and made a band at a time (under a 1 MB hint).
+            for (std::int32_t hint : {0, 1})
+                for (Compression c : {Compression::Raw, Compression::RLE}) {
+                    set_buffer_size_hint(hint);
+                    SinkStream sink;
+                    try {
+                        d.save(sink, {c, std::nullopt});
+                        ADD_FAILURE() << what << " saved as " << int(c);
+                    } catch (const DeflateCompressorException& e) {
+                        EXPECT_EQ(e.message(), whole) << what << " saved as " << int(c) << ", hint " << hint;
+                    }
+                    set_buffer_size_hint(0);
+                    EXPECT_TRUE(sink.bytes.empty()) << what << " saved as " << int(c) << ", hint " << hint;
+                    EXPECT_FALSE(l.channels()[1].decoded());
                 }
-                EXPECT_TRUE(sink.bytes.empty()) << what << " saved as " << int(c);
-                EXPECT_FALSE(l.channels()[1].decoded());
-            }
         }
 }
 
