@@ -178,6 +178,10 @@ public:
             else
                 to_native(row, rb, format_.depth);
         }
+        // The last row read, the stream must end there and check out, as it
+        // must for a decode of the whole plane: a save must not pass on a
+        // plane that one would refuse.
+        if (next_row_ == format_.height) finish();
     }
 
 private:
@@ -185,28 +189,54 @@ private:
         inflater_ = std::make_unique<codecs::ZlibInflater>();
         fed_ = 0;
         next_row_ = 0;
+        ended_ = false;
+    }
+    [[noreturn]] void fail(const std::string& why) const {
+        throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": " + why);
+    }
+    [[noreturn]] void corrupt() const {
+        fail("ZIP data is corrupt (" + std::to_string(s_.bytes.length) + " bytes).");
+    }
+    // Gives the inflater its next input; false when there is none left.
+    bool feed() {
+        if (fed_ >= s_.bytes.length) return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
+        input_.resize(n);
+        s_.bytes.read(fed_, input_.data(), n);
+        fed_ += n;
+        inflater_->feed(input_);
+        return true;
+    }
+    std::size_t inflate(std::span<std::uint8_t> dst) {
+        try {
+            return inflater_->inflate(dst);
+        } catch (const DeflateCompressorException&) {
+            corrupt();
+        }
     }
     void inflate_row(std::uint8_t* row) {
         const std::size_t rb = format_.row_bytes();
         std::size_t got = 0;
         while (got < rb) {
             if (inflater_->finished())
-                throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": the ZIP data ends at row " +
-                                                 std::to_string(next_row_) + ".");
-            if (inflater_->needs_input()) {
-                if (fed_ >= s_.bytes.length)
-                    throw DeflateCompressorException("Cannot decode " + describe(id_, s_) +
-                                                     ": the ZIP data is cut short.");
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
-                input_.resize(n);
-                s_.bytes.read(fed_, input_.data(), n);
-                fed_ += n;
-                inflater_->feed(input_);
-            }
-            got += inflater_->inflate({row + got, rb - got});
+                fail("ZIP data inflates to " + std::to_string(static_cast<std::uint64_t>(next_row_) * rb + got) +
+                     " bytes where " + std::to_string(format_.plane_bytes()) + " are needed.");
+            if (inflater_->needs_input() && !feed()) corrupt();
+            got += inflate({row + got, rb - got});
         }
         ++next_row_;
+    }
+    // Runs the stream to its end: no more output, its checksum right.
+    void finish() {
+        if (ended_) return;
+        std::uint8_t extra[64];
+        while (!inflater_->finished()) {
+            if (inflater_->needs_input() && !feed()) corrupt();
+            if (inflate(extra))
+                fail("ZIP data inflates to more than the " + std::to_string(format_.plane_bytes()) +
+                     " bytes needed.");
+        }
+        ended_ = true;
     }
 
     std::int16_t id_;
@@ -215,6 +245,7 @@ private:
     std::vector<std::uint8_t> input_, row_;
     std::uint64_t fed_ = 0;
     std::int64_t next_row_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -369,7 +400,9 @@ void for_each_stored_band(const Channel& ch, Use&& use) {
     const std::size_t rb = f.row_bytes(), h = static_cast<std::size_t>(f.height);
     if (rb == 0 || h == 0) return;
     if (!ch.decoded()) check_plane(ch.id(), f, ch.stored());
-    const std::size_t per_band = std::clamp<std::size_t>(band_bytes / rb, 1, h);
+    // Rows wider than a band still come a few at a time, so that packing
+    // them keeps every worker busy.
+    const std::size_t per_band = std::clamp<std::size_t>(std::max<std::size_t>(band_bytes / rb, worker_count()), 1, h);
     // Decoded bytes and words are used where they are.
     const bool in_place = ch.decoded() && f.depth <= 8;
     std::vector<std::uint8_t> band(in_place ? 0 : per_band * rb);
@@ -402,7 +435,14 @@ void pack_band(const std::uint8_t* rows, std::size_t rb, std::size_t n, std::vec
 
 }  // namespace
 
-std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts) {
+std::uint64_t count_plane_rows(const Channel& ch, Compression c, int count_width, std::vector<std::uint8_t>& counts) {
+    if (c != Compression::RLE) {
+        // Deflate data is checked to its end before anything is written.
+        if (!ch.decoded() && ch.has_stored() &&
+            (ch.compression() == Compression::Zip || ch.compression() == Compression::ZipPrediction))
+            for_each_stored_band(ch, [](const std::uint8_t*, std::size_t, std::size_t) {});
+        return ch.format().plane_bytes();
+    }
     const std::size_t rb = ch.format().row_bytes();
     const std::size_t first = counts.size();
     counts.resize(first + static_cast<std::size_t>(ch.format().height) * count_width);
@@ -419,7 +459,8 @@ std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<st
     return total;
 }
 
-void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w) {
+void write_plane_rows(const Channel& ch, Compression c, std::span<const std::uint8_t> counts, int count_width,
+                      StreamWriter& w) {
     const std::size_t rb = ch.format().row_bytes();
     if (c == Compression::Raw) {
         for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) { w.write(rows, n * rb); });
@@ -428,8 +469,18 @@ void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w) {
     const std::size_t slot = codecs::packbits_bound(rb);
     std::vector<std::uint8_t> packed;
     std::vector<std::size_t> sizes;
-    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t, std::size_t n) {
+    for_each_stored_band(ch, [&](const std::uint8_t* rows, std::size_t y, std::size_t n) {
         pack_band(rows, rb, n, packed, sizes);
+        // The rows are read again: a source that changed since they were
+        // counted would leave counts that do not fit them.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t counted = read_count(counts.data() + (y + i) * count_width, count_width);
+            if (sizes[i] != counted)
+                throw ImageSaveException("Cannot save the document: row " + std::to_string(y + i) + " of channel " +
+                                         std::to_string(ch.id()) + " packs to " + std::to_string(sizes[i]) +
+                                         " bytes where " + std::to_string(counted) +
+                                         " were counted; its source changed during the save.");
+        }
         for (std::size_t i = 0; i < n; ++i) w.write(packed.data() + i * slot, sizes[i]);
     });
 }
@@ -457,23 +508,30 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
     if (c == Compression::ZipPrediction && channel.format().depth == 1) c = Compression::Zip;
     out.bytes().u16(static_cast<std::uint16_t>(c));
     if (channel.format().plane_bytes() == 0) return out;
-    if (c == Compression::Raw || c == Compression::RLE) {
-        // Counted now, made as the file is written.
-        std::uint64_t length = channel.format().plane_bytes();
-        if (c == Compression::RLE) {
-            std::vector<std::uint8_t> counts;
-            length = pack_row_counts(channel, ctx.psb ? 4 : 2, counts);
-            out.bytes().bytes(counts);
-        }
-        out.append(length, [&channel, c](StreamWriter& w) { write_plane_rows(channel, c, w); });
+    if (auto held = held_plane(channel, c, ctx)) {
+        out.append(StoredBytes{nullptr, 0, held, held->size()});
         return out;
     }
-    // A deflate stream's length is known once it is made.
-    const bool was_decoded = channel.decoded();
-    std::vector<std::uint8_t> data = encode_plane(channel.format(), channel.pixels().data(), c, ctx.psb ? 4 : 2);
-    if (!was_decoded) channel.release_pixels();
-    out.append(std::move(data));
+    // Counted now, made as the file is written.
+    const int cw = ctx.psb ? 4 : 2;
+    auto counts = std::make_shared<std::vector<std::uint8_t>>();
+    const std::uint64_t length = count_plane_rows(channel, c, cw, *counts);
+    out.bytes().bytes(*counts);
+    out.append(length, [&channel, c, counts, cw](StreamWriter& w) { write_plane_rows(channel, c, *counts, cw, w); });
     return out;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> held_plane(const Channel& ch, Compression c, const WriteContext& ctx) {
+    const bool stored_deflate = !ch.decoded() && ch.has_stored() &&
+                                (ch.compression() == Compression::Zip || ch.compression() == Compression::ZipPrediction);
+    const bool whole = c == Compression::Zip || c == Compression::ZipPrediction ||
+                       (ch.format().plane_bytes() <= ctx.held_plane_bytes && (c == Compression::RLE || stored_deflate));
+    if (!whole) return nullptr;
+    const bool was_decoded = ch.decoded();
+    auto data = std::make_shared<const std::vector<std::uint8_t>>(
+        encode_plane(ch.format(), ch.pixels().data(), c, ctx.psb ? 4 : 2));
+    if (!was_decoded) ch.release_pixels();
+    return data;
 }
 
 }  // namespace detail

@@ -105,6 +105,12 @@ void Output::write_to(StreamWriter& w) {
             w.write(p.bytes);
             continue;
         }
+        if (p.stored.memory && p.stored.length <= p.stored.memory->size() &&
+            static_cast<std::uint64_t>(p.stored.offset) <= p.stored.memory->size() - p.stored.length) {
+            // Bytes held in memory (planes packed for this save) go as they are.
+            w.write(p.stored.memory->data() + p.stored.offset, static_cast<std::size_t>(p.stored.length));
+            continue;
+        }
         constexpr std::uint64_t chunk = 4 << 20;
         buf.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunk, p.stored.length)));
         for (std::uint64_t at = 0; at < p.stored.length; at += chunk) {

@@ -103,26 +103,31 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     };
     ByteWriter& w = out.bytes();
     w.u16(static_cast<std::uint16_t>(c));
-    // The other planes are made as the file is written, a band at a time;
-    // RLE row counts, which come first, are counted a band at a time now.
+    // Planes packed whole now are held until written; larger ones are made
+    // as the file is written, a band at a time, their RLE row counts (which
+    // come first) counted a band at a time now.
     std::vector<std::uint64_t> lengths(channels.size(), f.plane_bytes());
-    if (c == Compression::RLE) {
-        std::vector<std::vector<std::uint8_t>> tables(channels.size());
-        parallel_for(channels.size(), [&](std::size_t i) {
-            if (!packed(channels[i])) lengths[i] = pack_row_counts(channels[i], cw, tables[i]);
-        });
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> held(channels.size());
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> tables(channels.size());
+    const std::size_t table = c == Compression::RLE ? counts : 0;
+    parallel_for(channels.size(), [&](std::size_t i) {
+        held[i] = packed(channels[i]) ? channels[i].stored().bytes.memory : held_plane(channels[i], c, ctx);
+        if (held[i]) return;
+        tables[i] = std::make_shared<std::vector<std::uint8_t>>();
+        lengths[i] = count_plane_rows(channels[i], c, cw, *tables[i]);
+    });
+    if (c == Compression::RLE)
         for (std::size_t i = 0; i < channels.size(); ++i)
-            w.bytes(packed(channels[i]) ? std::span<const std::uint8_t>(*channels[i].stored().bytes.memory).first(counts)
-                                        : std::span<const std::uint8_t>(tables[i]));
-    }
+            w.bytes(held[i] ? std::span<const std::uint8_t>(*held[i]).first(counts)
+                            : std::span<const std::uint8_t>(*tables[i]));
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        const Channel& ch = channels[i];
-        if (packed(ch)) {
-            const StoredBytes& s = ch.stored().bytes;
-            out.append(StoredBytes{nullptr, static_cast<std::int64_t>(counts), s.memory, s.length - counts});
+        if (held[i]) {
+            out.append(StoredBytes{nullptr, static_cast<std::int64_t>(table), held[i], held[i]->size() - table});
             continue;
         }
-        out.append(lengths[i], [&ch, c](StreamWriter& to) { write_plane_rows(ch, c, to); });
+        out.append(lengths[i], [&ch = channels[i], c, cw, counted = tables[i]](StreamWriter& to) {
+            write_plane_rows(ch, c, *counted, cw, to);
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "additional_info.hpp"
 #include "io.hpp"
+#include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
 
 #include <functional>
@@ -21,6 +22,10 @@ struct WriteContext {
     bool same_version = true;  // written in the version it was read in
     std::optional<Compression> compression;
     int depth = 8;
+    // Planes up to this size are packed whole and held until written;
+    // larger ones are packed a band at a time as they are written. Taken on
+    // the thread that starts the save, whose buffer hint it honours.
+    std::uint64_t held_plane_bytes = buffer_budget(std::size_t(32) << 20);
 };
 
 // Output built before it is written: bytes in memory, ranges of the
@@ -90,10 +95,19 @@ void write_extra_data(ByteWriter& w, const Layer& layer, const BlockFraming& fra
 // A plane's rows as a save stores them, made a band at a time from the
 // channel's pixels or its stored bytes, so that no more than a band is held
 // beside the document: the PackBits row counts, `count_width` bytes each,
-// appended to `counts` (returns the length of the rows they count), and the
-// rows themselves, raw or packed (without their counts).
-std::uint64_t pack_row_counts(const Channel& ch, int count_width, std::vector<std::uint8_t>& counts);
-void write_plane_rows(const Channel& ch, Compression c, StreamWriter& w);
+// appended to `counts` (returns the length of the rows, raw or as they
+// count them), and the rows themselves, raw or packed (without their
+// counts), which must pack as those counts say.
+std::uint64_t count_plane_rows(const Channel& ch, Compression c, int count_width, std::vector<std::uint8_t>& counts);
+void write_plane_rows(const Channel& ch, Compression c, std::span<const std::uint8_t> counts, int count_width,
+                      StreamWriter& w);
+
+// A plane packed whole as `c` (RLE with its counts first) when it is held
+// until written: deflate always, planes within ctx.held_plane_bytes, and
+// stored deflate data saved raw, which must be inflated whole anyway to be
+// checked before anything is written. Null for a plane made as the file is
+// written.
+std::shared_ptr<const std::vector<std::uint8_t>> held_plane(const Channel& ch, Compression c, const WriteContext& ctx);
 
 // Stored bytes of a channel encoded as the writer wants it: the compression
 // word followed by the data.

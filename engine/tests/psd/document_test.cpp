@@ -6,6 +6,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,7 @@ public:
     bool can_seek() const override { return false; }
     std::size_t read(void*, std::size_t) override { throw NotSupportedException("write-only"); }
     void write(const void* p, std::size_t n) override {
+        if (auto first = std::exchange(before_first_write, nullptr)) first();
         bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
     }
     std::int64_t seek(std::int64_t, SeekOrigin) override { throw NotSupportedException("no seeking"); }
@@ -499,6 +501,36 @@ public:
     void set_length(std::int64_t) override { throw NotSupportedException("no seeking"); }
     void flush() override {}
     Bytes bytes;
+    std::function<void()> before_first_write;
+};
+
+// A source whose bytes the test may change while a document reads it.
+class ChangingSource final : public Stream {
+public:
+    explicit ChangingSource(Bytes b) : bytes(std::move(b)) {}
+    bool can_read() const override { return true; }
+    bool can_write() const override { return false; }
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override {
+        n = std::min<std::size_t>(n, bytes.size() - std::min<std::size_t>(pos_, bytes.size()));
+        if (n) std::memcpy(dst, bytes.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    void write(const void*, std::size_t) override { throw NotSupportedException("read-only"); }
+    std::int64_t seek(std::int64_t o, SeekOrigin w) override {
+        pos_ = static_cast<std::size_t>(
+            (w == SeekOrigin::Begin ? 0 : w == SeekOrigin::Current ? std::int64_t(pos_) : std::int64_t(bytes.size())) + o);
+        return static_cast<std::int64_t>(pos_);
+    }
+    std::int64_t position() const override { return static_cast<std::int64_t>(pos_); }
+    std::int64_t length() const override { return static_cast<std::int64_t>(bytes.size()); }
+    void set_length(std::int64_t) override { throw NotSupportedException("read-only"); }
+    void flush() override {}
+    Bytes bytes;
+
+private:
+    std::size_t pos_ = 0;
 };
 
 }  // namespace
@@ -518,13 +550,20 @@ TEST(PsdSave, PlanesMadeBandByBandAreThoseOfWholePlanes) {
         {ColorMode::Bitmap, 1, 1, 8003, 2999},    {ColorMode::Indexed, 1, 8, 3001, 701},
         {ColorMode::Grayscale, 1, 8, 70001, 31},  // rows longer than a band
     };
+    // Planes held whole, and made a band at a time under a 1 MB hint.
+    struct NoHintAfter {
+        ~NoHintAfter() { set_buffer_size_hint(0); }
+    } no_hint_after;
+    for (std::int32_t hint : {0, 1})
     for (const Case& k : cases)
         for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb})
             for (Compression c : {Compression::RLE, Compression::Raw}) {
                 if (v == PsdVersion::Psd && k.width > 30000) continue;
+                set_buffer_size_hint(hint);
                 const std::string what = std::to_string(k.depth) + "-bit mode " + std::to_string(int(k.mode)) + " " +
                                          std::to_string(k.width) + "x" + std::to_string(k.height) + " version " +
-                                         std::to_string(int(v)) + " compression " + std::to_string(int(c));
+                                         std::to_string(int(v)) + " compression " + std::to_string(int(c)) +
+                                         " hint " + std::to_string(hint);
                 Document d = Document::create(k.width, k.height, k.mode, k.depth, k.channels, v);
                 unsigned seed = 1;
                 for (Channel& ch : d.merged_mutable()) ch.set_pixels(ch.format(), noisy(ch.format(), seed++));
@@ -595,6 +634,106 @@ TEST(PsdSave, WhatCannotBeWrittenIsRefusedBeforeAnyByteIs) {
         detail::StreamWriter w(m);
         EXPECT_THROW(out.write_to(w), ImageSaveException) << made;
     }
+}
+
+// Rows packed as the file is written are read a second time, after their
+// counts were: a source that changed in between (two rows of different
+// packed sizes swapped) fails the save rather than give counts that do not
+// fit the rows.
+TEST(PsdSave, RowsThatNoLongerPackAsCountedFailTheSave) {
+    constexpr int W = 1024, H = 6144;
+    Document d = Document::create(W, H, ColorMode::Grayscale, 8, 1);
+    Bytes px(std::size_t(W) * H);
+    std::mt19937 rng(1);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = (i / W) % 2 ? static_cast<std::uint8_t>(rng()) : 9;
+    d.merged_mutable()[0].set_pixels(d.merged()[0].format(), px);
+    for (bool layer : {false, true}) {
+        Document doc = d;
+        if (layer) {
+            for (Channel& ch : doc.add_layer("A", Rect{0, 0, H, W}).channels()) ch.set_pixels(ch.format(), px);
+            doc.merged_mutable()[0].set_pixels(doc.merged()[0].format(), Bytes(px.size(), 1));
+        }
+        const Bytes file = save_bytes(doc, {Compression::Raw, std::nullopt});
+        // The last rows of the last plane that holds them: the merged
+        // image's or the layer's.
+        const auto last = std::find_end(file.begin(), file.end(), px.end() - 2 * W, px.end());
+        ASSERT_NE(last, file.end());
+        const std::size_t rows_end = std::size_t(last - file.begin()) + 2 * W;
+        auto source = std::make_shared<ChangingSource>(file);
+        const Document back = Document::open(source);
+        set_buffer_size_hint(1);  // rows read in bands, not held whole
+        SinkStream sink;
+        sink.before_first_write = [&] {
+            std::swap_ranges(source->bytes.begin() + std::ptrdiff_t(rows_end - 2 * W),
+                             source->bytes.begin() + std::ptrdiff_t(rows_end - W),
+                             source->bytes.begin() + std::ptrdiff_t(rows_end - W));
+        };
+        try {
+            back.save(sink, {Compression::RLE, std::nullopt});
+            ADD_FAILURE() << "saved, layer " << layer;
+        } catch (const ImageSaveException& e) {
+            EXPECT_NE(e.message().find("changed during the save"), std::string::npos) << e.message();
+        }
+        set_buffer_size_hint(0);
+    }
+}
+
+// A layer plane stored as deflate data and never decoded, saved without
+// it: data that a decode of the whole plane refuses (more or fewer bytes
+// than the plane, no end, a wrong checksum) is refused by the save with
+// the same message, from rows read a band at a time too, and nothing is
+// written.
+TEST(PsdSave, BrokenDeflateDataIsRefusedAsAWholeDecodeRefusesIt) {
+    const PlaneFormat f{1201, 1003, 8};
+    const Bytes plane = noisy(f, 4);
+    Bytes longer = plane, shorter(plane.begin(), plane.end() - 10);
+    longer.insert(longer.end(), 10, 7);
+    const Bytes good = codecs::zlib_deflate(plane);
+    Bytes bad_check = good, no_end(good.begin(), good.end() - 4);
+    bad_check.back() ^= 1;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"more bytes", codecs::zlib_deflate(longer)}, {"fewer bytes", codecs::zlib_deflate(shorter)},
+        {"no end", no_end},                           {"a wrong checksum", bad_check},
+    };
+    for (const auto& [what, z] : cases)
+        for (Compression stored : {Compression::Zip, Compression::ZipPrediction}) {
+            StoredLayout s;
+            s.compression = stored;
+            s.bytes.memory = std::make_shared<Bytes>(z);
+            s.bytes.length = z.size();
+            std::string whole;
+            try {
+                Channel(0, f, s).decode();
+                ADD_FAILURE() << what;
+            } catch (const DeflateCompressorException& e) {
+                whole = e.message();
+            }
+            Bytes rows(f.plane_bytes());
+            try {
+                Channel(0, f, s).row_reader()->read_rows(0, f.height, rows.data(), f.row_bytes());
+                ADD_FAILURE() << what << " read in rows";
+            } catch (const DeflateCompressorException& e) {
+                EXPECT_EQ(e.message(), whole) << what;
+            }
+            Document d = Document::create(1201, 1003, ColorMode::Grayscale, 8, 1);
+            Layer& l = d.add_layer("A", Rect{0, 0, 1003, 1201});
+            l.channels()[1] = Channel(0, f, s);
+            // Held whole, and made a band at a time (under a 1 MB hint).
+            for (std::int32_t hint : {0, 1})
+                for (Compression c : {Compression::Raw, Compression::RLE}) {
+                    set_buffer_size_hint(hint);
+                    SinkStream sink;
+                    try {
+                        d.save(sink, {c, std::nullopt});
+                        ADD_FAILURE() << what << " saved as " << int(c);
+                    } catch (const DeflateCompressorException& e) {
+                        EXPECT_EQ(e.message(), whole) << what << " saved as " << int(c) << ", hint " << hint;
+                    }
+                    set_buffer_size_hint(0);
+                    EXPECT_TRUE(sink.bytes.empty()) << what << " saved as " << int(c) << ", hint " << hint;
+                    EXPECT_FALSE(l.channels()[1].decoded());
+                }
+        }
 }
 
 // Copies of a document share its decoded planes: a copy costs no pixels.
