@@ -309,6 +309,11 @@ void count_record_edit() noexcept {
     g_record_edits.fetch_add(1, std::memory_order_acq_rel);
 }
 
+std::uint64_t BlockBytes::next_version() noexcept {
+    static std::atomic<std::uint64_t> versions{0};
+    return versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::uint64_t TaggedBlocks::fresh_stamp() noexcept {
     return g_block_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
@@ -322,13 +327,13 @@ void TaggedBlocks::note(const TaggedBlock& b) const {
     std::vector<Footprint::Held>& held = noting_now().footprint->held_;
     for (const Footprint::Held& h : held)
         if (h.key == b.key) return;
-    held.push_back({b.key, b.data.held()});
+    held.push_back({b.key, b.data.version()});
 }
 
 bool TaggedBlocks::holds(const Footprint& footprint) const {
     for (const Footprint::Held& h : footprint.held_) {
         const TaggedBlock* b = Base::find(h.key);
-        if (!b || b->data.held() != h.bytes) return false;
+        if (!b || b->data.version() != h.version) return false;
     }
     return true;
 }

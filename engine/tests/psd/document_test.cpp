@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 #include <utility>
@@ -885,6 +886,29 @@ TEST(PsdDocument, AReadingFollowsWritesThroughABlockPointerKeptAcrossIt) {
         EXPECT_EQ(*d.global_reading(&counted_reading), c.size) << c.what;
         EXPECT_EQ(g_reads, 2) << c.what;
     }
+}
+
+// A kept reading holds none of the bytes it read: bytes replaced after it
+// go at once, and an edit in place of bytes no other block shares writes
+// them where they are.
+TEST(PsdDocument, AKeptReadingHoldsNoneOfTheBytesItRead) {
+    Document d = Document::create(4, 4);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4096, 1));
+    const std::weak_ptr<const std::vector<std::uint8_t>> old =
+        std::as_const(d).global_blocks().find(fourcc("Txt2"))->data.held();
+    g_reads = 0;
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4096u);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(3, 1));
+    EXPECT_TRUE(old.expired());
+
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4096, 1));
+    TaggedBlock* kept = d.global_blocks().find(fourcc("Txt2"));
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4096u);
+    const std::uint8_t* before = kept->data.data();
+    kept->data.edit().resize(4095);
+    EXPECT_EQ(kept->data.data(), before);
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4095u);
+    EXPECT_EQ(g_reads, 3);
 }
 
 TEST(PsdBlocks, TypedBlocksRoundTrip) {

@@ -73,14 +73,14 @@ class BlockBytes {
 public:
     BlockBytes() = default;
     BlockBytes(std::vector<std::uint8_t> bytes)
-        : bytes_(bytes.empty() ? nullptr : std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+        : bytes_(bytes.empty() ? nullptr : std::make_shared<Held>(std::move(bytes))) {}
     BlockBytes(std::initializer_list<std::uint8_t> bytes) : BlockBytes(std::vector<std::uint8_t>(bytes)) {}
     template <class It>
     BlockBytes(It first, It last) {
-        if (first != last) bytes_ = std::make_shared<std::vector<std::uint8_t>>(first, last);
+        if (first != last) bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>(first, last));
     }
 
-    const std::vector<std::uint8_t>& bytes() const { return bytes_ ? *bytes_ : empty_bytes(); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_ ? bytes_->bytes : empty_bytes(); }
     operator const std::vector<std::uint8_t>&() const { return bytes(); }
     operator std::span<const std::uint8_t>() const { return bytes(); }
     std::size_t size() const { return bytes().size(); }
@@ -98,24 +98,40 @@ public:
     // another block shares them.
     std::vector<std::uint8_t>& edit() {
         if (!bytes_)
-            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+            bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>());
         else if (bytes_.use_count() > 1)
-            bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
-        return *bytes_;
+            bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>(bytes_->bytes));
+        else
+            bytes_->version = next_version();
+        return bytes_->bytes;
     }
     void clear() { bytes_.reset(); }
     // True while `other` holds the same bytes, not a copy of them.
     bool shares(const BlockBytes& other) const { return bytes_ && bytes_ == other.bytes_; }
     // The bytes as held, for a reader (a save's output) to keep while it
     // needs them; an edit of the block leaves them as they are.
-    std::shared_ptr<const std::vector<std::uint8_t>> held() const { return bytes_; }
+    std::shared_ptr<const std::vector<std::uint8_t>> held() const {
+        if (!bytes_) return nullptr;
+        return std::shared_ptr<const std::vector<std::uint8_t>>(bytes_, &bytes_->bytes);
+    }
+    // A mark of the bytes as they are: the same while the block shares
+    // them unchanged, another once it is given other bytes or edits its
+    // own (process-wide, never given twice); 0 for no bytes. It holds
+    // nothing, so a reader may keep it without keeping the bytes.
+    std::uint64_t version() const noexcept { return bytes_ ? bytes_->version : 0; }
 
 private:
     static const std::vector<std::uint8_t>& empty_bytes() {
         static const std::vector<std::uint8_t> none;
         return none;
     }
-    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+    static std::uint64_t next_version() noexcept;
+    struct Held {
+        explicit Held(std::vector<std::uint8_t> b) : bytes(std::move(b)) {}
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t version = next_version();
+    };
+    std::shared_ptr<Held> bytes_;
 };
 
 struct TaggedBlock {
@@ -303,10 +319,9 @@ public:
     std::uint64_t stamp() const noexcept { return stamp_; }
 
     // What a reading of these blocks rests on besides their stamp: the
-    // bytes of each block it looked up, held, so that a write of them
-    // after it (through a block pointer kept from a writable access made
-    // before it, in place among them: held bytes are copied before an
-    // edit) leaves them other bytes than those held.
+    // version of the bytes of each block it looked up, so that a write of
+    // them after it (through a block pointer kept from a writable access
+    // made before it, in place among them) is seen. It holds no bytes.
     class Footprint {
     public:
         Footprint() = default;
@@ -317,7 +332,7 @@ public:
         friend class TaggedBlocks;
         struct Held {
             FourCC key;
-            std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+            std::uint64_t version;
         };
         std::vector<Held> held_;
     };
