@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -318,10 +319,12 @@ public:
     // while the list keeps it.
     std::uint64_t stamp() const noexcept { return stamp_; }
 
-    // What a reading of these blocks rests on besides their stamp: the
-    // version of the bytes of each block it looked up, so that a write of
-    // them after it (through a block pointer kept from a writable access
-    // made before it, in place among them) is seen. It holds no bytes.
+    // What a reading of these blocks rests on besides their stamp: each
+    // key it looked up, with the version of the bytes of the block found
+    // or that none was, so that a write after it (through a block pointer
+    // or the list kept from a writable access made before it) is seen. A
+    // reading that walked all blocks rests on each of them, in order. It
+    // holds no bytes.
     class Footprint {
     public:
         Footprint() = default;
@@ -330,24 +333,30 @@ public:
 
     private:
         friend class TaggedBlocks;
-        struct Held {
+        struct Noted {
             FourCC key;
+            bool found;
             std::uint64_t version;
         };
-        std::vector<Held> held_;
+        // By key once the reading is made; in list order when `all_`.
+        std::vector<Noted> noted_;
+        // The keys noted so far, while the reading is made.
+        std::unordered_set<FourCC> keys_;
+        bool all_ = false;
     };
     // Runs `read` (of these blocks, on this thread), noting in `footprint`
-    // the blocks it looks up through find or items.
+    // the blocks it looks up through find, contains or items.
     template <class Read>
     auto noting(Footprint& footprint, Read&& read) const {
         struct Scope {
+            Footprint& footprint;
             Noting saved;
-            ~Scope() { noting_now() = saved; }
-        } scope{noting_now()};
-        noting_now() = Noting{this, &footprint};
+            ~Scope() { end_noting(footprint, saved); }
+        } scope{footprint, begin_noting(footprint)};
         return read();
     }
-    // True while each block of `footprint` holds the bytes noted.
+    // True while each block of `footprint` holds the bytes noted, and no
+    // block stands where none was found.
     bool holds(const Footprint& footprint) const;
 
     // Blocks held in a spill file are read back here, the one found or
@@ -366,8 +375,15 @@ public:
         settled();
         const TaggedBlock* b = Base::find(key);
         if (b && spilled_) const_cast<TaggedBlocks*>(this)->restore(const_cast<TaggedBlock&>(*b));
-        if (b && noting_now().list == this) note(*b);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_lookup(key, b);
         return b;
+    }
+    // Whether a block of this key is there (a spilled one stays in its
+    // file).
+    bool contains(FourCC key) const {
+        const TaggedBlock* b = Base::find(key);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_lookup(key, b);
+        return b != nullptr;
     }
     std::vector<TaggedBlock>& items() {
         count_record_edit();
@@ -380,8 +396,7 @@ public:
     const std::vector<TaggedBlock>& items() const {
         settled();
         if (spilled_) const_cast<TaggedBlocks*>(this)->restore_all();
-        if (noting_now().list == this)
-            for (const TaggedBlock& b : Base::items()) note(b);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_all();
         return Base::items();
     }
     void remove(FourCC key) {
@@ -437,7 +452,13 @@ private:
         Footprint* footprint = nullptr;
     };
     static Noting& noting_now() noexcept;
-    void note(const TaggedBlock& b) const;
+    // How many threads note lookups now (of any list), so that lookups
+    // pay for the thread's own check only while some reading is made.
+    inline static std::atomic<int> noters_{0};
+    Noting begin_noting(Footprint& footprint) const noexcept;
+    static void end_noting(Footprint& footprint, Noting saved) noexcept;
+    void note_lookup(FourCC key, const TaggedBlock* b) const;
+    void note_all() const;
     // A mark no list was given before (process-wide).
     static std::uint64_t fresh_stamp() noexcept;
     void restore(TaggedBlock& b);
