@@ -309,6 +309,11 @@ void count_record_edit() noexcept {
     g_record_edits.fetch_add(1, std::memory_order_acq_rel);
 }
 
+std::uint64_t BlockBytes::next_version() noexcept {
+    static std::atomic<std::uint64_t> versions{0};
+    return versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::uint64_t TaggedBlocks::fresh_stamp() noexcept {
     return g_block_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
@@ -318,18 +323,63 @@ TaggedBlocks::Noting& TaggedBlocks::noting_now() noexcept {
     return n;
 }
 
-void TaggedBlocks::note(const TaggedBlock& b) const {
-    std::vector<Footprint::Held>& held = noting_now().footprint->held_;
-    for (const Footprint::Held& h : held)
-        if (h.key == b.key) return;
-    held.push_back({b.key, b.data.held()});
+TaggedBlocks::Noting TaggedBlocks::begin_noting(Footprint& footprint) const noexcept {
+    const Noting saved = noting_now();
+    noting_now() = Noting{this, &footprint};
+    noters_.fetch_add(1, std::memory_order_relaxed);
+    return saved;
+}
+
+void TaggedBlocks::end_noting(Footprint& footprint, Noting saved) noexcept {
+    noters_.fetch_sub(1, std::memory_order_relaxed);
+    noting_now() = saved;
+    if (!footprint.all_)
+        std::sort(footprint.noted_.begin(), footprint.noted_.end(),
+                  [](const Footprint::Noted& a, const Footprint::Noted& b) { return a.key < b.key; });
+    std::unordered_set<FourCC>().swap(footprint.keys_);
+}
+
+void TaggedBlocks::note_lookup(FourCC key, const TaggedBlock* b) const {
+    const Noting& now = noting_now();
+    if (now.list != this || now.footprint->all_) return;
+    Footprint& f = *now.footprint;
+    if (!f.keys_.insert(key).second) return;
+    f.noted_.push_back({key, b != nullptr, b ? b->data.version() : 0});
+}
+
+void TaggedBlocks::note_all() const {
+    const Noting& now = noting_now();
+    if (now.list != this || now.footprint->all_) return;
+    Footprint& f = *now.footprint;
+    f.all_ = true;
+    f.noted_.clear();
+    f.noted_.reserve(Base::items().size());
+    for (const TaggedBlock& b : Base::items()) f.noted_.push_back({b.key, true, b.data.version()});
 }
 
 bool TaggedBlocks::holds(const Footprint& footprint) const {
-    for (const Footprint::Held& h : footprint.held_) {
-        const TaggedBlock* b = Base::find(h.key);
-        if (!b || b->data.held() != h.bytes) return false;
+    const std::vector<Footprint::Noted>& noted = footprint.noted_;
+    const std::vector<TaggedBlock>& blocks = Base::items();
+    if (footprint.all_) {
+        if (blocks.size() != noted.size()) return false;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].key != noted[i].key || blocks[i].data.version() != noted[i].version) return false;
+        return true;
     }
+    if (noted.empty()) return true;
+    // One walk: the first block of each noted key decides it.
+    std::vector<bool> met(noted.size());
+    for (const TaggedBlock& b : blocks) {
+        const auto it = std::lower_bound(noted.begin(), noted.end(), b.key,
+                                         [](const Footprint::Noted& n, FourCC key) { return n.key < key; });
+        if (it == noted.end() || it->key != b.key) continue;
+        const std::size_t i = static_cast<std::size_t>(it - noted.begin());
+        if (met[i]) continue;
+        met[i] = true;
+        if (!it->found || it->version != b.data.version()) return false;
+    }
+    for (std::size_t i = 0; i < noted.size(); ++i)
+        if (noted[i].found && !met[i]) return false;
     return true;
 }
 

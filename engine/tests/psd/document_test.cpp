@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 #include <utility>
@@ -1023,6 +1024,123 @@ TEST(PsdDocument, AReadingFollowsWritesThroughABlockPointerKeptAcrossIt) {
         EXPECT_EQ(*d.global_reading(&counted_reading), c.size) << c.what;
         EXPECT_EQ(*d.global_reading(&counted_reading), c.size) << c.what;
         EXPECT_EQ(g_reads, 2) << c.what;
+    }
+}
+
+// A kept reading holds none of the bytes it read: bytes replaced after it
+// go at once, and an edit in place of bytes no other block shares writes
+// them where they are.
+TEST(PsdDocument, AKeptReadingHoldsNoneOfTheBytesItRead) {
+    Document d = Document::create(4, 4);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4096, 1));
+    const std::weak_ptr<const std::vector<std::uint8_t>> old =
+        std::as_const(d).global_blocks().find(fourcc("Txt2"))->data.held();
+    g_reads = 0;
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4096u);
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(3, 1));
+    EXPECT_TRUE(old.expired());
+
+    d.global_blocks().set_data(fourcc("Txt2"), Bytes(4096, 1));
+    TaggedBlock* kept = d.global_blocks().find(fourcc("Txt2"));
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4096u);
+    const std::uint8_t* before = kept->data.data();
+    kept->data.edit().resize(4095);
+    EXPECT_EQ(kept->data.data(), before);
+    EXPECT_EQ(*d.global_reading(&counted_reading), 4095u);
+    EXPECT_EQ(g_reads, 3);
+}
+
+// A reading that looked for a block and found none is made again once a
+// block of that key is there, however it came: added through a list kept
+// from before the reading, or given the key through a kept block pointer.
+TEST(PsdDocument, AReadingFollowsABlockItFoundMissingComingLater) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<TaggedBlock>&, TaggedBlock&)> write;
+        std::size_t before, after;
+    };
+    auto txt2 = [](std::size_t n) {
+        TaggedBlock b;
+        b.key = fourcc("Txt2");
+        b.data = Bytes(n, 0);
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"added to the kept list", [&](std::vector<TaggedBlock>& l, TaggedBlock&) { l.push_back(txt2(7)); }, 0, 7},
+        {"inserted first in the kept list",
+         [&](std::vector<TaggedBlock>& l, TaggedBlock&) { l.insert(l.begin(), txt2(8)); }, 0, 8},
+        {"given the key through a kept pointer", [](std::vector<TaggedBlock>&, TaggedBlock& b) { b.key = fourcc("Txt2"); },
+         0, 9},
+    };
+    for (const Case& c : cases) {
+        Document d = Document::create(4, 4);
+        d.global_blocks().set_data(fourcc("Txt9"), Bytes(9, 0));
+        std::vector<TaggedBlock>& list = d.global_blocks().items();
+        TaggedBlock& kept = list.back();
+        g_reads = 0;
+        EXPECT_EQ(*d.global_reading(&counted_reading), c.before) << c.what;
+        c.write(list, kept);
+        EXPECT_EQ(*d.global_reading(&counted_reading), c.after) << c.what;
+        EXPECT_EQ(*d.global_reading(&counted_reading), c.after) << c.what;
+        EXPECT_EQ(g_reads, 2) << c.what;
+    }
+}
+
+namespace {
+
+// A reading of all the global blocks: the sum of their sizes.
+std::shared_ptr<const std::size_t> total_reading(const TaggedBlocks& blocks) {
+    ++g_reads;
+    std::size_t n = 0;
+    for (const TaggedBlock& b : blocks.items()) n += b.data.size();
+    if (const TaggedBlock* b = blocks.find(fourcc("Txt2"))) n += b->data.size();
+    return std::make_shared<const std::size_t>(n);
+}
+
+}  // namespace
+
+// A reading of every block follows an edit of any of them through a list
+// or pointer kept across it, and stands while none is edited, among many
+// blocks.
+TEST(PsdDocument, AReadingOfAllBlocksFollowsEachOfThem) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<TaggedBlock>&)> write;
+        std::size_t after;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](std::vector<TaggedBlock>&) {}, 2000 + 4},
+        {"a block's bytes grown in place", [](std::vector<TaggedBlock>& l) { l[500].data.edit().push_back(0); },
+         2001 + 4},
+        {"the last block renamed", [](std::vector<TaggedBlock>& l) { l.back().key = fourcc("Txt3"); }, 2002},
+        {"a block renamed to the key looked up",
+         [](std::vector<TaggedBlock>& l) {
+             l[10].key = fourcc("Txt2");
+             l[10].data = Bytes(5, 0);
+         },
+         2005 + 5},
+        {"a block added", [](std::vector<TaggedBlock>& l) { l.push_back(l.front()); }, 2002 + 4},
+        {"a block dropped", [](std::vector<TaggedBlock>& l) { l.erase(l.begin()); }, 1998 + 4},
+    };
+    for (const Case& c : cases) {
+        Document d = Document::create(4, 4);
+        std::vector<TaggedBlock>& list = d.global_blocks().items();
+        for (std::uint32_t i = 0; i < 1000; ++i) {
+            TaggedBlock b;
+            b.key = 0x41000000 + i;
+            b.data = Bytes(2, 0);
+            list.push_back(b);
+        }
+        TaggedBlock t;
+        t.key = fourcc("Txt2");
+        t.data = Bytes(2, 0);
+        list.push_back(t);
+        g_reads = 0;
+        EXPECT_EQ(*d.global_reading(&total_reading), 2000u + 4) << c.what;
+        c.write(list);
+        EXPECT_EQ(*d.global_reading(&total_reading), c.after) << c.what;
+        EXPECT_EQ(*d.global_reading(&total_reading), c.after) << c.what;
+        EXPECT_EQ(g_reads, c.after == 2000u + 4 ? 1 : 2) << c.what;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -73,14 +74,14 @@ class BlockBytes {
 public:
     BlockBytes() = default;
     BlockBytes(std::vector<std::uint8_t> bytes)
-        : bytes_(bytes.empty() ? nullptr : std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+        : bytes_(bytes.empty() ? nullptr : std::make_shared<Held>(std::move(bytes))) {}
     BlockBytes(std::initializer_list<std::uint8_t> bytes) : BlockBytes(std::vector<std::uint8_t>(bytes)) {}
     template <class It>
     BlockBytes(It first, It last) {
-        if (first != last) bytes_ = std::make_shared<std::vector<std::uint8_t>>(first, last);
+        if (first != last) bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>(first, last));
     }
 
-    const std::vector<std::uint8_t>& bytes() const { return bytes_ ? *bytes_ : empty_bytes(); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_ ? bytes_->bytes : empty_bytes(); }
     operator const std::vector<std::uint8_t>&() const { return bytes(); }
     operator std::span<const std::uint8_t>() const { return bytes(); }
     std::size_t size() const { return bytes().size(); }
@@ -98,24 +99,40 @@ public:
     // another block shares them.
     std::vector<std::uint8_t>& edit() {
         if (!bytes_)
-            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+            bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>());
         else if (bytes_.use_count() > 1)
-            bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
-        return *bytes_;
+            bytes_ = std::make_shared<Held>(std::vector<std::uint8_t>(bytes_->bytes));
+        else
+            bytes_->version = next_version();
+        return bytes_->bytes;
     }
     void clear() { bytes_.reset(); }
     // True while `other` holds the same bytes, not a copy of them.
     bool shares(const BlockBytes& other) const { return bytes_ && bytes_ == other.bytes_; }
     // The bytes as held, for a reader (a save's output) to keep while it
     // needs them; an edit of the block leaves them as they are.
-    std::shared_ptr<const std::vector<std::uint8_t>> held() const { return bytes_; }
+    std::shared_ptr<const std::vector<std::uint8_t>> held() const {
+        if (!bytes_) return nullptr;
+        return std::shared_ptr<const std::vector<std::uint8_t>>(bytes_, &bytes_->bytes);
+    }
+    // A mark of the bytes as they are: the same while the block shares
+    // them unchanged, another once it is given other bytes or edits its
+    // own (process-wide, never given twice); 0 for no bytes. It holds
+    // nothing, so a reader may keep it without keeping the bytes.
+    std::uint64_t version() const noexcept { return bytes_ ? bytes_->version : 0; }
 
 private:
     static const std::vector<std::uint8_t>& empty_bytes() {
         static const std::vector<std::uint8_t> none;
         return none;
     }
-    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+    static std::uint64_t next_version() noexcept;
+    struct Held {
+        explicit Held(std::vector<std::uint8_t> b) : bytes(std::move(b)) {}
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t version = next_version();
+    };
+    std::shared_ptr<Held> bytes_;
 };
 
 struct TaggedBlock {
@@ -302,11 +319,12 @@ public:
     // while the list keeps it.
     std::uint64_t stamp() const noexcept { return stamp_; }
 
-    // What a reading of these blocks rests on besides their stamp: the
-    // bytes of each block it looked up, held, so that a write of them
-    // after it (through a block pointer kept from a writable access made
-    // before it, in place among them: held bytes are copied before an
-    // edit) leaves them other bytes than those held.
+    // What a reading of these blocks rests on besides their stamp: each
+    // key it looked up, with the version of the bytes of the block found
+    // or that none was, so that a write after it (through a block pointer
+    // or the list kept from a writable access made before it) is seen. A
+    // reading that walked all blocks rests on each of them, in order. It
+    // holds no bytes.
     class Footprint {
     public:
         Footprint() = default;
@@ -315,24 +333,30 @@ public:
 
     private:
         friend class TaggedBlocks;
-        struct Held {
+        struct Noted {
             FourCC key;
-            std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+            bool found;
+            std::uint64_t version;
         };
-        std::vector<Held> held_;
+        // By key once the reading is made; in list order when `all_`.
+        std::vector<Noted> noted_;
+        // The keys noted so far, while the reading is made.
+        std::unordered_set<FourCC> keys_;
+        bool all_ = false;
     };
     // Runs `read` (of these blocks, on this thread), noting in `footprint`
-    // the blocks it looks up through find or items.
+    // the blocks it looks up through find, contains or items.
     template <class Read>
     auto noting(Footprint& footprint, Read&& read) const {
         struct Scope {
+            Footprint& footprint;
             Noting saved;
-            ~Scope() { noting_now() = saved; }
-        } scope{noting_now()};
-        noting_now() = Noting{this, &footprint};
+            ~Scope() { end_noting(footprint, saved); }
+        } scope{footprint, begin_noting(footprint)};
         return read();
     }
-    // True while each block of `footprint` holds the bytes noted.
+    // True while each block of `footprint` holds the bytes noted, and no
+    // block stands where none was found.
     bool holds(const Footprint& footprint) const;
 
     // Blocks held in a spill file are read back here, the one found or
@@ -351,8 +375,15 @@ public:
         settled();
         const TaggedBlock* b = Base::find(key);
         if (b && spilled_) const_cast<TaggedBlocks*>(this)->restore(const_cast<TaggedBlock&>(*b));
-        if (b && noting_now().list == this) note(*b);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_lookup(key, b);
         return b;
+    }
+    // Whether a block of this key is there (a spilled one stays in its
+    // file).
+    bool contains(FourCC key) const {
+        const TaggedBlock* b = Base::find(key);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_lookup(key, b);
+        return b != nullptr;
     }
     std::vector<TaggedBlock>& items() {
         count_record_edit();
@@ -365,8 +396,7 @@ public:
     const std::vector<TaggedBlock>& items() const {
         settled();
         if (spilled_) const_cast<TaggedBlocks*>(this)->restore_all();
-        if (noting_now().list == this)
-            for (const TaggedBlock& b : Base::items()) note(b);
+        if (noters_.load(std::memory_order_relaxed) != 0) note_all();
         return Base::items();
     }
     void remove(FourCC key) {
@@ -421,7 +451,13 @@ private:
         Footprint* footprint = nullptr;
     };
     static Noting& noting_now() noexcept;
-    void note(const TaggedBlock& b) const;
+    // How many threads note lookups now (of any list), so that lookups
+    // pay for the thread's own check only while some reading is made.
+    inline static std::atomic<int> noters_{0};
+    Noting begin_noting(Footprint& footprint) const noexcept;
+    static void end_noting(Footprint& footprint, Noting saved) noexcept;
+    void note_lookup(FourCC key, const TaggedBlock* b) const;
+    void note_all() const;
     // A mark no list was given before (process-wide).
     static std::uint64_t fresh_stamp() noexcept;
     void restore(TaggedBlock& b);
