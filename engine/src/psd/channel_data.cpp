@@ -524,9 +524,17 @@ Output channel_output(const Channel& channel, const WriteContext& ctx) {
 std::shared_ptr<const std::vector<std::uint8_t>> held_plane(const Channel& ch, Compression c, const WriteContext& ctx) {
     const bool stored_deflate = !ch.decoded() && ch.has_stored() &&
                                 (ch.compression() == Compression::Zip || ch.compression() == Compression::ZipPrediction);
-    const bool whole = c == Compression::Zip || c == Compression::ZipPrediction ||
-                       (ch.format().plane_bytes() <= ctx.held_plane_bytes && (c == Compression::RLE || stored_deflate));
-    if (!whole) return nullptr;
+    const bool deflate = c == Compression::Zip || c == Compression::ZipPrediction;
+    if (!deflate) {
+        const std::uint64_t bytes = ch.format().plane_bytes();
+        if (bytes > ctx.held_plane_bytes || !(c == Compression::RLE || stored_deflate)) return nullptr;
+        // Planes held by this save, many layers' among them, stay within
+        // what it may hold; past that they are made as they are written.
+        if (ctx.held_left->fetch_sub(static_cast<std::int64_t>(bytes)) < static_cast<std::int64_t>(bytes)) {
+            ctx.held_left->fetch_add(static_cast<std::int64_t>(bytes));
+            return nullptr;
+        }
+    }
     const bool was_decoded = ch.decoded();
     auto data = std::make_shared<const std::vector<std::uint8_t>>(
         encode_plane(ch.format(), ch.pixels().data(), c, ctx.psb ? 4 : 2));

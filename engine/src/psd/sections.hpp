@@ -6,7 +6,9 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vemora::engine::psd::detail {
@@ -22,10 +24,13 @@ struct WriteContext {
     bool same_version = true;  // written in the version it was read in
     std::optional<Compression> compression;
     int depth = 8;
-    // Planes up to this size are packed whole and held until written;
-    // larger ones are packed a band at a time as they are written. Taken on
-    // the thread that starts the save, whose buffer hint it honours.
+    // Planes up to this size are packed whole and held until written,
+    // while the bytes the save may hold so last; others are packed a band
+    // at a time as they are written. Taken on the thread that starts the
+    // save, whose buffer hint they honour.
     std::uint64_t held_plane_bytes = buffer_budget(std::size_t(32) << 20);
+    std::shared_ptr<std::atomic<std::int64_t>> held_left =
+        std::make_shared<std::atomic<std::int64_t>>(static_cast<std::int64_t>(buffer_budget(std::size_t(64) << 20)));
 };
 
 // Output built before it is written: bytes in memory, ranges of the
@@ -103,8 +108,8 @@ void write_plane_rows(const Channel& ch, Compression c, std::span<const std::uin
                       StreamWriter& w);
 
 // A plane packed whole as `c` (RLE with its counts first) when it is held
-// until written: deflate always, planes within ctx.held_plane_bytes, and
-// stored deflate data saved raw, which must be inflated whole anyway to be
+// until written: deflate always, planes within ctx.held_plane_bytes while
+// ctx.held_left lasts, and stored deflate data saved raw, which must be inflated whole anyway to be
 // checked before anything is written. Null for a plane made as the file is
 // written.
 std::shared_ptr<const std::vector<std::uint8_t>> held_plane(const Channel& ch, Compression c, const WriteContext& ctx);
