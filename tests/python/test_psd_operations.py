@@ -762,6 +762,11 @@ class EditedPixelsTest(unittest.TestCase):
                 image.set_argb_32_pixel(width - 1, height - 1, -1)
                 image.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_NONE)
                 self.assertEqual([image.get_argb_32_pixel(x, 0) for x in range(width - 1)], shown)
+                # A layer added over them keeps the picture below it.
+                image.add_regular_layer()
+                back = self.saved_and_read(image)
+                self.assertEqual(unsigned(back.get_argb_32_pixel(width - 1, height - 1)), 0xFFFFFFFF)
+                self.assertEqual(unsigned(back.get_argb_32_pixel(0, 0)) >> 24, 0xFF)
 
     def test_an_opaque_document_keeps_its_written_pixels_under_new_layers(self):
         # Without an alpha channel they go into the merged image alone

@@ -292,11 +292,13 @@ void PsdImage::take_written_pixels(bool as_layer) {
         return;
     }
     // Made in RGB or grey at 8 or 16 bits, then brought to the document's
-    // own mode and depth. Not where that would change what the document
-    // holds beside them: 32-bit samples, which the way there takes through
-    // linear light, and channels beyond one alpha, which it does not carry.
+    // own mode and depth. A document-wide edit leaves them where that would
+    // change what the document holds beside them: 32-bit samples, which the
+    // way there takes through linear light, and channels beyond one alpha,
+    // which it does not carry. Layers coming take them in all the same, as
+    // without them they would show nothing of the picture.
     const int colors = psd::color_channel_count(d.color_mode(), d.header().channels);
-    if (d.depth() == 32 || d.header().channels > colors + 1) return;
+    if (!as_layer && (d.depth() == 32 || d.header().channels > colors + 1)) return;
     PsdOptions o;
     o.color_mode = d.color_mode() == psd::ColorMode::Grayscale ? psd::ColorMode::Grayscale : psd::ColorMode::RGB;
     o.channel_bits_count = d.depth() > 8 ? 16 : 8;
