@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vemora::interop::api {
 
@@ -97,6 +98,14 @@ engine::imaging::Interpolation interpolation(InterpolationMode mode) {
     }
 }
 
+bool same_pixels(const Raster& a, const Raster& b) {
+    if (a.width() != b.width() || a.height() != b.height() || !(a.format() == b.format())) return false;
+    const std::size_t row = static_cast<std::size_t>(a.width()) * a.format().pixel_size();
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), row) != 0) return false;
+    return true;
+}
+
 // The pixels of a drawn image, as a paint source for the parallelogram it
 // lands on.
 class RasterPaint final : public engine::drawing::PaintSource {
@@ -174,8 +183,14 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
             default:
                 break;
         }
-    // Held until drawn: an update may put the drawing off.
-    auto held = std::make_shared<const Raster>(std::move(pixels));
+    // Held until drawn: an update may put the drawing off. Drawings put off
+    // that show the same pixels (one image drawn again and again, unchanged
+    // in between) share one copy of them.
+    std::shared_ptr<const Raster> held = updating ? drawn_pixels.lock() : nullptr;
+    if (!held || !same_pixels(*held, pixels)) {
+        held = std::make_shared<const Raster>(std::move(pixels));
+        if (updating) drawn_pixels = held;
+    }
     paint([outline, map, options, held](Raster& r, engine::drawing::PaintOptions& o) {
         double l, t, rr, b;
         outline.bounds(l, t, rr, b);
