@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vemora::interop::api {
 
@@ -96,14 +95,6 @@ engine::imaging::Interpolation interpolation(InterpolationMode mode) {
         default:
             return engine::imaging::Interpolation::Bilinear;
     }
-}
-
-bool same_pixels(const Raster& a, const Raster& b) {
-    if (a.width() != b.width() || a.height() != b.height() || !(a.format() == b.format())) return false;
-    const std::size_t row = static_cast<std::size_t>(a.width()) * a.format().pixel_size();
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), row) != 0) return false;
-    return true;
 }
 
 // The pixels of a drawn image, as a paint source for the parallelogram it
@@ -187,7 +178,7 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
     // that show the same pixels (one image drawn again and again, unchanged
     // in between) share one copy of them.
     std::shared_ptr<const Raster> held = updating ? drawn_pixels.lock() : nullptr;
-    if (!held || !same_pixels(*held, pixels)) {
+    if (!held || !engine::imaging::same_pixels(*held, pixels)) {
         held = std::make_shared<const Raster>(std::move(pixels));
         if (updating) drawn_pixels = held;
     }
