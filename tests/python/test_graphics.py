@@ -6,6 +6,8 @@ comparison."""
 import json
 import os
 import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -174,6 +176,60 @@ class SettingsTest(Surface, unittest.TestCase):
                 g.end_update()
                 for (x, y), colour in expected.items():
                     self.assertEqual(image.get_argb_32_pixel(x, y), colour, (x, y))
+
+
+# Draws `n` times on a big document, inside an update or not, in a child
+# process, and prints by how much the drawing raised its peak memory (kB).
+BATCH_PEAK = """
+import resource, sys
+from vemora import psd
+from vemora.psd import Color, Graphics, Point, Rectangle, Region
+what, n, update = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+image = psd.fileformats.psd.PsdImage(2000, 2000)
+g = Graphics(image)
+g.clear(Color.white)
+brush = psd.brushes.SolidBrush(Color.red)
+source = psd.fileformats.psd.PsdImage(1500, 1500)
+Graphics(source).clear(Color.blue)
+# What one drawing costs, outside what is measured.
+if what == "fill":
+    g.fill_rectangle(brush, Rectangle(0, 0, 5, 5))
+else:
+    g.draw_image(source, Point(0, 0))
+# A clip new to the drawings: its coverage is made while measuring.
+g.clip = Region(Rectangle(10, 10, 1500, 1500))
+start = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+if update:
+    g.begin_update()
+for i in range(n):
+    if what == "fill":
+        g.fill_rectangle(brush, Rectangle(i % 100, 0, 5, 5))
+    else:
+        g.draw_image(source, Point(i, 0))
+if update:
+    g.end_update()
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - start)
+"""
+
+
+class BatchMemoryTest(unittest.TestCase):
+    """Drawings put off by an update share what they draw with while it is
+    the same (the clip's coverage, an image's pixels) and let it go once
+    drawn: a batch costs about what drawing one by one does."""
+
+    def peak_growth_mb(self, what, n, update):
+        out = subprocess.run([sys.executable, "-c", BATCH_PEAK, what, str(n), "1" if update else "0"],
+                             capture_output=True, text=True, check=True)
+        return int(out.stdout.strip()) / 1024.0
+
+    def test_a_batch_costs_about_what_drawing_one_by_one_does(self):
+        # 40 coverages of the clip (16 MB each) or copies of the image
+        # (9 MB each) would show as hundreds of MB.
+        for what in ("fill", "draw_image"):
+            with self.subTest(what):
+                alone = self.peak_growth_mb(what, 40, False)
+                batched = self.peak_growth_mb(what, 40, True)
+                self.assertLess(batched, alone + 48, (alone, batched))
 
 
 class ClipAndRegionTest(Surface, unittest.TestCase):

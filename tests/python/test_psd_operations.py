@@ -682,6 +682,29 @@ class EditedPixelsTest(unittest.TestCase):
                     else:
                         self.assertEqual(composite(self.saved_and_read(image)), composite(reference))
 
+    def test_a_refused_edit_leaves_the_written_pixels_where_they_were(self):
+        # Arguments are checked before the document takes the pixels in:
+        # a refused edit leaves it without layers, saving the same bytes.
+        refused = [("crop outside", lambda im: im.crop(Rectangle(100, 100, 5, 5))),
+                   ("crop empty", lambda im: im.crop(Rectangle(2, 2, 0, 3))),
+                   ("crop negative shifts", lambda im: im.crop(-5, -5, -5, -5)),
+                   ("crop shifts past the image", lambda im: im.crop(6, 6, 0, 0)),
+                   ("resize to nothing", lambda im: im.resize(0, 0)),
+                   ("resize negative", lambda im: im.resize(-3, 4, ResizeType.BILINEAR_RESAMPLE)),
+                   ("rotate by nan", lambda im: im.rotate(float("nan"), True, Color.blue)),
+                   ("rotate by infinity", lambda im: im.rotate(float("inf")))]
+        for name, edit in refused:
+            with self.subTest(name):
+                image = self.drawn(False)
+                before = io.BytesIO()
+                image.save(before, PsdOptions(image))
+                with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                    edit(image)
+                self.assertEqual(len(image.layers), 0)
+                after = io.BytesIO()
+                image.save(after, PsdOptions(image))
+                self.assertEqual(after.getvalue(), before.getvalue())
+
     def test_a_document_without_layers_takes_its_written_pixels_into_edits(self):
         # Converted, flattened, given layers: the document edits as the one
         # its PSD save writes would, read back.

@@ -4,16 +4,24 @@
 
 namespace vemora::engine::drawing {
 
+std::shared_ptr<const ClipMask> Canvas::Clip::coverage(const PixelRect& all, bool aa) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!mask || width != all.width() || height != all.height() || antialias != aa) {
+        mask.reset();  // the old coverage goes before the new one is made
+        mask = std::make_shared<const ClipMask>(region.mask(all, aa));
+        width = all.width(), height = all.height(), antialias = aa;
+    }
+    return mask;
+}
+
 void Canvas::set_clip(std::optional<Region> clip) {
-    clip_ = clip ? std::make_shared<const Region>(std::move(*clip)) : nullptr;
-    mask_.reset();
+    clip_ = clip ? std::make_shared<Clip>(std::move(*clip)) : nullptr;
 }
 
 void Canvas::clip_to(const Region& pixels) {
-    auto narrowed = std::make_shared<Region>(pixels);
-    if (clip_) narrowed->combine(RegionOp::Intersect, *clip_);
-    clip_ = std::move(narrowed);
-    mask_.reset();
+    Region narrowed = pixels;
+    if (clip_) narrowed.combine(RegionOp::Intersect, clip_->region);
+    clip_ = std::make_shared<Clip>(std::move(narrowed));
 }
 
 void Canvas::clip_to(const Path& path, FillRule rule) {
@@ -56,16 +64,13 @@ void Canvas::draw(Raster& target, const std::function<void(Raster&, PaintOptions
     std::shared_ptr<const ClipMask> held;
     if (within) {
         Region limit = *within;
-        if (clip_) limit.combine(RegionOp::Intersect, *clip_);
+        if (clip_) limit.combine(RegionOp::Intersect, clip_->region);
         if (!limit.is_infinite()) narrowed = limit.mask(all, options.antialias);
         options.mask = narrowed ? &*narrowed : nullptr;
-    } else if (clip_ && !clip_->is_infinite()) {
-        if (!mask_ || mask_width_ != target.width() || mask_height_ != target.height() ||
-            mask_antialias_ != options.antialias) {
-            mask_ = std::make_shared<const ClipMask>(clip_->mask(all, options.antialias));
-            mask_width_ = target.width(), mask_height_ = target.height(), mask_antialias_ = options.antialias;
-        }
-        held = mask_;
+    } else if (clip_ && !clip_->region.is_infinite()) {
+        // The canvas (and with it the clip) may go during the drawing.
+        const std::shared_ptr<Clip> clip = clip_;
+        held = clip->coverage(all, options.antialias);
         options.mask = held.get();
     }
     if (options.mask) options.clip = options.mask->area;

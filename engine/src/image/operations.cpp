@@ -4,6 +4,7 @@
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/image/transform.hpp"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -29,10 +30,12 @@ void replace_with(RasterImage& image, F&& operation) {
 // image) and its composite follows; false for other images. An edit that
 // moves or resamples the pixels (`geometry`) leaves the shapes that stand
 // for their settings so; one that changes their colours is a pixel edit.
+// `check` refuses bad arguments before anything of the document changes.
 template <class F>
-bool on_document(RasterImage& image, F&& edit, bool geometry = true) {
+bool on_document(RasterImage& image, F&& edit, bool geometry = true, const std::function<void()>& check = {}) {
     auto* document = dynamic_cast<PsdImage*>(&image);
     if (!document) return false;
+    if (check) check();
     // A document whose own pixels were written (drawn on, set pixel by
     // pixel) stands for those pixels, as its saves write them: without
     // layers it takes them in first; with layers, which cannot take them
@@ -87,7 +90,10 @@ Rgba rgba_of_argb(std::int32_t argb) {
 }
 
 void resize(RasterImage& image, int w, int h, const imaging::ResizeSettings& settings) {
-    if (on_document(image, [&](psd::Document& d) { resize(d, w, h, settings); })) return;
+    if (on_document(
+            image, [&](psd::Document& d) { resize(d, w, h, settings); }, true,
+            [&] { imaging::check_new_size(image.width(), image.height(), w, h); }))
+        return;
     // A layer's masks follow its pixels.
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
         layer->resize(w, h, settings);
@@ -104,12 +110,14 @@ void resize(Image& image, int w, int h, const imaging::ResizeSettings& settings)
 }
 
 void crop(RasterImage& image, const drawing::Rectangle& rect) {
-    if (on_document(image, [&](psd::Document& d) {
-            if (rect.width() <= 0 || rect.height() <= 0)
-                throw ArgumentOutOfRangeException("The crop rectangle must not be empty.");
-            imaging::crop_area(image.width(), image.height(), rect.x(), rect.y(), rect.width(), rect.height());
-            crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
-        }))
+    if (on_document(
+            image, [&](psd::Document& d) { crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height())); },
+            true,
+            [&] {
+                if (rect.width() <= 0 || rect.height() <= 0)
+                    throw ArgumentOutOfRangeException("The crop rectangle must not be empty.");
+                imaging::crop_area(image.width(), image.height(), rect.x(), rect.y(), rect.width(), rect.height());
+            }))
         return;
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
         layer->crop(rect.x(), rect.y(), imaging::crop(image.pixels(), rect.x(), rect.y(), rect.width(), rect.height()));
@@ -120,10 +128,14 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
 }
 
 void crop(RasterImage& image, int left, int right, int top, int bottom) {
-    if (on_document(image, [&](psd::Document& d) {
-            const imaging::CropArea a = imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom);
-            crop(d, psd_rect(a.x, a.y, a.width, a.height));
-        }))
+    const auto area = [&] { return imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom); };
+    if (on_document(
+            image,
+            [&](psd::Document& d) {
+                const imaging::CropArea a = area();
+                crop(d, psd_rect(a.x, a.y, a.width, a.height));
+            },
+            true, [&] { area(); }))
         return;
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
         layer->crop(left, top, imaging::crop_edges(image.pixels(), left, right, top, bottom));
@@ -133,7 +145,10 @@ void crop(RasterImage& image, int left, int right, int top, int bottom) {
 }
 
 void rotate(RasterImage& image, float angle, bool grow, Rgba background) {
-    if (on_document(image, [&](psd::Document& d) { rotate(d, angle, grow, background); })) return;
+    if (on_document(
+            image, [&](psd::Document& d) { rotate(d, angle, grow, background); }, true,
+            [&] { imaging::check_rotation_angle(angle); }))
+        return;
     replace_with(image, [&](const Raster& r) { return imaging::rotate(r, angle, grow, background); });
 }
 

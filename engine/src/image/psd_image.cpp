@@ -367,6 +367,8 @@ PsdImage::DocumentEdit PsdImage::begin_document_edit() {
 }
 
 void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    // A refused size leaves the document as it was.
+    imaging::check_new_size(width(), height(), new_width, new_height);
     // Pixels written over the document are what it shows and saves.
     take_written_pixels(false);
     if (pixels_modified()) return RasterImage::resize(new_width, new_height, type);
@@ -378,6 +380,7 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    imaging::check_rotate_flip(type);  // before the document changes
     take_written_pixels(false);
     if (pixels_modified()) return RasterImage::rotate_flip(type);
     const DocumentEdit edit = begin_document_edit();

@@ -766,8 +766,8 @@ std::int32_t floor_div(std::int64_t a, std::int64_t b) {
 // ---- rotate and flip --------------------------------------------------------
 
 void rotate_flip(Document& d, imaging::RotateFlipType type) {
+    imaging::check_rotate_flip(type);
     const int v = static_cast<int>(type);
-    if (v < 0 || v > 15) throw ArgumentException("Rotate-flip type " + std::to_string(v) + " is not one of 0 to 15.");
     if (v == 0) return;
     const int rotation = v & 3, flip = v >> 2;
     const std::int64_t w = d.width(), h = d.height();
@@ -830,7 +830,7 @@ void crop(Document& d, const Rect& area) {
 // ---- rotate -----------------------------------------------------------------
 
 void rotate(Document& d, float angle, bool grow, Rgba background) {
-    if (!std::isfinite(angle)) throw ArgumentOutOfRangeException("The rotation angle must be a finite number.");
+    imaging::check_rotation_angle(angle);
     double a = std::fmod(static_cast<double>(angle), 360.0);
     if (a < 0) a += 360;
     if (a == 0) return;

@@ -355,6 +355,19 @@ ResampleKernel resize_kernel(ResizeType type, int sw, int sh, int w, int h) {
 
 }  // namespace
 
+void check_new_size(int width, int height, int new_width, int new_height) {
+    require_size(width, height, new_width, new_height);
+}
+
+void check_rotation_angle(float angle) {
+    if (!std::isfinite(angle)) throw ArgumentOutOfRangeException("The rotation angle must be a finite number.");
+}
+
+void check_rotate_flip(RotateFlipType type) {
+    const int v = static_cast<int>(type);
+    if (v < 0 || v > 15) throw ArgumentException("Rotate-flip type " + std::to_string(v) + " is not one of 0 to 15.");
+}
+
 Raster resize(const Raster& src, int w, int h, ResizeType type) {
     require_size(src, w, h);
     if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
@@ -401,7 +414,7 @@ Raster resize(const Raster& src, int w, int h, const ResizeSettings& settings, b
 
 Raster rotate(const Raster& source, float angle, bool grow, Rgba background) {
     if (source.empty()) throw ArgumentException("Cannot rotate an image without pixels.");
-    if (!std::isfinite(angle)) throw ArgumentOutOfRangeException("The rotation angle must be a finite number.");
+    check_rotation_angle(angle);
     const Turn t = turn_of(angle);
     const int sw = source.width(), sh = source.height();
     int w = sw, h = sh;
@@ -561,8 +574,8 @@ Raster normalize_angle(const Raster& source, bool grow, Rgba background) {
 }
 
 Raster rotate_flip(const Raster& src, RotateFlipType type) {
+    check_rotate_flip(type);
     const int v = static_cast<int>(type);
-    if (v < 0 || v > 15) throw ArgumentException("Rotate-flip type " + std::to_string(v) + " is not one of 0 to 15.");
     const int rotation = v & 3, flip = v >> 2;  // flip: 1 X, 2 Y, 3 both
     const bool swap = rotation & 1;
     const int w = swap ? src.height() : src.width(), h = swap ? src.width() : src.height();

@@ -159,6 +159,14 @@ void remove_matte(std::uint8_t* colour, const std::uint8_t* alpha, std::size_t c
     matte(colour, alpha, count, step, t, level, true);
 }
 
+bool same_pixels(const Raster& a, const Raster& b) {
+    if (a.width() != b.width() || a.height() != b.height() || !(a.format() == b.format())) return false;
+    const std::size_t row = static_cast<std::size_t>(a.width()) * a.format().pixel_size();
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), row) != 0) return false;
+    return true;
+}
+
 Raster convert(const Raster& raster, PixelFormat to, float matte) {
     Raster out(raster.width(), raster.height(), to);
     for (int y = 0; y < raster.height(); ++y)

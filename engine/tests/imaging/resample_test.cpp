@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/resample.hpp"
 
 #include <cmath>
@@ -11,14 +12,6 @@ using namespace vemora::engine;
 using namespace vemora::engine::imaging;
 
 namespace {
-
-bool same_pixels(const Raster& a, const Raster& b) {
-    if (a.width() != b.width() || a.height() != b.height() || !(a.format() == b.format())) return false;
-    const std::size_t n = static_cast<std::size_t>(a.width()) * a.format().pixel_size();
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), n) != 0) return false;
-    return true;
-}
 
 // Opaque grey squares of `side` pixels, 0 and 255 in turn.
 Raster checkerboard(int width, int height, int side) {

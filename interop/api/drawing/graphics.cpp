@@ -214,7 +214,12 @@ void GraphicsModel::flush() {
     std::vector<Deferred> drawings = std::move(deferred);
     deferred.clear();
     draw_on_surface([&](Raster& r) {
-        for (Deferred& d : drawings) d.canvas.draw(r, d.draw, d.within ? &*d.within : nullptr, d.smooth);
+        for (Deferred& d : drawings) {
+            d.canvas.draw(r, d.draw, d.within ? &*d.within : nullptr, d.smooth);
+            // What this drawing held (its clip's coverage, an image drawn)
+            // goes once drawn, not when the last one is.
+            d = Deferred{};
+        }
     });
 }
 

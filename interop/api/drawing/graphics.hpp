@@ -76,6 +76,9 @@ public:
         std::optional<bool> smooth;
     };
     std::vector<Deferred> deferred;
+    // The pixels of the image last drawn while updating, as its drawing
+    // holds them: a later drawing of the same pixels shares them.
+    std::weak_ptr<const engine::Raster> drawn_pixels;
 
     // The page to device pixels, and user space to device pixels.
     engine::drawing::Affine page() const;

@@ -174,8 +174,14 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
             default:
                 break;
         }
-    // Held until drawn: an update may put the drawing off.
-    auto held = std::make_shared<const Raster>(std::move(pixels));
+    // Held until drawn: an update may put the drawing off. Drawings put off
+    // that show the same pixels (one image drawn again and again, unchanged
+    // in between) share one copy of them.
+    std::shared_ptr<const Raster> held = updating ? drawn_pixels.lock() : nullptr;
+    if (!held || !engine::imaging::same_pixels(*held, pixels)) {
+        held = std::make_shared<const Raster>(std::move(pixels));
+        if (updating) drawn_pixels = held;
+    }
     paint([outline, map, options, held](Raster& r, engine::drawing::PaintOptions& o) {
         double l, t, rr, b;
         outline.bounds(l, t, rr, b);

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vemora::engine::drawing {
@@ -38,7 +39,7 @@ public:
     Affine device() const { return world.then(page); }
 
     // The clip in pixels; null: nothing is clipped.
-    const Region* clip() const { return clip_.get(); }
+    const Region* clip() const { return clip_ ? &clip_->region : nullptr; }
     void set_clip(std::optional<Region> clip);
     // The clip narrowed to `pixels` (intersected with it).
     void clip_to(const Region& pixels);
@@ -60,11 +61,21 @@ public:
               const Region* within = nullptr, std::optional<bool> smooth = std::nullopt);
 
 private:
-    std::shared_ptr<const Region> clip_;
-    // The clip's coverage of the last raster drawn on, and what it was made for.
-    std::shared_ptr<const ClipMask> mask_;
-    int mask_width_ = -1, mask_height_ = -1;
-    bool mask_antialias_ = false;
+    // A clip and its coverage of the last raster drawn on through it, with
+    // what that coverage was made for. Every copy of the canvas that keeps
+    // the clip shares it, so drawings put off with their own canvas make
+    // the coverage once between them.
+    struct Clip {
+        explicit Clip(Region r) : region(std::move(r)) {}
+        std::shared_ptr<const ClipMask> coverage(const PixelRect& all, bool antialias);
+
+        const Region region;
+        std::mutex mutex;
+        std::shared_ptr<const ClipMask> mask;
+        int width = -1, height = -1;
+        bool antialias = false;
+    };
+    std::shared_ptr<Clip> clip_;
 };
 
 }  // namespace vemora::engine::drawing

@@ -69,6 +69,13 @@ ResampleKernel kernel_of(ResizeType type);
 // Any pixel format; alpha is premultiplied while filtering, so transparent
 // pixels lend no colour to their neighbours. Spread over all cores.
 Raster resize(const Raster& source, int new_width, int new_height, ResizeType type);
+// Throws as a resize of an image of width x height to the new size would
+// for the size alone (not positive, or too large).
+void check_new_size(int width, int height, int new_width, int new_height);
+// Throws ArgumentOutOfRangeException for an angle that is not finite.
+void check_rotation_angle(float angle);
+// Throws ArgumentException for a rotate-flip type outside 0 to 15.
+void check_rotate_flip(RotateFlipType type);
 // The same from a source read once, in order, a band of rows at a time:
 // the resampling types hold only the rows one band of the result spans
 // (the result is the same as from the source's pixels as a raster); the

@@ -91,6 +91,9 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
 
 Raster convert(const Raster& raster, PixelFormat to, float matte = kNoMatte);
 
+// True when both have the same size, format and pixels (row padding aside).
+bool same_pixels(const Raster& a, const Raster& b);
+
 // Hands out the rows of another source converted to `to`. A change between
 // CMYK or Lab and another model goes through the colour module without
 // profiles (sRGB, D50 Lab, the plain ink formula), alpha then matted,
