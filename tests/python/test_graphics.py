@@ -6,7 +6,6 @@ comparison."""
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -218,9 +217,9 @@ class BatchMemoryTest(unittest.TestCase):
     drawn: a batch costs about what drawing one by one does."""
 
     def peak_growth_mb(self, what, n, update):
-        out = subprocess.run([sys.executable, "-c", BATCH_PEAK, what, str(n), "1" if update else "0"],
-                             capture_output=True, text=True, check=True)
-        return int(out.stdout.strip()) / 1024.0
+        code, out, err = outside.bounded([sys.executable, "-c", BATCH_PEAK, what, str(n), "1" if update else "0"], 120)
+        self.assertEqual(code, 0, err.decode("utf-8", "replace"))
+        return int(out.strip()) / 1024.0
 
     def test_a_batch_costs_about_what_drawing_one_by_one_does(self):
         # 40 coverages of the clip (16 MB each) or copies of the image
